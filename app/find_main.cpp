@@ -1,0 +1,182 @@
+// brenvik-find: one search from the command line, the report on standard output.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/report_lines.h"
+#include "core/search_run.h"
+#include "core/search_text.h"
+#include "core/text_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brenvik;
+
+const char kHelp[] =
+    "Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT\n"
+    "\n"
+    "Searches every ATR and XFD disk image in FOLDER and in all folders below it\n"
+    "for Atari files whose name matches SEARCHTEXT, and prints the search report.\n"
+    "\n"
+    "SEARCHTEXT is an Atari name in 8.3 form, NAME.EXT, in which * stands for any\n"
+    "characters: DOS.SYS, *.COM, D*.*, *OS.*. It is checked and completed as the\n"
+    "search dialog of the desktop program does: blanks are removed, letters are\n"
+    "upper-cased, a text without extension gets .* (\"dos\" searches DOS.*), and\n"
+    "doubled dots or stars within the first 12 characters are reduced. A text\n"
+    "holding \"?\" or beginning with \".\" is refused.\n"
+    "\n"
+    "The report lists the search text, the number of explored images and of hits,\n"
+    "the base folder, then per folder with hits an empty line, the folder line\n"
+    "(.../SUBFOLDER/) and one line per hit: image name, \":\", the path inside the\n"
+    "image (sub-directories end in \">\") and the Atari name. Then come the images\n"
+    "skipped as SpartaDOS or other non-DOS 2 disks, and the images that could not\n"
+    "be read. File names are printed as their raw bytes.\n"
+    "\n"
+    "Options:\n"
+    "  --lang de|en  language of the report and the messages (default en)\n"
+    "  --help        show this text\n"
+    "\n"
+    "Every message the desktop program would show in a box during the search is\n"
+    "printed on standard error as one line: the image's path, \": \", the message.\n"
+    "Images are only read, never changed; the working copy of each image is a\n"
+    "private temporary file that is removed at exit.\n"
+    "\n"
+    "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
+    "folder, SEARCHTEXT is refused or the arguments are wrong.\n";
+
+// Messages become lines on standard error; the list box is not shown.
+class ConsoleWindow : public SearchRunWindow {
+ public:
+  void ShowFolder(const std::string&) override {}
+  void ShowImageList(const std::vector<std::string>&) override {}
+  void SelectListLine(int) override {}
+  void ShowHitCount(const std::string&) override {}
+  void EnableDisplayCommand(bool) override {}
+  void ShowErrorAndWait(const std::string& image_path, const std::string& message) override {
+    std::string line = image_path + ": " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+};
+
+// A private folder for the working copy, removed with everything in it at exit.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() {
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate = base / ("brenvik-find-" + std::to_string(random()));
+      if (fs::create_directory(candidate, error)) {
+        fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+        path_ = candidate;
+      }
+    }
+  }
+  ~PrivateTempFolder() {
+    std::error_code error;
+    if (!path_.empty()) fs::remove_all(path_, error);
+  }
+  PrivateTempFolder(const PrivateTempFolder&) = delete;
+  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+int Usage() {
+  std::fputs("Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT (see --help)\n", stderr);
+  return 2;
+}
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string language_code = "en";
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (argument == "--lang") {
+      if (i + 1 >= argc) return Usage();
+      language_code = argv[++i];
+      if (language_code != "de" && language_code != "en") return Usage();
+    } else if (argument == "--") {
+      for (++i; i < argc; ++i) arguments.emplace_back(argv[i]);
+    } else {
+      arguments.push_back(argument);
+    }
+  }
+  if (arguments.size() != 2) return Usage();
+
+  auto state = std::make_unique<ProgramState>();
+  state->language.INITSPRACHEN();
+  state->language.SetSPRACHE(language_code);
+  state->language.SPRACHEWAEHLEN();
+
+  std::error_code error;
+  const fs::path folder = PathFromBytes(arguments[0]);
+  if (!fs::is_directory(folder, error)) {
+    PrintLine(state->language.Text(TextTable::H_MSG, 3));
+    return 2;
+  }
+
+  // The search text as the dialog would take it when pasted and Find pressed.
+  const SearchInputCheck check = EditFindChange(arguments[1]);
+  if (!check.errors.empty()) {
+    PrintLine(state->language.Text(TextTable::F_MSG, check.errors.front()));
+    return 2;
+  }
+  if (!check.find_enabled) {
+    PrintLine(state->language.Text(TextTable::F_MSG, 2));
+    return 2;
+  }
+  MainWindowState& main = state->main;
+  main.SUCHTEXT = SUCHTXT(CompleteSearchText(check.text));
+
+  PrivateTempFolder temp_folder;
+  if (temp_folder.path().empty()) {
+    PrintLine(IoErrorText(io_code::kAccessDenied));
+    return 2;
+  }
+  state->folders.STAMMPFAD = BytesFromPath(fs::current_path(error));
+  state->folders.TEMPPFAD = BytesFromPath(temp_folder.path());
+
+  main.WORK_DIR = WithTrailingSeparator(BytesFromPath(fs::absolute(folder, error).lexically_normal()));
+  main.LabelPcDirectory = main.WORK_DIR.substr(0, main.WORK_DIR.size() - 1);
+  state->images.PPUFFERCLEAR();
+  main.PLIST_LN = state->images.GETPCLISTE(main.WORK_DIR);
+  main.IMGCNT = 0;
+  main.FUND = 0;
+
+  ConsoleWindow window;
+  SearchRun(*state, window).Run();
+
+  std::string report;
+  for (const std::string& line : ZEILEN(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT,
+                                        main.WORK_DIR, state->language)) {
+    report += line;
+    report += '\n';
+  }
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,55 @@
+// Reading Atari DOS 2 / MyDOS directories from the loaded image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenvik {
+
+class DiskImageLoader;
+
+// One directory entry as the program keeps it.
+struct AFILES {
+  std::uint32_t NR = 0;    // the record's own index in its list
+  std::uint16_t SIZE = 0;  // sector count
+  std::uint16_t SECT = 0;  // start sector
+  std::uint8_t ATTR = 0;   // flag byte
+  std::string NAME;        // display name of 12 characters (NORMAL_EINTR)
+};
+
+// One frame of the sub-directory stack; each frame keeps the entries of its
+// own directory, so that returning to a parent needs no second read.
+struct SUBDIR {
+  std::string PFAD;        // in-image path as hit lines show it, at most 50 characters
+  std::int64_t SIZE = 0;   // number of directory sectors
+  std::int64_t SECT = 0;   // first directory sector
+  std::int64_t J_AKT = 0;  // where the walk goes on when it returns here
+  std::vector<AFILES> ALISTE;
+  std::int32_t ALIST_LN = -1;  // index of the last entry of ALISTE, -1 for none
+};
+
+constexpr std::int64_t kRootDirectorySector = 361;
+constexpr std::int64_t kRootDirectorySectors = 8;
+constexpr std::size_t kPathLimit = 50;
+// The stack has 16 frames: the root and at most 15 levels below it.
+constexpr int kStackFrames = 16;
+
+// Flag bytes of the directory entries the reader accepts.
+bool GUELTIG(std::uint8_t A);
+bool IsSubDirectoryFlag(std::uint8_t A);
+
+// The 12-character display name of the 11 name bytes ZK of an entry with flag A.
+std::string NORMAL_EINTR(const std::string& ZK, std::uint8_t A);
+
+// Empties the entry list of FRAME.
+void APUFFERCLEAR(SUBDIR& frame);
+
+// Reads the directory of FRAME (SIZE sectors from SECT, at least one) into
+// FRAME.ALISTE and sets FRAME.ALIST_LN. Only the first 128 bytes (8 entries) of
+// every directory sector are used, whatever the sector length: Atari DOS 2.0D,
+// 2.5 and MyDOS leave the rest of a 256-byte directory sector unused. Returns
+// false when a sector it has to read lies outside the image.
+bool ATLISTE(SUBDIR& frame, DiskImageLoader& image);
+
+}  // namespace brenvik

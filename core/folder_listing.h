@@ -1,0 +1,42 @@
+// The platform's folder enumeration, delivered the way the image list and the
+// folder scan expect it: name, attribute set and size of every entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenvik {
+
+// Attribute bits of the PC file systems the program serves.
+namespace attribute {
+constexpr std::uint32_t kReadOnly = 0x01;
+constexpr std::uint32_t kHidden = 0x02;
+constexpr std::uint32_t kSystem = 0x04;
+constexpr std::uint32_t kDirectory = 0x10;
+constexpr std::uint32_t kArchive = 0x20;
+// A symbolic link carries a bit of its own (like a Windows reparse point), so
+// that no link is ever taken for a folder and no scan can run in a circle.
+constexpr std::uint32_t kLink = 0x400;
+}  // namespace attribute
+
+struct FolderEntry {
+  std::string name;          // raw bytes, no path
+  std::uint32_t attributes;  // set of attribute bits
+  std::int64_t size;         // bytes; 0 for a folder
+};
+
+// Every entry of FOLDER (a path ending in the separator) except "."; ".." is
+// delivered for every folder but the file-system root. Entries are sorted by
+// name with a-z folded to A-Z, ties by raw bytes, ".." first. A folder that does
+// not exist or cannot be read gives an empty list.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// Name of the file system that holds PATH ("UDF" for a UDF volume); empty when
+// the volume cannot be queried.
+std::string GETFILESYSTEM(const std::string& path);
+
+// True when NAME matches the mask "*.EXT" without regard to letter case.
+bool MatchesExtensionMask(const std::string& name, const std::string& extension);
+
+}  // namespace brenvik

@@ -1,0 +1,54 @@
+#include "core/image_list.h"
+
+#include "core/folder_listing.h"
+#include "core/text_helpers.h"
+
+namespace brenvik {
+
+std::int32_t ImageList::GETPCLISTE(const std::string& DIR) {
+  const std::size_t before = pliste_.size();
+  const std::uint32_t folder_attribute =
+      GETFILESYSTEM(DIR) == "UDF" ? (attribute::kDirectory | attribute::kReadOnly)
+                                  : attribute::kDirectory;
+  const std::vector<FolderEntry> entries = ListFolder(DIR);
+  for (const FolderEntry& entry : entries) {
+    if (entry.attributes == folder_attribute && entry.name != ".") {
+      pliste_.push_back({"[" + entry.name + "]", entry.size});
+    }
+  }
+  // Image groups take no attribute test: hidden and read-only images are listed,
+  // and so is a folder whose name happens to match the mask.
+  for (const char* extension : {"ATR", "XFD"}) {
+    for (const FolderEntry& entry : entries) {
+      if (entry.name != ".." && MatchesExtensionMask(entry.name, extension)) {
+        pliste_.push_back({entry.name, entry.size});
+      }
+    }
+  }
+  return static_cast<std::int32_t>(pliste_.size() - before);
+}
+
+std::string PcListLine(const PFILES& entry) {
+  if (entry.SIZE <= 0) return entry.NAME;
+  std::string line = entry.NAME;
+  do {
+    line.push_back(' ');
+  } while (line.size() <= 20);
+  return line + ZKZAHL(entry.SIZE);
+}
+
+std::vector<std::string> ZEIGEPCFILES(const std::vector<PFILES>& PLISTE, std::size_t LAENGE) {
+  std::vector<std::string> lines;
+  const std::size_t count = std::min(LAENGE, PLISTE.size());
+  lines.reserve(count);
+  for (std::size_t j = 0; j < count; ++j) lines.push_back(PcListLine(PLISTE[j]));
+  return lines;
+}
+
+std::string PATHCUT(const std::string& ADIR, std::int64_t LN) {
+  if (LN < 1) LN = 1;
+  if (static_cast<std::uint64_t>(LN) > ADIR.size()) return "...";
+  return "..." + ADIR.substr(static_cast<std::size_t>(LN) - 1);
+}
+
+}  // namespace brenvik

@@ -1,0 +1,42 @@
+// The image list of one PC folder: its sub-folders, ATR and XFD images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenvik {
+
+// One entry of the image list.
+struct PFILES {
+  std::string NAME;       // "[folder]" for a folder, else the file name (raw bytes)
+  std::int64_t SIZE = 0;  // bytes; 0 for a folder
+};
+
+class ImageList {
+ public:
+  // The list of the folder last read; it grows as needed.
+  const std::vector<PFILES>& PLISTE() const { return pliste_; }
+
+  // Empties the list.
+  void PPUFFERCLEAR() { pliste_.clear(); }
+
+  // Appends the entries of DIR (a path ending in the separator): folders in
+  // brackets, then "*.ATR" files, then "*.XFD" files. Returns the count.
+  std::int32_t GETPCLISTE(const std::string& DIR);
+
+ private:
+  std::vector<PFILES> pliste_;
+};
+
+// The list-box line of an entry: the name, blanks to 21 characters and the size
+// (one blank at least), or the name alone for a size of 0 or less.
+std::string PcListLine(const PFILES& entry);
+
+// The list-box lines of the first LAENGE entries.
+std::vector<std::string> ZEIGEPCFILES(const std::vector<PFILES>& PLISTE, std::size_t LAENGE);
+
+// "..." followed by ADIR from character position LN (counting from 1) on.
+std::string PATHCUT(const std::string& ADIR, std::int64_t LN);
+
+}  // namespace brenvik

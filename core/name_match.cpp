@@ -1,0 +1,56 @@
+#include "core/name_match.h"
+
+#include "core/text_helpers.h"
+
+namespace brenvik {
+namespace {
+
+// Texts with a fixed maximum length keep their first characters.
+std::string Cut(const std::string& text, std::size_t max_length) {
+  return text.substr(0, max_length);
+}
+
+bool BeginsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+bool VERGLNAM(std::string STXT, const std::string& FNAM) {
+  bool FIRST = false;
+  bool LAST = false;
+  if (!STXT.empty() && STXT[0] == '*') {
+    if (STXT.size() == 1) return true;
+    STXT.erase(0, 1);
+    FIRST = true;
+  }
+  const auto star = STXT.find('*');
+  if (star != std::string::npos) {
+    LAST = true;
+    STXT.erase(star);  // a star in the middle works as a final star
+  }
+  if (STXT.empty()) return false;
+  if (!FIRST && !LAST) return FNAM == STXT;
+  if (!FIRST && LAST) return BeginsWith(FNAM, STXT);
+  if (FIRST && !LAST) return EndsWith(FNAM, STXT);
+  return FNAM.find(STXT) != std::string::npos;
+}
+
+bool VERGLNAMEN(const std::string& SUCHTXT, std::string& FNAME) {
+  if (FNAME.empty()) FNAME = " ";
+  const std::string FNAME1 =
+      Cut(FNAME.back() == '>' ? FNAME.substr(0, FNAME.size() - 1) : FNAME, 12);
+  if (SUCHTXT == FNAME1) return true;
+  const std::string F_NAM = Cut(SUCHENAM(FNAME1), 8);
+  const std::string F_EXT = Cut(SUCHEEXT(FNAME1), 3);
+  const std::string S_NAM = Cut(SUCHENAM(SUCHTXT), 8);
+  const std::string S_EXT = Cut(SUCHEEXT(SUCHTXT), 3);
+  return VERGLNAM(S_NAM, F_NAM) && VERGLNAM(S_EXT, F_EXT);
+}
+
+}  // namespace brenvik

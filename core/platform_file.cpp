@@ -1,0 +1,179 @@
+#include "core/platform_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <filesystem>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace brenvik {
+
+#ifdef _WIN32
+
+namespace {
+std::wstring Wide(const std::string& utf8) {
+  return std::filesystem::u8path(utf8).native();
+}
+}  // namespace
+
+int PlatformFile::OpenForReading(const std::string& path) {
+  Close();
+  const errno_t error =
+      _wsopen_s(&handle_, Wide(path).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+  if (error != 0) handle_ = -1;
+  return error;
+}
+
+int PlatformFile::OpenWorkingFile(const std::string& path) {
+  Close();
+  const errno_t error = _wsopen_s(&handle_, Wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY,
+                                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  if (error != 0) handle_ = -1;
+  return error;
+}
+
+void PlatformFile::Close() {
+  if (handle_ >= 0) _close(handle_);
+  handle_ = -1;
+}
+
+std::int64_t PlatformFile::Size(int* error) const {
+  struct _stat64 info {};
+  if (_fstat64(handle_, &info) != 0) {
+    *error = errno;
+    return -1;
+  }
+  return info.st_size;
+}
+
+std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length,
+                                  int* error) const {
+  if (_lseeki64(handle_, offset, SEEK_SET) < 0) {
+    *error = errno;
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    const int got = _read(handle_, static_cast<char*>(buffer) + done,
+                          static_cast<unsigned>(std::min<std::size_t>(length - done, 1 << 30)));
+    if (got < 0) {
+      *error = errno;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+int PlatformFile::WriteAt(std::int64_t offset, const void* data, std::size_t length) {
+  if (_lseeki64(handle_, offset, SEEK_SET) < 0) return errno;
+  std::size_t done = 0;
+  while (done < length) {
+    const int put = _write(handle_, static_cast<const char*>(data) + done,
+                           static_cast<unsigned>(std::min<std::size_t>(length - done, 1 << 30)));
+    if (put <= 0) return put < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int PlatformFile::Truncate(std::int64_t length) { return _chsize_s(handle_, length); }
+
+void RemoveFileQuietly(const std::string& path) { _wremove(Wide(path).c_str()); }
+
+#else
+
+int PlatformFile::OpenForReading(const std::string& path) {
+  Close();
+  // Non-blocking, so that a FIFO put in an image's place cannot stall the search.
+  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) return errno;
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    ::close(handle);
+    return error;
+  }
+  handle_ = handle;
+  return 0;
+}
+
+int PlatformFile::OpenWorkingFile(const std::string& path) {
+  Close();
+  const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle < 0) return errno;
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(handle);
+    return EACCES;
+  }
+  handle_ = handle;
+  return 0;
+}
+
+void PlatformFile::Close() {
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
+}
+
+std::int64_t PlatformFile::Size(int* error) const {
+  struct stat info {};
+  if (::fstat(handle_, &info) != 0) {
+    *error = errno;
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length,
+                                  int* error) const {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(handle_, static_cast<char*>(buffer) + done, length - done,
+                                static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+int PlatformFile::WriteAt(std::int64_t offset, const void* data, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t put = ::pwrite(handle_, static_cast<const char*>(data) + done, length - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int PlatformFile::Truncate(std::int64_t length) {
+  return ::ftruncate(handle_, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+void RemoveFileQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+#endif
+
+}  // namespace brenvik

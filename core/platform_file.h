@@ -1,0 +1,50 @@
+// Thin wrappers around the operating system's file calls, so that the image
+// loader can keep one working copy open, write it in place and read it back
+// with positioned reads. Every call reports failure as an errno value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace brenvik {
+
+class PlatformFile {
+ public:
+  PlatformFile() = default;
+  ~PlatformFile() { Close(); }
+  PlatformFile(const PlatformFile&) = delete;
+  PlatformFile& operator=(const PlatformFile&) = delete;
+
+  // Opens an existing regular file for reading only; other programs may go on
+  // reading and writing it. Returns 0 or an errno value.
+  int OpenForReading(const std::string& path);
+
+  // Opens or creates a file for reading and writing, owner-only permissions,
+  // without following a symbolic link at PATH (a link is refused).
+  int OpenWorkingFile(const std::string& path);
+
+  void Close();
+  bool IsOpen() const { return handle_ >= 0; }
+
+  // Size of the open file, or -1 with the errno value in *error.
+  std::int64_t Size(int* error) const;
+
+  // Reads up to LENGTH bytes at OFFSET; fewer only at the end of the file.
+  // Returns the count read, or -1 with the errno value in *error.
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t length, int* error) const;
+
+  // Writes all LENGTH bytes at OFFSET. Returns 0 or an errno value.
+  int WriteAt(std::int64_t offset, const void* data, std::size_t length);
+
+  // Cuts or extends the file to LENGTH bytes. Returns 0 or an errno value.
+  int Truncate(std::int64_t length);
+
+ private:
+  int handle_ = -1;
+};
+
+// Deletes a file; errors are ignored.
+void RemoveFileQuietly(const std::string& path);
+
+}  // namespace brenvik

@@ -1,0 +1,54 @@
+// One search over the work folder and every folder below it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error_box.h"
+#include "core/program_state.h"
+
+namespace brenvik {
+
+// What the search needs from the main window while it runs.
+class SearchRunWindow : public ErrorBox {
+ public:
+  // LabelPcDirectory: the folder being searched.
+  virtual void ShowFolder(const std::string& label) = 0;
+  // Replaces the list box's lines by the image list of the folder being searched.
+  virtual void ShowImageList(const std::vector<std::string>& lines) = 0;
+  // Selects a line of the list box (and gives it the keyboard focus).
+  virtual void SelectListLine(int index) = 0;
+  // LabelResult: the running hit count.
+  virtual void ShowHitCount(const std::string& count) = 0;
+  // Enables or disables the display command (menu item and tool button).
+  virtual void EnableDisplayCommand(bool enabled) = 0;
+};
+
+class SearchRun {
+ public:
+  SearchRun(ProgramState& state, SearchRunWindow& window) : state_(state), window_(window) {}
+
+  // Searches state.main.WORK_DIR and every folder below it for
+  // state.main.SUCHTEXT (completed and upper-cased, not empty), filling the
+  // three result lists anew. The image list must describe WORK_DIR.
+  void Run();
+
+ private:
+  void FINDFILES();
+  bool LADEIMAGE(const PFILES& image);
+  void LESEVERZEICHNIS(const PFILES& image);
+  void ShowCurrentFolderList();
+  bool AlreadyWalked(std::int64_t sector) const;
+
+  ProgramState& state_;
+  SearchRunWindow& window_;
+  std::string WDIR;
+  std::int64_t WDIR_LN = 0;
+  std::string PFD;
+  bool DRPFAD = true;
+  std::string IMG_NAME;
+  std::vector<std::int64_t> walked_sectors_;  // start sectors of directories entered
+};
+
+}  // namespace brenvik

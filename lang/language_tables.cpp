@@ -1,0 +1,155 @@
+#include "lang/language_tables.h"
+
+#include <initializer_list>
+
+namespace brenvik {
+namespace {
+
+using Row = std::array<std::string, 2>;  // German, English
+
+std::vector<Row> Table(std::initializer_list<Row> rows, std::size_t entries) {
+  std::vector<Row> table(rows);
+  table.resize(entries);  // entries that are not filled read as empty texts
+  return table;
+}
+
+// The help files lie in the home folder; the name starts with the separator.
+#ifdef _WIN32
+#define BRENVIK_SEP "\\"
+#else
+#define BRENVIK_SEP "/"
+#endif
+
+}  // namespace
+
+void Language::INITSPRACHEN() {
+  sprachliste_ = {"Deutsch", "English"};
+
+  tables_[static_cast<int>(TextTable::H_MENU)] = Table(
+      {
+          {"Datei", "File"},
+          {"Verzeichnis öffnen", "Open directory"},
+          {"Benden", "Quit"},
+          {"Ansicht", "View"},
+          {"Symbolleiste", "Toolbar"},
+          {"Sprache ...", "Language ..."},
+          {"Bearbeiten", "Tools"},
+          {"Atari-File suchen", "Find Atari file"},
+          {"Suchergebnisse anzeigen", "Diplay results"},
+          {"Hilfe", "Help"},
+          {"Inhalt", "Content"},
+          {"Info", "Info"},
+      },
+      12);
+  tables_[static_cast<int>(TextTable::H_HINT)] = Table(
+      {
+          {"Programm beenden", "Quit program"},
+          {"Ein Arbeitsverzeichnis öffnen", "Open a work directory"},
+          {"Atari-Files suchen", "Find Atari files"},
+          {"Suchergebnisse anzeigen", "Display results"},
+      },
+      4);
+  tables_[static_cast<int>(TextTable::H_MSG)] = Table(
+      {
+          {"", ""},
+          {"", ""},
+          {"Arbeitsverzeichnis wurde nicht gefunden", "Work directory not found"},
+          {"Programm wirklich beenden?", "Really exit the program?"},
+      },
+      4);
+  tables_[static_cast<int>(TextTable::H_LAB)] = Table(
+      {
+          {"Suche nach:", "Search for:"},
+          {"Funde", "Hits:"},
+          {BRENVIK_SEP "BRENVIK_HELP.pdf", BRENVIK_SEP "BRENVIK_HELPen.pdf"},
+      },
+      3);
+  tables_[static_cast<int>(TextTable::T_MENU)] = Table(
+      {
+          {"Datei", "File"},
+          {"Drucken ...", "Print ..."},
+          {"Speichern als ...", "Save as ..."},
+          {"Schließen", "Close"},
+          {"Ansicht", "View"},
+          {"Symbolleiste", "Toolbar"},
+          {"Bearbeiten", "Edit"},
+          {"Schriftart ...", "Font ..."},
+          {"Hilfe", "Help"},
+          {"Inhalt", "Content"},
+      },
+      10);
+  tables_[static_cast<int>(TextTable::T_HINT)] = Table(
+      {
+          {"Ergebnisfenster beenden", "Quit result modul"},
+          {"Text drucken", "Print text"},
+          {"Text auf PC speichern", "Save text to pc"},
+          {"Schriftart einstellen", "Set font"},
+      },
+      4);
+  tables_[static_cast<int>(TextTable::T_MSG)] = Table(
+      {
+          {"Gesucht wurde:      ", "Searched was:       "},
+          {"durchsuchte Images: ", "explored images:    "},
+          {"Anzahl der Funde:   ", "number of hits:     "},
+          {"Nicht durchsucht wurden folgende Disk-Images mit",
+           "Not explored was followed disk images with"},
+          {"Sparta-Dos bzw. anderen nicht DOS2-kompatiblen Formaten:",
+           "Sparta-Dos or other DOS2 incompatible sizes:"},
+          {"Seite:", "Page:"},
+          {"unbenannt", "unnamed"},
+          {"Suchergebnisse", "Search results"},
+          {"Basisordner:", "Basic dirctory:"},
+          {"Weitere nicht lesbare Images:", "Other not readable images:"},
+      },
+      10);
+  tables_[static_cast<int>(TextTable::F_LAB)] = Table(
+      {
+          {"Sucheingabe:", "Find string:"},
+          {"Suchen", "Find"},
+          {"Abbruch", "Cancel"},
+          {"Suche Atari-Files", "Find Atari files"},
+      },
+      10);
+  tables_[static_cast<int>(TextTable::F_MSG)] = Table(
+      {
+          {"nur * als Platzhalter verwenden", "use * as wildcard only"},
+          {"einen Namen oder * eingeben", "input a name or * wildcard"},
+      },
+      2);
+  tables_[static_cast<int>(TextTable::S_LAB)] = Table(
+      {
+          {"Sprache:", "Language:"},
+          {"Abbruch", "Cancel"},
+          {"Sprache auswählen", "Select language"},
+      },
+      3);
+  tables_[static_cast<int>(TextTable::ERRMSG)] = Table(
+      {
+          {"", ""},
+          {"unbekanntes Format", "unknown size"},
+          {"Hilfedatei nicht gefunden", "Help file not found"},
+      },
+      10);
+}
+
+void Language::SPRACHEWAEHLEN() {
+  if (sprache_ == "de") {
+    spx_ = kGerman;
+  } else if (sprache_ == "en") {
+    spx_ = kEnglish;
+  }
+}
+
+const std::string& Language::Text(TextTable table, int k) const {
+  return Text(table, k, spx_ == kEnglish ? kEnglish : kGerman);
+}
+
+const std::string& Language::Text(TextTable table, int k, int language_index) const {
+  static const std::string kEmpty;
+  const auto& rows = tables_[static_cast<int>(table)];
+  if (k < 1 || static_cast<std::size_t>(k) > rows.size()) return kEmpty;
+  if (language_index != kGerman && language_index != kEnglish) return kEmpty;
+  return rows[static_cast<std::size_t>(k) - 1][static_cast<std::size_t>(language_index) - 1];
+}
+
+}  // namespace brenvik

@@ -1,0 +1,70 @@
+#include "core/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace brenvik {
+namespace {
+
+TEST(TextHelpers, EntfleerRemovesOnlyBlanks) {
+  EXPECT_EQ(ENTFLEER("   "), "");
+  EXPECT_EQ(ENTFLEER(""), "");
+  EXPECT_EQ(ENTFLEER("DOS     .SYS"), "DOS.SYS");
+  EXPECT_EQ(ENTFLEER("a\tb c"), "a\tbc");
+  // No 255-character limit.
+  EXPECT_EQ(ENTFLEER(std::string(300, 'x') + " y"), std::string(300, 'x') + "y");
+}
+
+TEST(TextHelpers, NameAndExtensionParts) {
+  struct Case { const char* text; const char* name; const char* extension; };
+  const Case cases[] = {
+      {"A.BXYZ", "A", "BXY"}, {"A.B.D", "A", "B.D"}, {"ABD", "ABD", ""},
+      {".COM", "", "COM"},    {"README.", "README", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SUCHENAM(c.text), c.name) << c.text;
+    EXPECT_EQ(SUCHEEXT(c.text), c.extension) << c.text;
+  }
+}
+
+TEST(TextHelpers, NumbersHaveNoPadding) {
+  EXPECT_EQ(ZKZAHL(0), "0");
+  EXPECT_EQ(ZKZAHL(2000), "2000");
+  EXPECT_EQ(ZKZAHL(-17), "-17");
+  EXPECT_EQ(ZKZAHL(5000000000LL), "5000000000");
+}
+
+TEST(TextHelpers, KonvtextMakesAtariCharactersShowable) {
+  EXPECT_EQ(KONVTEXT("\xC1"), "A");   // inverse A
+  EXPECT_EQ(KONVTEXT("\x1B"), ".");   // control character
+  EXPECT_EQ(KONVTEXT("\x7C"), ".");   // above z
+  EXPECT_EQ(KONVTEXT("a"), "a");
+  EXPECT_EQ(KONVTEXT(std::string("\x00\xFF z", 4)), "..\x20z");
+}
+
+TEST(TextHelpers, ReplacetabPadsEarlyTabsToColumnNine) {
+  EXPECT_EQ(REPLACETAB("ab\tc"), "ab      c");
+  EXPECT_EQ(REPLACETAB("\tx"), "        x");
+  EXPECT_EQ(REPLACETAB("abcdefghijk\tz"), "abcdefghijk z");
+  // Each tab counts from its own input position.
+  EXPECT_EQ(REPLACETAB("a\tb\tc"), "a       b     c");
+}
+
+TEST(TextHelpers, ZknormPadsToThirteen) {
+  EXPECT_EQ(ZKNORM("GAMES.ATR"), "GAMES.ATR    ");
+  EXPECT_EQ(ZKNORM("LONGIMAGENAME.ATR"), "LONGIMAGENAME.ATR");
+}
+
+TEST(TextHelpers, IoErrorTexts) {
+  EXPECT_EQ(IoErrorText(5), "File RO - access denied");
+  EXPECT_EQ(IoErrorText(100), "File not readable");
+  EXPECT_EQ(IoErrorText(101), "Disk full");
+  EXPECT_EQ(IoErrorText(150), "Disk RO");
+  EXPECT_EQ(IoErrorText(152), "Drive not ready");
+  EXPECT_EQ(IoErrorText(157), "Unknown disk size");
+  EXPECT_EQ(IoErrorText(159), "Printer has no paper");
+  EXPECT_EQ(IoErrorText(160), "Printer not ready");
+  EXPECT_EQ(IoErrorText(32), "I/O-Error #32");
+}
+
+}  // namespace
+}  // namespace brenvik

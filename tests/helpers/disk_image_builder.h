@@ -1,0 +1,66 @@
+// Builds Atari disk images in memory for the tests: ATR or XFD, single,
+// enhanced or double density, with DOS 2 / MyDOS style directories.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenvik::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class DiskImageBuilder {
+ public:
+  // A blank disk of SECTOR_COUNT sectors of SECTOR_LENGTH bytes. With
+  // SHORT_BOOT_SECTORS (double density only) sectors 1 to 3 are stored with 128
+  // bytes each, as real double-density ATR images do.
+  DiskImageBuilder(int sector_length, int sector_count, bool short_boot_sectors = false);
+
+  static DiskImageBuilder SingleDensity() { return DiskImageBuilder(128, 720); }
+  static DiskImageBuilder EnhancedDensity() { return DiskImageBuilder(128, 1040); }
+  static DiskImageBuilder DoubleDensity(bool short_boot_sectors = true) {
+    return DiskImageBuilder(256, 720, short_boot_sectors);
+  }
+
+  // Puts a directory entry at INDEX of the directory starting at DIRECTORY_SECTOR
+  // (8 entries per sector). NAME and EXTENSION are padded with blanks.
+  DiskImageBuilder& Entry(int directory_sector, int index, std::uint8_t flag,
+                          const std::string& name, const std::string& extension = "",
+                          int size = 1, int start = 0);
+
+  // A file entry in the root directory at the next free index.
+  DiskImageBuilder& RootFile(const std::string& name, const std::string& extension,
+                             std::uint8_t flag = 0x42);
+  // A sub-directory entry (flag $10, 8 sectors) in the directory at
+  // DIRECTORY_SECTOR pointing at START; entries go at the next free index.
+  DiskImageBuilder& SubDirectory(int directory_sector, const std::string& name, int start);
+  // A file entry at the next free index of the directory at DIRECTORY_SECTOR.
+  DiskImageBuilder& File(int directory_sector, const std::string& name,
+                         const std::string& extension, std::uint8_t flag = 0x42);
+
+  // Raw access to byte OFFSET of sector N (counted from 1).
+  DiskImageBuilder& SetByte(int sector, int offset, std::uint8_t value);
+  // Marks the disk as SpartaDOS: byte 7 of sector 1 is $80.
+  DiskImageBuilder& SpartaMark() { return SetByte(1, 7, 0x80); }
+
+  Bytes Atr() const;  // 16-byte header and the sector data
+  Bytes Xfd() const;  // the sector data alone
+  Bytes SectorData() const;
+
+  int sector_length() const { return sector_length_; }
+
+ private:
+  std::size_t Offset(int sector) const;
+  int NextFreeIndex(int directory_sector) const;
+
+  int sector_length_;
+  int sector_count_;
+  bool short_boot_sectors_;
+  Bytes data_;
+};
+
+// An ATR header for DATA_LENGTH bytes of sector data with SECTOR_LENGTH bytes a sector.
+Bytes AtrHeader(std::int64_t data_length, int sector_length);
+
+}  // namespace brenvik::testing
