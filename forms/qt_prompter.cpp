@@ -1,0 +1,61 @@
+#include "forms/qt_prompter.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+namespace brenvik {
+
+void QtPrompter::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QObject::tr("Error"), text, QMessageBox::Ok);
+}
+
+void QtPrompter::ShowWarning(QWidget* parent, const QString& text) {
+  QMessageBox::warning(parent, QObject::tr("Warning"), text, QMessageBox::Ok);
+}
+
+bool QtPrompter::AskYesNo(QWidget* parent, const QString& text) {
+  return QMessageBox::warning(parent, QObject::tr("Warning"), text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString QtPrompter::ChooseFolder(QWidget* parent) {
+  return QFileDialog::getExistingDirectory(parent, QString(), QString());
+}
+
+QString QtPrompter::ChooseSaveFile(QWidget* parent, const QString& suggested_path,
+                                   const QString& filter, const QString& default_suffix) {
+  QFileDialog dialog(parent, QString(), suggested_path, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setDefaultSuffix(default_suffix);
+  dialog.selectFile(suggested_path);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QFont> QtPrompter::ChooseFont(QWidget* parent, const QFont& initial) {
+  bool accepted = false;
+  const QFont font = QFontDialog::getFont(&accepted, initial, parent);
+  if (!accepted) return std::nullopt;
+  return font;
+}
+
+bool QtPrompter::ChoosePrinter(QWidget* parent, QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPrompter::OpenDocument(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+int QtPrompter::RunModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace brenvik
