@@ -1,0 +1,23 @@
+#include "forms/help_launcher.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "forms/prompter.h"
+
+namespace brenvik {
+
+void ZEIGEHILFE(const ProgramState& state, Prompter& prompter, QWidget* parent) {
+  const std::string path = state.folders.STAMMPFAD + state.language.Text(TextTable::H_LAB, 3);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(PathFromBytes(path), error)) {
+    prompter.ShowError(parent, QString::fromStdString(state.language.Text(TextTable::ERRMSG, 3)));
+    return;
+  }
+  // The viewer is started through the desktop, never through a shell.
+  prompter.OpenDocument(QString::fromStdString(path));
+}
+
+}  // namespace brenvik
