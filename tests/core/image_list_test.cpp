@@ -1,0 +1,92 @@
+#include "core/image_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/folder_listing.h"
+#include "core/folder_scan.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+
+std::vector<std::string> Names(const std::vector<PFILES>& list) {
+  std::vector<std::string> names;
+  for (const PFILES& entry : list) names.push_back(entry.NAME);
+  return names;
+}
+
+TEST(ImageList, FoldersThenAtrThenXfdEachSortedWithoutRegardToCase) {
+  testing::TempFolder folder;
+  folder.MakeFolder("games");
+  folder.MakeFolder("Basic");
+  folder.MakeFolder(".hidden");      // hidden: not listed
+  folder.MakeFolder("DISKS.ATR");    // a folder matching the mask shows twice
+  folder.Write("b.atr", Bytes(5));
+  folder.Write("A.XFD", Bytes(7));
+  folder.Write("Zork.ATR", Bytes(9));
+  folder.Write(".secret.atr", Bytes(3));  // hidden images are listed
+  folder.Write("readme.txt", Bytes(1));
+  fs::create_directory_symlink(folder.path() / "games", folder.path() / "link");
+
+  ImageList list;
+  list.PPUFFERCLEAR();
+  EXPECT_EQ(list.GETPCLISTE(folder.Folder()), 9);
+  EXPECT_EQ(Names(list.PLISTE()),
+            (std::vector<std::string>{"[..]", "[Basic]", "[DISKS.ATR]", "[games]", ".secret.atr",
+                                      "b.atr", "DISKS.ATR", "Zork.ATR", "A.XFD"}));
+}
+
+TEST(ImageList, MissingFolderGivesNothing) {
+  ImageList list;
+  EXPECT_EQ(list.GETPCLISTE("/no/such/folder/"), 0);
+  EXPECT_TRUE(list.PLISTE().empty());
+}
+
+TEST(ImageList, FileSystemRootHasNoParentEntry) {
+  const auto entries = ListFolder("/");
+  ASSERT_FALSE(entries.empty());
+  EXPECT_NE(entries.front().name, "..");
+}
+
+TEST(ImageList, ListLinesAlignTheSizes) {
+  EXPECT_EQ(PcListLine({"GAMES.ATR", 92176}), "GAMES.ATR            92176");
+  EXPECT_EQ(PcListLine({"[GAMES]", 0}), "[GAMES]");
+  EXPECT_EQ(PcListLine({"EMPTY.ATR", 0}), "EMPTY.ATR");
+  EXPECT_EQ(PcListLine({"ABCDEFGHIJKLMNOPQRSTUV.ATR", 5}), "ABCDEFGHIJKLMNOPQRSTUV.ATR 5");
+  EXPECT_EQ(PcListLine({"ABCDEFGHIJKLMNOP.ATR", 5}), "ABCDEFGHIJKLMNOP.ATR 5");
+  // Sizes are not cut to 32 bits.
+  EXPECT_EQ(PcListLine({"HUGE.ATR", 5000000000LL}), "HUGE.ATR             5000000000");
+  EXPECT_EQ(ZEIGEPCFILES({{"A", 0}, {"B.ATR", 3}}, 2),
+            (std::vector<std::string>{"A", "B.ATR                3"}));
+}
+
+TEST(ImageList, PathcutKeepsThePartBelowTheSearchRoot) {
+  EXPECT_EQ(PATHCUT("/atari/games/old/", 7), ".../games/old/");
+  EXPECT_EQ(PATHCUT("/atari/", 7), ".../");
+  EXPECT_EQ(PATHCUT("/atari/", 20), "...");
+}
+
+TEST(FolderScan, ListsEachLevelBeforeDescending) {
+  testing::TempFolder folder;
+  for (const char* path : {"A/A1/X", "A/A2", "B/B1"}) folder.MakeFolder(path);
+  folder.MakeFolder("B/.hidden/deeper");
+  fs::create_directory_symlink(folder.path(), folder.path() / "A" / "loop");
+  std::vector<std::string> found;
+  FINDDIR(folder.Folder(), "*.*", found);
+  const std::string root = folder.Folder();
+  EXPECT_EQ(found, (std::vector<std::string>{root + "A", root + "B", root + "A/A1", root + "A/A2",
+                                             root + "A/A1/X", root + "B/B1"}));
+  // Without a trailing separator the paths are the same.
+  std::vector<std::string> again;
+  FINDDIR(root.substr(0, root.size() - 1), "*.*", again);
+  EXPECT_EQ(again, found);
+}
+
+}  // namespace
+}  // namespace brenvik
