@@ -1,6 +1,7 @@
 // A main window for core tests: records what the search run shows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class RecordingWindow : public SearchRunWindow {
   void EnableDisplayCommand(bool enabled) override { display_enabled = enabled; }
   void ShowErrorAndWait(const std::string& image_path, const std::string& message) override {
     errors.push_back(image_path + ": " + message);
+    if (on_error) on_error();
   }
 
   std::vector<std::string> folders;
@@ -25,6 +27,8 @@ class RecordingWindow : public SearchRunWindow {
   std::vector<std::string> hit_counts;
   bool display_enabled = false;
   std::vector<std::string> errors;
+  // Runs after each error box, where the main window's activation would run.
+  std::function<void()> on_error;
 };
 
 }  // namespace brenvik::testing
