@@ -1,0 +1,150 @@
+// brenvik-find as a user runs it: exact report bytes, messages, exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class FindProgramTest : public ::testing::Test {
+ protected:
+  Outcome Run(const std::string& arguments) {
+    const fs::path out = scratch.path() / "out";
+    const fs::path err = scratch.path() / "err";
+    const std::string command = "TMPDIR=" + Quote(temp.path().string()) + " " +
+                                Quote(BRENVIK_FIND_PROGRAM) + " " + arguments + " >" +
+                                Quote(out.string()) + " 2>" + Quote(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    return outcome;
+  }
+
+  testing::TempFolder images;
+  testing::TempFolder scratch;
+  testing::TempFolder temp;
+};
+
+TEST_F(FindProgramTest, PrintsTheReportByteForByte) {
+  DiskImageBuilder games = DiskImageBuilder::SingleDensity();
+  games.RootFile("DOS", "SYS").SubDirectory(361, "UTIL", 400);
+  games.File(400, "DOS", "SYS");
+  images.Write("GAMES.ATR", games.Atr());
+  images.Write("sub dir/DD.ATR", DiskImageBuilder::DoubleDensity().RootFile("DOS", "SYS").Atr());
+  images.Write("sub dir/SPARTA.ATR", DiskImageBuilder::SingleDensity().SpartaMark().Atr());
+  images.Write("sub dir/BROKEN.ATR", Bytes(200, 0x11));
+  const std::string root = images.Folder();
+
+  const Outcome outcome = Run(Quote(root) + " dos");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "Searched was:       DOS.*\n"
+            "explored images:    2\n"
+            "number of hits:     3\n"
+            "\n"
+            "Basic dirctory:\n" +
+                root + "\n"
+                "\n"
+                ".../\n"
+                "GAMES.ATR    : DOS.SYS\n"
+                "GAMES.ATR    : UTIL> DOS.SYS\n"
+                "\n"
+                ".../sub dir/\n"
+                "DD.ATR       : DOS.SYS\n"
+                "\n"
+                "Not explored was followed disk images with\n"
+                "Sparta-Dos or other DOS2 incompatible sizes:\n"
+                "\n"
+                "SPARTA.ATR\n"
+                "\n"
+                "Other not readable images:\n"
+                "\n"
+                "BROKEN.ATR\n");
+  EXPECT_EQ(outcome.err, root + "sub dir/BROKEN.ATR: unknown size\n");
+  // The private working copy is gone.
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+
+  const Outcome german = Run("--lang de " + Quote(root) + " '*.SYS'");
+  EXPECT_EQ(german.status, 0);
+  EXPECT_EQ(german.out.substr(0, german.out.find("Basisordner")),
+            "Gesucht wurde:      *.SYS\ndurchsuchte Images: 2\nAnzahl der Funde:   3\n\n");
+  EXPECT_EQ(german.err, root + "sub dir/BROKEN.ATR: unbekanntes Format\n");
+}
+
+TEST_F(FindProgramTest, RelativeFolderBecomesAbsolute) {
+  images.Write("A.XFD", DiskImageBuilder::SingleDensity().RootFile("X", "").Xfd());
+  // Run "brenvik-find . x" from inside the images folder.
+  const Outcome outcome = Run("--help >/dev/null; cd " + Quote(images.path().string()) + " && " +
+                              Quote(BRENVIK_FIND_PROGRAM) + " . x");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("Basic dirctory:\n" + images.Folder() + "\n\n.../\nA.XFD        : X.\n"),
+            std::string::npos)
+      << outcome.out;
+}
+
+TEST_F(FindProgramTest, RefusesWhatTheDialogRefuses) {
+  struct Case { std::string arguments; std::string message; };
+  const std::string root = Quote(images.Folder());
+  const Case cases[] = {
+      {root + " 'a?c'", "use * as wildcard only\n"},
+      {root + " .com", "input a name or * wildcard\n"},
+      {root + " '   '", "input a name or * wildcard\n"},
+      {"--lang de " + root + " .com", "einen Namen oder * eingeben\n"},
+      {Quote((images.path() / "missing").string()) + " dos", "Work directory not found\n"},
+      {"--lang de " + Quote((images.path() / "missing").string()) + " dos",
+       "Arbeitsverzeichnis wurde nicht gefunden\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.arguments;
+    EXPECT_EQ(outcome.err, c.message) << c.arguments;
+    EXPECT_EQ(outcome.out, "") << c.arguments;
+  }
+  EXPECT_EQ(Run("").status, 2);
+  EXPECT_EQ(Run("--lang fr " + root + " x").status, 2);
+  const Outcome help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brenvik
