@@ -1,0 +1,311 @@
+#include "forms/result_window.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QFile>
+#include <QFrame>
+#include <QHideEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageRanges>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/report_lines.h"
+#include "forms/help_launcher.h"
+#include "forms/prompter.h"
+#include "forms/report_printer.h"
+
+namespace brenvik {
+namespace {
+
+constexpr int kToolBarHeight = 32;
+constexpr int kToolBarToggleStep = 40;  // the window grows and shrinks by more than the bar
+
+QString TableText(const ProgramState& state, TextTable table, int k) {
+  return QString::fromStdString(state.language.Text(table, k));
+}
+
+QAction* MakeAction(QWidget* owner, const char* name, const QString& icon,
+                    const QKeySequence& shortcut) {
+  auto* action = new QAction(owner);
+  action->setObjectName(QString::fromLatin1(name));
+  if (!icon.isEmpty()) action->setIcon(QIcon(icon));
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  owner->addAction(action);  // the shortcut works wherever the focus is in the window
+  return action;
+}
+
+QToolButton* MakeToolButton(QWidget* panel, const char* name, QAction* action, int x) {
+  auto* button = new QToolButton(panel);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(20, 20));
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setGeometry(x, 2, 29, 28);
+  return button;
+}
+
+}  // namespace
+
+TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_window)
+    : QDialog(main_window), state_(state), prompter_(prompter), main_window_(main_window) {
+  setObjectName(QStringLiteral("TextForm"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+
+  createActions();
+  createMenu();
+  createToolBar();
+
+  TextFeld_ = new QPlainTextEdit(this);
+  TextFeld_->setObjectName(QStringLiteral("TextFeld"));
+  TextFeld_->setReadOnly(true);
+  TextFeld_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  TextFeld_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  TextFeld_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TextFeld_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  TextFeld_->setFocusPolicy(Qt::ClickFocus);  // the Tab key passes it by
+  QFont font(QStringLiteral("Courier New"), 10);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setBold(true);
+  TextFeld_->setFont(font);
+  QPalette palette = TextFeld_->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  TextFeld_->setPalette(palette);
+  TextFeld_->setPlainText(QStringLiteral("TextFeld"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setMenuBar(MainMenu_);
+  layout->addWidget(IconLeiste_);
+  layout->addWidget(TextFeld_, 1);
+
+  // The window is only ever shown by the main window's display command.
+  setVisible(false);
+  SPRACHEEINSTELLEN();
+}
+
+void TTextForm::createActions() {
+  Drucken_ = MakeAction(this, "Drucken", QStringLiteral(":/icons/print.svg"),
+                        QKeySequence(Qt::CTRL | Qt::Key_P));
+  Speichern_ = MakeAction(this, "Speichern", QStringLiteral(":/icons/save.svg"),
+                          QKeySequence(Qt::CTRL | Qt::Key_S));
+  Schliessen_ = MakeAction(this, "Schliessen", QStringLiteral(":/icons/quit.svg"),
+                           QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Symbolleiste_ = MakeAction(this, "Symbolleiste", QString(), QKeySequence());
+  Symbolleiste_->setCheckable(true);
+  Symbolleiste_->setChecked(true);
+  Schriftart_ = MakeAction(this, "Schriftart", QStringLiteral(":/icons/font.svg"),
+                           QKeySequence(Qt::Key_F4));
+  Inhalt_ = MakeAction(this, "Inhalt", QString(), QKeySequence(Qt::Key_F1));
+
+  connect(Drucken_, &QAction::triggered, this, &TTextForm::DruckenClick);
+  connect(Speichern_, &QAction::triggered, this, &TTextForm::SpeichernClick);
+  connect(Schliessen_, &QAction::triggered, this, &TTextForm::SchliessenClick);
+  connect(Symbolleiste_, &QAction::triggered, this, &TTextForm::SymbolleisteClick);
+  connect(Schriftart_, &QAction::triggered, this, &TTextForm::SchriftartClick);
+  connect(Inhalt_, &QAction::triggered, this, &TTextForm::InhaltClick);
+}
+
+void TTextForm::createMenu() {
+  MainMenu_ = new QMenuBar(this);
+  MainMenu_->setObjectName(QStringLiteral("MainMenu"));
+  MainMenu_->setNativeMenuBar(false);
+
+  Datei_ = MainMenu_->addMenu(QString());
+  Datei_->setObjectName(QStringLiteral("Datei"));
+  Datei_->addAction(Drucken_);
+  Datei_->addAction(Speichern_);
+  Datei_->addSeparator()->setObjectName(QStringLiteral("Trennung"));
+  Datei_->addAction(Schliessen_);
+
+  Ansicht_ = MainMenu_->addMenu(QString());
+  Ansicht_->setObjectName(QStringLiteral("Ansicht"));
+  Ansicht_->addAction(Symbolleiste_);
+
+  Bearbeiten_ = MainMenu_->addMenu(QString());
+  Bearbeiten_->setObjectName(QStringLiteral("Bearbeiten"));
+  Bearbeiten_->addSeparator()->setObjectName(QStringLiteral("N2"));
+  Bearbeiten_->addAction(Schriftart_);
+
+  Hilfe_ = MainMenu_->addMenu(QString());
+  Hilfe_->setObjectName(QStringLiteral("Hilfe"));
+  Hilfe_->addAction(Inhalt_);
+}
+
+void TTextForm::createToolBar() {
+  IconLeiste_ = new QFrame(this);
+  IconLeiste_->setObjectName(QStringLiteral("IconLeiste"));
+  IconLeiste_->setFixedHeight(kToolBarHeight);
+  IconLeiste_->setFrameShape(QFrame::StyledPanel);
+  IconLeiste_->setFrameShadow(QFrame::Raised);
+  ExitButton_ = MakeToolButton(IconLeiste_, "ExitButton", Schliessen_, 3);
+  DruckButton_ = MakeToolButton(IconLeiste_, "DruckButton", Drucken_, 75);
+  SaveButton_ = MakeToolButton(IconLeiste_, "SaveButton", Speichern_, 114);
+  FontButton_ = MakeToolButton(IconLeiste_, "FontButton", Schriftart_, 158);
+}
+
+void TTextForm::LISTENINIT() { state_.results.LISTENINIT(); }
+
+void TTextForm::FormActivate() {
+  resize(850, 600);
+  if (main_window_ != nullptr) move(main_window_->pos() + QPoint(50, 20));
+  QFont font = TextFeld_->font();
+  font.setFamily(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(10);
+  font.setBold(true);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  TextFeld_->setFont(font);
+  SPRACHEEINSTELLEN();
+  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+  TEXTPOS0();
+  Symbolleiste_->setChecked(true);
+  IconLeiste_->setVisible(Symbolleiste_->isChecked());
+  TextFeld_->clear();  // a second activation rebuilds the report, never adds to it
+  ZEILEN();
+  TEXTPOS0();
+}
+
+void TTextForm::SPRACHEEINSTELLEN() {
+  Datei_->setTitle(TableText(state_, TextTable::T_MENU, 1));
+  Drucken_->setText(TableText(state_, TextTable::T_MENU, 2));
+  Speichern_->setText(TableText(state_, TextTable::T_MENU, 3));
+  Schliessen_->setText(TableText(state_, TextTable::T_MENU, 4));
+  Ansicht_->setTitle(TableText(state_, TextTable::T_MENU, 5));
+  Symbolleiste_->setText(TableText(state_, TextTable::T_MENU, 6));
+  Bearbeiten_->setTitle(TableText(state_, TextTable::T_MENU, 7));
+  Schriftart_->setText(TableText(state_, TextTable::T_MENU, 8));
+  Hilfe_->setTitle(TableText(state_, TextTable::T_MENU, 9));
+  Inhalt_->setText(TableText(state_, TextTable::T_MENU, 10));
+  // The menu items show the captions, the tool buttons the hints.
+  Schliessen_->setToolTip(TableText(state_, TextTable::T_HINT, 1));
+  Drucken_->setToolTip(TableText(state_, TextTable::T_HINT, 2));
+  Speichern_->setToolTip(TableText(state_, TextTable::T_HINT, 3));
+  Schriftart_->setToolTip(TableText(state_, TextTable::T_HINT, 4));
+  setWindowTitle(TableText(state_, TextTable::T_MSG, 8));
+}
+
+void TTextForm::ZEILEN() {
+  const MainWindowState& main = state_.main;
+  report_lines_ = brenvik::ZEILEN(state_.results, main.IMGCNT, main.FUND, main.SUCHTEXT,
+                                  main.WORK_DIR, state_.language);
+  QStringList shown;
+  shown.reserve(static_cast<qsizetype>(report_lines_.size()));
+  for (const std::string& line : report_lines_) {
+    shown << QFile::decodeName(QByteArray::fromStdString(line));
+  }
+  TextFeld_->setPlainText(shown.join(QLatin1Char('\n')));
+}
+
+void TTextForm::TEXTPOS0() {
+  QTextCursor cursor = TextFeld_->textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  TextFeld_->setTextCursor(cursor);
+  if (TextFeld_->isVisible()) TextFeld_->setFocus();
+}
+
+void TTextForm::FormClose() { state_.results.Release(); }
+
+void TTextForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Set up once per showing: returning from one of the window's own dialogs
+  // keeps the font the user chose and never builds the report again.
+  if (!event->spontaneous()) FormActivate();
+}
+
+void TTextForm::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // However the window ends (close box, Close command, accept/reject or a
+  // plain hide), the lists go with it; minimising is no ending.
+  if (!event->spontaneous()) FormClose();
+}
+
+void TTextForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();  // the window closes by its Close command or close box only
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TTextForm::DruckenClick() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(TableText(state_, TextTable::T_MSG, 8));
+  if (!prompter_.ChoosePrinter(this, printer)) return;
+  // Every line is printed, whatever range the dialog offered.
+  printer.setPrintRange(QPrinter::AllPages);
+  printer.setPageRanges(QPageRanges());
+  if (!PrintReport(printer, report_lines_, TextFeld_->font(),
+                   state_.language.Text(TextTable::T_MSG, 8),
+                   state_.language.Text(TextTable::T_MSG, 6))) {
+    prompter_.ShowError(this, QStringLiteral("The report could not be printed."));
+  }
+}
+
+void TTextForm::SpeichernClick() {
+  const std::string suggestion =
+      state_.folders.STAMMPFAD + kPathSeparator + state_.language.Text(TextTable::T_MSG, 7);
+  const QString path = prompter_.ChooseSaveFile(
+      this, QFile::decodeName(QByteArray::fromStdString(suggestion)),
+      QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
+  if (path.isEmpty()) return;
+
+  // The report lines as held, UTF-8 without byte-order mark, tabs unchanged,
+  // CR LF after every line.
+  QByteArray bytes;
+  for (const std::string& line : report_lines_) {
+    bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+    bytes.append("\r\n");
+  }
+  // Written to a temporary file that replaces the target only when complete.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    prompter_.ShowError(this, file.errorString());
+    return;
+  }
+  if (file.write(bytes) != bytes.size()) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    prompter_.ShowError(this, error);
+    return;
+  }
+  if (!file.commit()) prompter_.ShowError(this, file.errorString());
+}
+
+void TTextForm::SchriftartClick() {
+  const std::optional<QFont> font = prompter_.ChooseFont(this, TextFeld_->font());
+  if (font) TextFeld_->setFont(*font);
+}
+
+void TTextForm::SymbolleisteClick() {
+  // The bar's own visibility decides: a menu click has already flipped the check.
+  const bool show = IconLeiste_->isHidden();
+  Symbolleiste_->setChecked(show);
+  IconLeiste_->setVisible(show);
+  resize(width(), height() + (show ? kToolBarToggleStep : -kToolBarToggleStep));
+}
+
+void TTextForm::SchliessenClick() { close(); }
+
+void TTextForm::InhaltClick() { ZEIGEHILFE(state_, prompter_, this); }
+
+}  // namespace brenvik

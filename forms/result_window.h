@@ -1,0 +1,85 @@
+// The result window: shows the report of the last search and prints, saves
+// and re-fonts it.
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace brenvik {
+
+class Prompter;
+struct ProgramState;
+
+class TTextForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_window);
+
+  // Creates the three result lists anew, empty; called once per search.
+  void LISTENINIT();
+  // Sets the window up and builds the report; runs once per showing.
+  void FormActivate();
+  // Sets menu captions, tool-button hints and the window caption.
+  void SPRACHEEINSTELLEN();
+
+  // The commands of the window's menu and tool buttons.
+  void DruckenClick();
+  void SpeichernClick();
+  void SchriftartClick();
+  void SymbolleisteClick();
+  void SchliessenClick();
+  void InhaltClick();
+
+  // The report lines as built, unwrapped; printing and saving use these.
+  const std::vector<std::string>& ReportLines() const { return report_lines_; }
+
+  QPlainTextEdit* TextFeld() const { return TextFeld_; }
+  QFrame* IconLeiste() const { return IconLeiste_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void createActions();
+  void createMenu();
+  void createToolBar();
+  void ZEILEN();
+  void TEXTPOS0();
+  void FormClose();
+
+  ProgramState& state_;
+  Prompter& prompter_;
+  QWidget* main_window_;
+  std::vector<std::string> report_lines_;
+
+  QMenuBar* MainMenu_ = nullptr;
+  QMenu* Datei_ = nullptr;
+  QMenu* Ansicht_ = nullptr;
+  QMenu* Bearbeiten_ = nullptr;
+  QMenu* Hilfe_ = nullptr;
+  QAction* Drucken_ = nullptr;
+  QAction* Speichern_ = nullptr;
+  QAction* Schliessen_ = nullptr;
+  QAction* Symbolleiste_ = nullptr;
+  QAction* Schriftart_ = nullptr;
+  QAction* Inhalt_ = nullptr;
+  QFrame* IconLeiste_ = nullptr;
+  QToolButton* ExitButton_ = nullptr;
+  QToolButton* DruckButton_ = nullptr;
+  QToolButton* SaveButton_ = nullptr;
+  QToolButton* FontButton_ = nullptr;
+  QPlainTextEdit* TextFeld_ = nullptr;
+};
+
+}  // namespace brenvik
