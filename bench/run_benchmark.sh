@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the release programs, writes a collection of COUNT images (default
+# 10,000) and compares brenvik-find with reading every file once (warm cache).
+# Prints the best of three runs of each, the ratio, and brenvik-find's peak
+# memory for the whole collection and for a tenth of it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+COUNT="${1:-10000}"
+BUILD=build-bench
+DATA="${BENCH_DATA:-/tmp/brenvik-bench}"
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_GUI=OFF -DBRENVIK_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2 --target brenvik-find make_collection read_once >/dev/null
+
+if [ ! -f "$DATA/.complete-$COUNT" ]; then
+  rm -rf "$DATA"
+  mkdir -p "$DATA/all" "$DATA/tenth"
+  "$BUILD/make_collection" "$DATA/all" "$COUNT"
+  "$BUILD/make_collection" "$DATA/tenth" "$((COUNT / 10))"
+  touch "$DATA/.complete-$COUNT"
+fi
+
+best() {  # best wall time in seconds of three runs of a command
+  local best_time=""
+  for _ in 1 2 3; do
+    local start end elapsed
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    elapsed=$(echo "$end - $start" | bc -l)
+    if [ -z "$best_time" ] || [ "$(echo "$elapsed < $best_time" | bc -l)" = 1 ]; then
+      best_time=$elapsed
+    fi
+  done
+  printf '%.3f' "$best_time"
+}
+
+peak_kib() {  # peak resident memory of a command in KiB
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1
+}
+
+"$BUILD/read_once" "$DATA/all" >/dev/null  # warm the cache
+echo "collection: $("$BUILD/read_once" "$DATA/all")"
+floor=$(best "$BUILD/read_once" "$DATA/all")
+search=$(best "$BUILD/brenvik-find" "$DATA/all" '*.*')
+echo "read every file once:      ${floor} s"
+echo "brenvik-find '*.*':        ${search} s"
+echo "ratio:                     $(echo "scale=2; $search / $floor" | bc -l)"
+echo "peak memory, all images:   $(peak_kib "$BUILD/brenvik-find" "$DATA/all" '*.*') KiB"
+echo "peak memory, a tenth:      $(peak_kib "$BUILD/brenvik-find" "$DATA/tenth" '*.*') KiB"

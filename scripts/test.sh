@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test without a display:
+# once in the normal build, and the core tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+
+bash scripts/build.sh
+(cd build && ctest --output-on-failure -j2 --timeout 300)
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENVIK_SANITIZE=ON \
+  -DBRENVIK_GUI=OFF -DBRENVIK_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j2
+(cd build-sanitize && ctest --output-on-failure -j2 --timeout 300)
