@@ -1,0 +1,132 @@
+#include "forms/language_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/program_state.h"
+#include "tests/forms/fake_prompter.h"
+
+namespace brenvik {
+namespace {
+
+class LanguageDialogTest : public ::testing::Test {
+ protected:
+  LanguageDialogTest() {
+    state_->language.INITSPRACHEN();
+    state_->language.SetSPRACHE("de");
+    state_->language.SPRACHEWAEHLEN();
+    main_window_.move(40, 60);
+  }
+
+  // Shows the dialog through the prompter, lets ACT work on it and returns
+  // the dialog's result.
+  int Run(const std::function<void(TCfgForm&)>& act) {
+    prompter_.modal_answers.push_back([&](QDialog& shown) {
+      act(dialog_);
+      return shown.result();
+    });
+    return prompter_.RunModal(dialog_);
+  }
+
+  std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
+  testing::FakePrompter prompter_;
+  QWidget main_window_;
+  TCfgForm dialog_{*state_, prompter_, &main_window_};
+};
+
+TEST_F(LanguageDialogTest, OpensWithTheCurrentLanguageInPlace) {
+  Run([](TCfgForm& dialog) {
+    EXPECT_EQ(dialog.objectName(), "CfgForm");
+    EXPECT_EQ(dialog.size(), QSize(245, 130));
+    EXPECT_EQ(dialog.pos(), QPoint(240, 110));
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Sprache auswählen"));
+    EXPECT_EQ(dialog.Label1()->text(), "Sprache:");
+    EXPECT_EQ(dialog.AbbrButton()->text(), "Abbruch");
+    EXPECT_EQ(dialog.OkButton()->text(), "OK");
+    EXPECT_EQ(dialog.ComboBox1()->count(), 2);
+    EXPECT_EQ(dialog.ComboBox1()->currentText(), "Deutsch");
+    EXPECT_EQ(dialog.SPR(), "de");
+    EXPECT_FALSE(dialog.OkButton()->isDefault());
+    EXPECT_FALSE(dialog.AbbrButton()->isDefault());
+    dialog.OkButton()->click();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+}
+
+TEST_F(LanguageDialogTest, OkCommitsThePickedLanguage) {
+  const int result = Run([](TCfgForm& dialog) {
+    dialog.ComboBox1()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.SPR(), "en");
+    dialog.OkButton()->click();
+  });
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(state_->language.SPRACHE(), "en");
+
+  // The next opening speaks English and shows English selected.
+  state_->language.SPRACHEWAEHLEN();
+  Run([](TCfgForm& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Select language");
+    EXPECT_EQ(dialog.Label1()->text(), "Language:");
+    EXPECT_EQ(dialog.AbbrButton()->text(), "Cancel");
+    EXPECT_EQ(dialog.ComboBox1()->currentIndex(), 1);
+    dialog.AbbrButton()->click();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "en");
+}
+
+TEST_F(LanguageDialogTest, CancelAndCloseBoxDropThePendingChoice) {
+  const int result = Run([](TCfgForm& dialog) {
+    dialog.ComboBox1()->setCurrentIndex(1);
+    dialog.AbbrButton()->click();
+  });
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+
+  Run([](TCfgForm& dialog) {
+    EXPECT_EQ(dialog.ComboBox1()->currentText(), "Deutsch");
+    dialog.ComboBox1()->setCurrentIndex(1);
+    dialog.close();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+
+  Run([](TCfgForm& dialog) {
+    EXPECT_EQ(dialog.SPR(), "de");
+    dialog.OkButton()->click();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+}
+
+TEST_F(LanguageDialogTest, TypedTextCountsOnlyWhenItNamesALanguage) {
+  Run([](TCfgForm& dialog) {
+    QLineEdit* edit = dialog.ComboBox1()->lineEdit();
+    edit->setText("english");  // not the exact name
+    EXPECT_EQ(dialog.SPR(), "de");
+    edit->setText("English");
+    EXPECT_EQ(dialog.SPR(), "en");
+    edit->setText("Eng");
+    EXPECT_EQ(dialog.SPR(), "en");
+    dialog.OkButton()->click();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "en");
+}
+
+TEST_F(LanguageDialogTest, UnknownCodeSelectsNothingAndOkKeepsIt) {
+  state_->language.SetSPRACHE("EN");
+  Run([](TCfgForm& dialog) {
+    EXPECT_EQ(dialog.ComboBox1()->currentIndex(), -1);
+    EXPECT_EQ(dialog.ComboBox1()->currentText(), "");
+    EXPECT_EQ(dialog.SPR(), "EN");
+    dialog.OkButton()->click();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "EN");
+}
+
+}  // namespace
+}  // namespace brenvik
