@@ -1,0 +1,108 @@
+#include "tests/helpers/image_outcome.h"
+
+#include <algorithm>
+
+#include "core/atari_directory.h"
+#include "core/text_helpers.h"
+
+namespace brenvik::testing {
+namespace {
+
+constexpr std::size_t kAtrHeaderLength = 16;
+constexpr std::size_t kEntryLength = 16;
+constexpr std::size_t kRootEntries = 64;
+
+bool IsAtrName(const std::string& name) {
+  if (name.size() < 3) return true;
+  std::string extension = name.substr(name.size() - 3);
+  for (char& c : extension) c = static_cast<char>(c & ~0x20);
+  return extension != "XFD";
+}
+
+}  // namespace
+
+const char* OutcomeName(ImageOutcome outcome) {
+  switch (outcome) {
+    case ImageOutcome::kNotLoaded: return "not loaded";
+    case ImageOutcome::kSearched: return "searched";
+    case ImageOutcome::kExcluded: return "excluded";
+    case ImageOutcome::kRejected: return "rejected";
+    case ImageOutcome::kIoSkipped: return "skipped with an I/O message";
+  }
+  return "?";
+}
+
+std::vector<std::string> EntryNamesInBytes(const std::vector<std::uint8_t>& bytes, bool atr) {
+  std::vector<std::string> names;
+  const std::size_t start = atr ? kAtrHeaderLength : 0;
+  for (std::size_t at = start; at + kEntryLength <= bytes.size(); at += kEntryLength) {
+    const std::uint8_t flag = bytes[at];
+    if (!GUELTIG(flag)) continue;
+    const std::string characters(reinterpret_cast<const char*>(&bytes[at + 5]), 11);
+    names.push_back(ENTFLEER(NORMAL_EINTR(characters, flag)));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std::string>& messages,
+                                const std::string& image_name,
+                                const std::vector<std::uint8_t>& bytes, ImageOutcome* outcome) {
+  const ResultLists& results = state.results;
+  const std::vector<std::string> just_this{image_name};
+  const bool searched = state.main.IMGCNT == 1;
+  const bool excluded = results.EXCLISTE == just_this;
+  const bool on_errliste = results.ERRLISTE == just_this;
+
+  if (state.main.IMGCNT > 1) return "counted more than once";
+  if (!results.EXCLISTE.empty() && !excluded) return "EXCLISTE holds other lines";
+  if (!results.ERRLISTE.empty() && !on_errliste) return "ERRLISTE holds other lines";
+
+  if (searched) {
+    *outcome = ImageOutcome::kSearched;
+    if (excluded) return "searched and on EXCLISTE";
+    if (!messages.empty()) return "searched after a message: " + messages.front();
+  } else if (excluded) {
+    *outcome = ImageOutcome::kExcluded;
+    if (on_errliste) return "on EXCLISTE and ERRLISTE";
+    if (!messages.empty()) return "excluded after a message: " + messages.front();
+  } else if (on_errliste) {
+    *outcome = ImageOutcome::kRejected;
+    // Only a missing ATR mark shows a box on the way to ERRLISTE.
+    if (messages.size() > 1) return "rejected after several messages";
+  } else if (!messages.empty()) {
+    *outcome = ImageOutcome::kIoSkipped;
+    if (messages.size() > 1) return "several I/O messages for one image";
+  } else {
+    *outcome = ImageOutcome::kNotLoaded;
+    if (!bytes.empty()) return "an image with content landed on no outcome";
+  }
+
+  // Hit lines: one empty line and the folder line, then IMG_NAME ":" path " " name.
+  std::size_t hit_lines = 0;
+  if (!results.RLISTE.empty()) {
+    if (!searched) return "hit lines for an image that was not searched";
+    if (results.RLISTE.size() < 3 || !results.RLISTE[0].empty()) return "hit lines without folder line";
+    const std::vector<std::string> names = EntryNamesInBytes(bytes, IsAtrName(image_name));
+    const std::string prefix = ZKNORM(image_name) + ":";
+    for (std::size_t i = 2; i < results.RLISTE.size(); ++i) {
+      const std::string& line = results.RLISTE[i];
+      if (line.compare(0, prefix.size(), prefix) != 0) return "hit line of another image: " + line;
+      const std::string name = line.substr(line.rfind(' ') + 1);
+      if (!std::binary_search(names.begin(), names.end(), name)) {
+        return "hit names no entry of the image: " + line;
+      }
+      ++hit_lines;
+    }
+  }
+  if (static_cast<std::int64_t>(hit_lines) != state.main.FUND) return "FUND differs from the hit lines";
+
+  // Every directory sector is read at most once, so the hits cannot outgrow the
+  // image: at most one per 16-byte slot of the sector data, plus the root.
+  const std::size_t slots = bytes.size() / kEntryLength;
+  if (hit_lines > slots + kRootEntries) return "more hits than the image has entry slots";
+  return std::string();
+}
+
+}  // namespace brenvik::testing
