@@ -39,7 +39,7 @@ void APUFFERCLEAR(SUBDIR& frame) {
   frame.ALIST_LN = -1;
 }
 
-bool ATLISTE(SUBDIR& frame, DiskImageLoader& image) {
+bool ATLISTE(SUBDIR& frame, DiskImageLoader& image, std::int64_t* sectors_left) {
   std::size_t J = 0;
   unsigned char sector[kEntriesPerDirectorySector * kEntryLength];
   std::string name(kNameBytes, ' ');
@@ -47,6 +47,11 @@ bool ATLISTE(SUBDIR& frame, DiskImageLoader& image) {
   std::int64_t K = 1;
   bool at_end = false;
   do {
+    if (sectors_left != nullptr && (*sectors_left)-- <= 0) {
+      readable = false;
+      J = 0;
+      break;
+    }
     if (!image.ReadSectorStart(frame.SECT + K - 1, sector)) {
       readable = false;
       J = 0;

@@ -49,7 +49,9 @@ void APUFFERCLEAR(SUBDIR& frame);
 // FRAME.ALISTE and sets FRAME.ALIST_LN. Only the first 128 bytes (8 entries) of
 // every directory sector are used, whatever the sector length: Atari DOS 2.0D,
 // 2.5 and MyDOS leave the rest of a 256-byte directory sector unused. Returns
-// false when a sector it has to read lies outside the image.
-bool ATLISTE(SUBDIR& frame, DiskImageLoader& image);
+// false when a sector it has to read lies outside the image. With
+// SECTORS_LEFT, every sector read is taken from that budget, and a directory
+// that needs a sector when none is left counts as unreadable too.
+bool ATLISTE(SUBDIR& frame, DiskImageLoader& image, std::int64_t* sectors_left = nullptr);
 
 }  // namespace brenvik

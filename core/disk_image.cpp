@@ -70,25 +70,33 @@ bool DiskImageLoader::SEKFORMAT(const std::string& folder_label, const std::stri
   image_path_ = ImagePath(folder_label, NAME);
   image_is_atr_ = UpperExtension(NAME) != "XFD";
   state_.SHORT_BOOT_SECTORS = false;
+  bytes_in_hand_ = 0;
 
   int error = image_.OpenForReading(image_path_);
   state_.IOSTA = error == 0 ? 0 : IoCodeFromErrno(error);
   if (state_.IOSTA > 0) return true;  // LESEPCFILE meets the same failure and reports it
 
-  const std::int64_t size = image_.Size(&error);
-  std::array<unsigned char, kAtrHeaderLength> header{};
-  const std::int64_t header_read =
-      size < 0 ? -1 : image_.ReadAt(0, header.data(), header.size(), &error);
-  if (header_read < 0) {
+  // The first part of the image is read once here; LESEPCFILE copies it from
+  // memory, and a small image is never read a second time.
+  const std::int64_t size = image_.SizeAtOpen();
+  const std::size_t first_part =
+      static_cast<std::size_t>(std::min<std::int64_t>(size, kBufferSize));
+  const std::int64_t got = image_.ReadAt(0, buffer_.data(), first_part, &error);
+  if (got < 0) {
     // Reported by LESEPCFILE, which opens and reads the image again.
     image_.Close();
     state_.IOSTA = IoCodeFromErrno(error);
     return true;
   }
+  bytes_in_hand_ = got;
+  std::array<unsigned char, kAtrHeaderLength> header{};
+  std::memcpy(header.data(), buffer_.data(),
+              static_cast<std::size_t>(std::min<std::int64_t>(got, kAtrHeaderLength)));
   state_.FGROESSE = size;
 
   auto reject = [&]() {
     image_.Close();
+    bytes_in_hand_ = 0;
     ERRLISTE.push_back(NAME);
     return false;
   };
@@ -132,14 +140,15 @@ void DiskImageLoader::LESEPCFILE(const std::string& folder_label, const std::str
   if (!image_.IsOpen() || path != image_path_) {
     image_path_ = path;
     image_is_atr_ = UpperExtension(NAME) != "XFD";
+    bytes_in_hand_ = 0;
     error = image_.OpenForReading(path);
     if (error != 0) return FailIo(error, path, box);
   }
-  const std::int64_t size = image_.Size(&error);
-  if (size < 0) return FailIo(error, path, box);
+  const std::int64_t size = image_.SizeAtOpen();
 
   if (!working_copy_.IsOpen() || working_copy_path != working_copy_path_) {
     working_copy_path_ = working_copy_path;
+    working_copy_length_ = -1;
     error = working_copy_.OpenWorkingFile(working_copy_path);
     if (error != 0) return FailIo(error, working_copy_path, box);
   }
@@ -151,36 +160,51 @@ void DiskImageLoader::LESEPCFILE(const std::string& folder_label, const std::str
   // The copy overwrites the old one in place and is cut to length afterwards,
   // which is far cheaper than truncating and growing the file for every image.
   std::int64_t copied = 0;
-  while (copied < wanted) {
+  bool file_ended = false;
+  if (bytes_in_hand_ > skip && wanted > 0) {
+    std::int64_t usable = std::min(bytes_in_hand_ - skip, wanted);
+    usable -= usable % kBlockLength;
+    if (usable > 0) {
+      error = working_copy_.WriteAt(0, buffer_.data() + skip, static_cast<std::size_t>(usable));
+      if (error != 0) return FailIo(error, working_copy_path, box);
+      std::memcpy(first_block_.data(), buffer_.data() + skip, kBlockLength);
+    }
+    copied = usable;
+    copy_in_memory_ = copied == wanted;
+    copy_start_ = skip;
+    // Fewer bytes than the size promised: the file shrank since it was opened.
+    file_ended = bytes_in_hand_ < static_cast<std::int64_t>(kBufferSize) && copied < wanted;
+  }
+  while (!file_ended && copied < wanted) {
+    copy_in_memory_ = false;
     const std::size_t chunk =
         static_cast<std::size_t>(std::min<std::int64_t>(wanted - copied, kBufferSize));
     const std::int64_t got = image_.ReadAt(skip + copied, buffer_.data(), chunk, &error);
     if (got < 0) return FailIo(error, path, box);
-    // The file shrank since its size was taken: copy the whole blocks there are.
     const std::int64_t usable = got - got % kBlockLength;
     if (usable > 0) {
       error = working_copy_.WriteAt(copied, buffer_.data(), static_cast<std::size_t>(usable));
       if (error != 0) return FailIo(error, working_copy_path, box);
+      if (copied == 0) std::memcpy(first_block_.data(), buffer_.data(), kBlockLength);
     }
     copied += usable;
-    if (static_cast<std::size_t>(got) < chunk) break;
+    file_ended = static_cast<std::size_t>(got) < chunk;
   }
-  error = working_copy_.Truncate(copied);
-  if (error != 0) return FailIo(error, working_copy_path, box);
+  bytes_in_hand_ = 0;
+  if (copied != working_copy_length_) {
+    error = working_copy_.Truncate(copied);
+    if (error != 0) {
+      working_copy_length_ = -1;
+      return FailIo(error, working_copy_path, box);
+    }
+    working_copy_length_ = copied;
+  }
   image_.Close();
 
   state_.copy_length = copied;
-  copy_in_memory_ = copied <= static_cast<std::int64_t>(kBufferSize);
-  if (copied >= kBlockLength) {
-    if (copy_in_memory_) {
-      state_.SPARTA = buffer_[7] == 0x80;
-    } else {
-      unsigned char first_block[kBlockLength];
-      if (working_copy_.ReadAt(0, first_block, sizeof first_block, &error) == kBlockLength) {
-        state_.SPARTA = first_block[7] == 0x80;
-      }
-    }
-  }
+  if (copied == 0) copy_in_memory_ = false;
+  // Byte 7 of sector 1 is already in hand: no need to read the copy back.
+  if (copied >= kBlockLength) state_.SPARTA = first_block_[7] == 0x80;
 }
 
 std::int64_t DiskImageLoader::SectorOffset(std::int64_t N) const {
@@ -196,7 +220,7 @@ bool DiskImageLoader::ReadSectorStart(std::int64_t N, unsigned char* out) {
   const std::int64_t offset = SectorOffset(N);
   if (offset < 0 || offset + kDirectorySectorBytes > state_.copy_length) return false;
   if (copy_in_memory_) {
-    std::memcpy(out, buffer_.data() + offset, kDirectorySectorBytes);
+    std::memcpy(out, buffer_.data() + copy_start_ + offset, kDirectorySectorBytes);
     return true;
   }
   int error = 0;
@@ -205,6 +229,8 @@ bool DiskImageLoader::ReadSectorStart(std::int64_t N, unsigned char* out) {
 
 void DiskImageLoader::CloseWorkingCopy() {
   working_copy_.Close();
+  working_copy_length_ = -1;
+  bytes_in_hand_ = 0;
   image_.Close();
   copy_in_memory_ = false;
   state_.copy_length = 0;

@@ -2,6 +2,7 @@
 // and reading sectors back from that copy.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,7 +84,13 @@ class DiskImageLoader {
   PlatformFile working_copy_;
   std::string working_copy_path_;
   std::vector<unsigned char> buffer_;
+  // Bytes of the image file at the start of buffer_, read by SEKFORMAT.
+  std::int64_t bytes_in_hand_ = 0;
+  // The whole working copy is in buffer_ from copy_start_ on.
   bool copy_in_memory_ = false;
+  std::int64_t copy_start_ = 0;
+  std::array<unsigned char, 16> first_block_{};
+  std::int64_t working_copy_length_ = -1;  // -1: not known
 };
 
 }  // namespace brenvik

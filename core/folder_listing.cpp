@@ -65,22 +65,24 @@ bool MatchesExtensionMask(const std::string& name, const std::string& extension)
   return true;
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  std::vector<FolderEntry> entries;
+FolderListing ListFolder(const std::string& folder, SizesWanted sizes) {
+  FolderListing listing;
+  std::vector<FolderEntry>& entries = listing.entries;
   const fs::path folder_path = PathFromBytes(folder);
   std::error_code error;
-  if (!fs::is_directory(folder_path, error)) return entries;
+  if (!fs::is_directory(folder_path, error)) return listing;
 
   // Windows reports folders on UDF volumes as read-only; the same is done here
   // so that the image list's UDF rule applies.
   const bool udf = GETFILESYSTEM(folder) == "UDF";
   const std::uint32_t folder_attributes =
       attribute::kDirectory | (udf ? attribute::kReadOnly : 0);
+  listing.folder_attribute = folder_attributes;
 
   if (!IsFileSystemRoot(folder_path)) entries.push_back({"..", folder_attributes, 0});
 
   fs::directory_iterator it(folder_path, fs::directory_options::skip_permission_denied, error);
-  if (error) return entries;
+  if (error) return listing;
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
     const fs::directory_entry& entry = *it;
@@ -88,13 +90,13 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     std::error_code entry_error;
     if (entry.is_symlink(entry_error)) {
       item.attributes |= attribute::kLink;
-      if (entry.is_regular_file(entry_error)) {
+      if (sizes == SizesWanted::kAll && entry.is_regular_file(entry_error)) {
         const auto size = entry.file_size(entry_error);
         item.size = entry_error ? 0 : static_cast<std::int64_t>(size);
       }
     } else if (entry.is_directory(entry_error)) {
       item.attributes |= folder_attributes;
-    } else if (entry.is_regular_file(entry_error)) {
+    } else if (sizes == SizesWanted::kAll && entry.is_regular_file(entry_error)) {
       const auto size = entry.file_size(entry_error);
       item.size = entry_error ? 0 : static_cast<std::int64_t>(size);
     }
@@ -102,7 +104,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     entries.push_back(std::move(item));
   }
   std::sort(entries.begin(), entries.end(), ComesBefore);
-  return entries;
+  return listing;
 }
 
 }  // namespace brenvik

@@ -26,11 +26,21 @@ struct FolderEntry {
   std::int64_t size;         // bytes; 0 for a folder
 };
 
+struct FolderListing {
+  std::vector<FolderEntry> entries;
+  // The attribute set that marks a plain folder on this volume: $10, or $11 on
+  // a UDF volume (Windows reports folders there as read-only).
+  std::uint32_t folder_attribute = 0x10;
+};
+
+// Which entries need their size (a size costs one file-status query).
+enum class SizesWanted { kAll, kNone };
+
 // Every entry of FOLDER (a path ending in the separator) except "."; ".." is
 // delivered for every folder but the file-system root. Entries are sorted by
 // name with a-z folded to A-Z, ties by raw bytes, ".." first. A folder that does
 // not exist or cannot be read gives an empty list.
-std::vector<FolderEntry> ListFolder(const std::string& folder);
+FolderListing ListFolder(const std::string& folder, SizesWanted sizes = SizesWanted::kAll);
 
 // Name of the file system that holds PATH ("UDF" for a UDF volume); empty when
 // the volume cannot be queried.

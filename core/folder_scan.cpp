@@ -21,14 +21,12 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 }  // namespace
 
 void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE) {
-  const std::uint32_t folder_attribute =
-      GETFILESYSTEM(ADIR) == "UDF" ? (attribute::kDirectory | attribute::kReadOnly)
-                                   : attribute::kDirectory;
   const std::string folder = ADIR.empty() ? ADIR : WithTrailingSeparator(ADIR);
+  const FolderListing listing = ListFolder(folder, SizesWanted::kNone);
 
   std::vector<std::string> children;
-  for (const FolderEntry& entry : ListFolder(folder)) {
-    if (GUELTIG(entry, folder_attribute) && MatchesMask(entry.name, AMASKE)) {
+  for (const FolderEntry& entry : listing.entries) {
+    if (GUELTIG(entry, listing.folder_attribute) && MatchesMask(entry.name, AMASKE)) {
       children.push_back(folder + entry.name);
     }
   }

@@ -7,10 +7,9 @@ namespace brenvik {
 
 std::int32_t ImageList::GETPCLISTE(const std::string& DIR) {
   const std::size_t before = pliste_.size();
-  const std::uint32_t folder_attribute =
-      GETFILESYSTEM(DIR) == "UDF" ? (attribute::kDirectory | attribute::kReadOnly)
-                                  : attribute::kDirectory;
-  const std::vector<FolderEntry> entries = ListFolder(DIR);
+  const FolderListing listing = ListFolder(DIR);
+  const std::vector<FolderEntry>& entries = listing.entries;
+  const std::uint32_t folder_attribute = listing.folder_attribute;
   for (const FolderEntry& entry : entries) {
     if (entry.attributes == folder_attribute && entry.name != ".") {
       pliste_.push_back({"[" + entry.name + "]", entry.size});

@@ -30,8 +30,13 @@ int PlatformFile::OpenForReading(const std::string& path) {
   Close();
   const errno_t error =
       _wsopen_s(&handle_, Wide(path).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
-  if (error != 0) handle_ = -1;
-  return error;
+  if (error != 0) {
+    handle_ = -1;
+    return error;
+  }
+  int size_error = 0;
+  size_at_open_ = Size(&size_error);
+  return size_at_open_ < 0 ? size_error : 0;
 }
 
 int PlatformFile::OpenWorkingFile(const std::string& path) {
@@ -45,6 +50,7 @@ int PlatformFile::OpenWorkingFile(const std::string& path) {
 void PlatformFile::Close() {
   if (handle_ >= 0) _close(handle_);
   handle_ = -1;
+  size_at_open_ = -1;
 }
 
 std::int64_t PlatformFile::Size(int* error) const {
@@ -106,6 +112,7 @@ int PlatformFile::OpenForReading(const std::string& path) {
     return error;
   }
   handle_ = handle;
+  size_at_open_ = static_cast<std::int64_t>(info.st_size);
   return 0;
 }
 
@@ -125,6 +132,7 @@ int PlatformFile::OpenWorkingFile(const std::string& path) {
 void PlatformFile::Close() {
   if (handle_ >= 0) ::close(handle_);
   handle_ = -1;
+  size_at_open_ = -1;
 }
 
 std::int64_t PlatformFile::Size(int* error) const {

@@ -29,6 +29,8 @@ class PlatformFile {
 
   // Size of the open file, or -1 with the errno value in *error.
   std::int64_t Size(int* error) const;
+  // Size of a file opened for reading, taken when it was opened.
+  std::int64_t SizeAtOpen() const { return size_at_open_; }
 
   // Reads up to LENGTH bytes at OFFSET; fewer only at the end of the file.
   // Returns the count read, or -1 with the errno value in *error.
@@ -42,6 +44,7 @@ class PlatformFile {
 
  private:
   int handle_ = -1;
+  std::int64_t size_at_open_ = -1;
 };
 
 // Deletes a file; errors are ignored.

@@ -121,17 +121,21 @@ bool SearchRun::LADEIMAGE(const PFILES& image) {
   return root.ALIST_LN > -1;
 }
 
-bool SearchRun::AlreadyWalked(std::int64_t sector) const {
-  return std::find(walked_sectors_.begin(), walked_sectors_.end(), sector) !=
-         walked_sectors_.end();
-}
-
 void SearchRun::LESEVERZEICHNIS(const PFILES& image) {
   std::vector<SUBDIR>& STAPEL = state_.STAPEL;
   ResultLists& results = state_.results;
   const std::string& SUCHTEXT = state_.main.SUCHTEXT;
 
-  walked_sectors_.assign(1, kRootDirectorySector);
+  walked_sectors_.assign(std::size_t{1} << 16, false);  // a start sector has 16 bits
+  walked_sectors_[kRootDirectorySector] = true;
+  // The directories of a real disk occupy sectors of their own, so together
+  // they never need more sectors than the working copy holds, nor more than the
+  // 65535 a sector number can address. A damaged image whose sub-directories
+  // overlap could otherwise make the walk re-read most of the image once per
+  // directory, for time and hit lines that grow with the square of its size. A
+  // sub-directory that finds this budget spent counts as unreadable.
+  std::int64_t sectors_left =
+      std::min<std::int64_t>(state_.loader.state().copy_length / 128, 65535);
   bool sub_directory_unreadable = false;
   int STX = 0;  // frame 0 holds the root directory that LADEIMAGE has read
   std::string name;
@@ -157,15 +161,15 @@ void SearchRun::LESEVERZEICHNIS(const PFILES& image) {
       // stack reaches, is not entered: a damaged image can neither loop nor
       // make the walk visit one directory many times.
       if (IsSubDirectoryFlag(entry.ATTR) && STX + 1 < kStackFrames &&
-          !AlreadyWalked(entry.SECT)) {
-        walked_sectors_.push_back(entry.SECT);
+          !walked_sectors_[entry.SECT]) {
+        walked_sectors_[entry.SECT] = true;
         SUBDIR& child = STAPEL[static_cast<std::size_t>(STX) + 1];
         child.PFAD = frame.PFAD + " " + name;
         if (child.PFAD.size() > kPathLimit) child.PFAD.resize(kPathLimit);
         child.SECT = entry.SECT;
         child.SIZE = entry.SIZE;
         child.J_AKT = 0;
-        if (ATLISTE(child, state_.loader)) {
+        if (ATLISTE(child, state_.loader, &sectors_left)) {
           frame.J_AKT = I_AKT + 1;
           ++STX;
           entered = true;

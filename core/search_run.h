@@ -39,7 +39,6 @@ class SearchRun {
   bool LADEIMAGE(const PFILES& image);
   void LESEVERZEICHNIS(const PFILES& image);
   void ShowCurrentFolderList();
-  bool AlreadyWalked(std::int64_t sector) const;
 
   ProgramState& state_;
   SearchRunWindow& window_;
@@ -48,7 +47,9 @@ class SearchRun {
   std::string PFD;
   bool DRPFAD = true;
   std::string IMG_NAME;
-  std::vector<std::int64_t> walked_sectors_;  // start sectors of directories entered
+  // Start sectors of the directories entered in this image, one flag for each
+  // possible start sector, so that the test costs the same for every entry.
+  std::vector<bool> walked_sectors_;
 };
 
 }  // namespace brenvik

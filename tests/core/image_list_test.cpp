@@ -49,7 +49,7 @@ TEST(ImageList, MissingFolderGivesNothing) {
 }
 
 TEST(ImageList, FileSystemRootHasNoParentEntry) {
-  const auto entries = ListFolder("/");
+  const auto entries = ListFolder("/").entries;
   ASSERT_FALSE(entries.empty());
   EXPECT_NE(entries.front().name, "..");
 }
