@@ -1,0 +1,301 @@
+// Damaged images: valid images of every kind are flipped, cut, extended and
+// re-pointed in many ways with a fixed seed, and each variant is searched with
+// "*.*". Only invariants are checked: the search ends, the image lands on exactly
+// one outcome, every hit names an entry that stands in the image's bytes, and
+// the hits (and with them the memory) stay within what the image can hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/search_run.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/image_outcome.h"
+#include "tests/helpers/recording_window.h"
+#include "tests/helpers/sample_images.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+using testing::Bytes;
+using testing::DiskImageBuilder;
+using testing::ImageOutcome;
+using testing::SampleImage;
+
+constexpr std::size_t kAtrHeaderLength = 16;
+constexpr std::size_t kEntryLength = 16;
+
+bool IsAtr(const std::string& name) { return name.size() >= 3 && name.substr(name.size() - 3) != "XFD"; }
+
+// Searches a folder that holds one image at a time; one program state serves
+// all variants, as one serves every search of the program.
+class OneImageSearcher {
+ public:
+  OneImageSearcher() : state_(std::make_unique<ProgramState>()) {
+    state_->language.INITSPRACHEN();
+    state_->language.SPRACHEWAEHLEN();
+    state_->folders.STAMMPFAD = BytesFromPath(work_.path());
+    state_->folders.TEMPPFAD = state_->folders.STAMMPFAD;
+  }
+
+  // Puts BYTES as the folder's only image NAME, searches it and returns what is
+  // inconsistent (empty when nothing is).
+  std::string Search(const std::string& name, const Bytes& bytes, ImageOutcome* outcome) {
+    if (name != current_name_) {
+      if (!current_name_.empty()) ::unlink((images_.path() / current_name_).c_str());
+      current_name_ = name;
+    }
+    Overwrite(images_.path() / name, bytes);
+
+    ProgramState& state = *state_;
+    state.main = MainWindowState();
+    state.main.WORK_DIR = images_.Folder();
+    state.main.LabelPcDirectory = state.main.WORK_DIR.substr(0, state.main.WORK_DIR.size() - 1);
+    state.main.SUCHTEXT = "*.*";
+    state.images.PPUFFERCLEAR();
+    state.main.PLIST_LN = state.images.GETPCLISTE(state.main.WORK_DIR);
+    window_.errors.clear();
+    SearchRun(state, window_).Run();
+    return testing::CheckOneImageSearch(state, window_.errors, name, bytes, outcome);
+  }
+
+ private:
+  // Overwrites in place and cuts to length: truncating to zero first would make
+  // the file system flush every variant to disk when it is closed.
+  static void Overwrite(const std::filesystem::path& path, const Bytes& bytes) {
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(handle, 0);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = ::pwrite(handle, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(done));
+      ASSERT_GT(put, 0);
+      done += static_cast<std::size_t>(put);
+    }
+    ASSERT_EQ(::ftruncate(handle, static_cast<off_t>(bytes.size())), 0);
+    ::close(handle);
+  }
+
+  testing::TempFolder images_;
+  testing::TempFolder work_;
+  std::unique_ptr<ProgramState> state_;
+  testing::RecordingWindow window_;
+  std::string current_name_;
+};
+
+// Makes damaged variants of one valid image.
+class Mutator {
+ public:
+  Mutator(const SampleImage& base, std::mt19937& random) : base_(base), random_(random) {
+    const std::size_t start = IsAtr(base.file_name) ? kAtrHeaderLength : 0;
+    for (std::size_t at = start; at + kEntryLength <= base.bytes.size(); at += kEntryLength) {
+      if (base.bytes[at] != 0) entries_.push_back(at);
+    }
+    sector_count_ = static_cast<int>((base.bytes.size() - start) / 128);
+  }
+
+  // One variant: its file name (the extension may change) and its bytes.
+  std::pair<std::string, Bytes> Next() {
+    std::string name = base_.file_name;
+    Bytes bytes = base_.bytes;
+    const int steps = Pick(4) == 0 ? 2 + Pick(3) : 1;
+    for (int step = 0; step < steps; ++step) Mutate(name, bytes);
+    return {name, bytes};
+  }
+
+ private:
+  int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+  std::uint8_t AnyByte() { return static_cast<std::uint8_t>(Pick(256)); }
+
+  // A directory entry of the image (or any 16-byte slot when it has none left).
+  std::size_t AnyEntry(const Bytes& bytes) {
+    std::size_t at = entries_.empty() ? 0 : entries_[static_cast<std::size_t>(Pick(static_cast<int>(entries_.size())))];
+    if (at + kEntryLength > bytes.size()) at = bytes.size() >= kEntryLength ? bytes.size() - kEntryLength : 0;
+    return at;
+  }
+
+  // Sector numbers and counts that meet the edges of the image and of the fields.
+  int EdgeNumber() {
+    const int edges[] = {0, 1, 2, 3, 4, 8, 9, 360, 361, 362, 368, 369,
+                         sector_count_ - 1, sector_count_, sector_count_ + 1, 0x7FFF, 0xFFFF};
+    return Pick(3) == 0 ? Pick(0x10000) : edges[Pick(static_cast<int>(sizeof edges / sizeof edges[0]))];
+  }
+
+  void SetWord(Bytes& bytes, std::size_t at, int value) {
+    if (at + 1 >= bytes.size()) return;
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  }
+
+  void Mutate(std::string& name, Bytes& bytes) {
+    switch (Pick(10)) {
+      case 0: {  // flip bits anywhere
+        const int flips = 1 + Pick(8);
+        for (int i = 0; i < flips && !bytes.empty(); ++i) {
+          bytes[static_cast<std::size_t>(Pick(static_cast<int>(bytes.size())))] ^= static_cast<std::uint8_t>(1u << Pick(8));
+        }
+        break;
+      }
+      case 1: {  // random bytes inside a directory entry
+        const std::size_t at = AnyEntry(bytes);
+        const int count = 1 + Pick(4);
+        for (int i = 0; i < count && at + kEntryLength <= bytes.size(); ++i) {
+          bytes[at + static_cast<std::size_t>(Pick(kEntryLength))] = AnyByte();
+        }
+        break;
+      }
+      case 2: {  // an entry's sector count or start sector at an edge
+        const std::size_t at = AnyEntry(bytes);
+        SetWord(bytes, at + (Pick(2) == 0 ? 1 : 3), EdgeNumber());
+        break;
+      }
+      case 3: {  // an entry becomes a sub-directory somewhere, or loses its flag
+        const std::size_t at = AnyEntry(bytes);
+        if (at >= bytes.size()) break;
+        const std::uint8_t flags[] = {0x10, 0x30, 0x00, 0x80, 0x42, 0x46, AnyByte()};
+        bytes[at] = flags[Pick(7)];
+        if (Pick(2) == 0) SetWord(bytes, at + 3, EdgeNumber());
+        break;
+      }
+      case 4: {  // cut short: at the edges of the header, the root and anywhere
+        const std::size_t edges[] = {0, 1, 15, 16, 17, 128, 360 * 128, 361 * 128 + 16, 368 * 128 + 16,
+                                     bytes.size() / 2, bytes.size() - 1, bytes.size() - 15};
+        const std::size_t length = Pick(2) == 0 ? edges[Pick(12)] : static_cast<std::size_t>(Pick(static_cast<int>(bytes.size()) + 1));
+        if (length < bytes.size()) bytes.resize(length);
+        break;
+      }
+      case 5: {  // extended by zeros or noise, by a few bytes or whole sectors
+        const int extra = Pick(2) == 0 ? 1 + Pick(20) : 128 * (1 + Pick(400));
+        const bool noise = Pick(2) == 0;
+        for (int i = 0; i < extra; ++i) bytes.push_back(noise ? AnyByte() : 0);
+        break;
+      }
+      case 6: {  // ATR header: sector length and data length
+        if (bytes.size() < kAtrHeaderLength) break;
+        const int lengths[] = {0, 1, 16, 127, 128, 129, 256, 512, 8192, 0xFFFF};
+        switch (Pick(4)) {
+          case 0: SetWord(bytes, 4, lengths[Pick(10)]); break;
+          case 1: SetWord(bytes, 2, Pick(0x10000)); break;
+          case 2: bytes[6] = AnyByte(); break;
+          default: bytes[static_cast<std::size_t>(Pick(2))] = AnyByte(); break;
+        }
+        break;
+      }
+      case 7: {  // the same bytes under the other extension
+        const std::string stem = name.substr(0, name.size() - 3);
+        name = stem + (IsAtr(name) ? "XFD" : "ATR");
+        break;
+      }
+      case 8: {  // a sub-directory pointing at itself, its parent, the root or sector 0
+        const std::size_t at = AnyEntry(bytes);
+        if (at + kEntryLength > bytes.size()) break;
+        bytes[at] = 0x10;
+        const int targets[] = {361, 0, EdgeNumber(), static_cast<int>(at / 128)};
+        SetWord(bytes, at + 3, targets[Pick(4)]);
+        SetWord(bytes, at + 1, Pick(2) == 0 ? 8 : EdgeNumber());
+        break;
+      }
+      default: {  // the SpartaDOS mark, or a whole sector of noise
+        const std::size_t start = IsAtr(name) ? kAtrHeaderLength : 0;
+        if (Pick(2) == 0 && bytes.size() > start + 7) {
+          bytes[start + 7] ^= 0x80;
+        } else if (!bytes.empty()) {
+          const std::size_t at = AnyEntry(bytes) & ~std::size_t{127};
+          for (std::size_t i = at; i < std::min(bytes.size(), at + 128); ++i) bytes[i] = AnyByte();
+        }
+        break;
+      }
+    }
+  }
+
+  const SampleImage& base_;
+  std::mt19937& random_;
+  std::vector<std::size_t> entries_;
+  int sector_count_ = 0;
+};
+
+long PeakResidentKilobytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(MutationTest, EveryDamagedVariantLandsOnOneOutcome) {
+  constexpr int kVariantsPerImage = 2400;
+  std::mt19937 random(0x5EED1234u);
+  OneImageSearcher searcher;
+  std::map<ImageOutcome, int> outcomes;
+  double slowest_seconds = 0;
+  int variants = 0;
+
+  for (const SampleImage& base : testing::SampleImages()) {
+    // The untouched image is searched and finds its files.
+    ImageOutcome outcome = ImageOutcome::kNotLoaded;
+    ASSERT_EQ(searcher.Search(base.file_name, base.bytes, &outcome), "") << base.file_name;
+    ASSERT_EQ(outcome, base.file_name == "SPARTA.ATR" ? ImageOutcome::kExcluded : ImageOutcome::kSearched)
+        << base.file_name;
+
+    Mutator mutator(base, random);
+    for (int i = 0; i < kVariantsPerImage; ++i) {
+      const auto [name, bytes] = mutator.Next();
+      const auto start = std::chrono::steady_clock::now();
+      const std::string problem = searcher.Search(name, bytes, &outcome);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      slowest_seconds = std::max(slowest_seconds, seconds);
+      ASSERT_EQ(problem, "") << base.file_name << " variant " << i << " as " << name << ", "
+                             << bytes.size() << " bytes";
+      ++outcomes[outcome];
+      ++variants;
+    }
+  }
+
+  EXPECT_GE(variants, 20000);
+  // The mutations reach every outcome a damaged image can have.
+  EXPECT_GT(outcomes[ImageOutcome::kSearched], 1000);
+  EXPECT_GT(outcomes[ImageOutcome::kExcluded], 100);
+  EXPECT_GT(outcomes[ImageOutcome::kRejected], 1000);
+  EXPECT_GT(outcomes[ImageOutcome::kNotLoaded], 0);
+  EXPECT_LT(slowest_seconds, 2.0) << "one variant took too long";
+  EXPECT_LT(PeakResidentKilobytes(), 1024L * 1024L) << "memory grew with the damage";
+}
+
+// Every slot of a disk holds a sub-directory that starts one sector further on
+// and reaches to the end of the disk: each entered directory re-reads most of
+// the disk. The walk must stay linear in the size of the image.
+TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
+  for (const bool double_density : {false, true}) {
+    DiskImageBuilder disk = double_density ? DiskImageBuilder(256, 1440) : DiskImageBuilder::SingleDensity();
+    const int last = double_density ? 1440 : 720;
+    int start = 362;
+    for (int sector = 361; sector < last; ++sector) {
+      for (int index = 0; index < 8; ++index) {
+        disk.Entry(sector, index, 0x10, "D" + std::to_string(start), "", 0xFFFF, start);
+        start = start + 1 < last ? start + 1 : 362;
+      }
+    }
+    const std::string name = double_density ? "OVERLAP.XFD" : "OVERLAP.ATR";
+    const Bytes bytes = double_density ? disk.Xfd() : disk.Atr();
+    OneImageSearcher searcher;
+    ImageOutcome outcome = ImageOutcome::kNotLoaded;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(searcher.Search(name, bytes, &outcome), "") << name;
+    EXPECT_EQ(outcome, ImageOutcome::kSearched) << name;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 2.0);
+  }
+}
+
+}  // namespace
+}  // namespace brenvik
