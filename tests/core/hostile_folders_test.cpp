@@ -1,0 +1,295 @@
+// Folder trees as collections really hold them: links, unreadable folders,
+// names that are not UTF-8, huge and deep folders, and images that change
+// while the search runs. Every case must end with a clear outcome for every
+// image and nothing else lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/search_run.h"
+#include "core/text_helpers.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/recording_window.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+using testing::RecordingWindow;
+using testing::TempFolder;
+
+// A small valid image whose root holds one file NAME.COM.
+Bytes ImageHolding(const std::string& name) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile(name, "COM");
+  return disk.Atr();
+}
+
+// A main window that can act when a folder's list is shown, as a user or
+// another program might change the folder while a message box is open.
+class HookedWindow : public RecordingWindow {
+ public:
+  void ShowImageList(const std::vector<std::string>& lines) override {
+    RecordingWindow::ShowImageList(lines);
+    if (on_list) on_list(lines);
+  }
+  std::function<void(const std::vector<std::string>&)> on_list;
+};
+
+// One search with "*.*" over a folder tree, the working copy in a folder of its own.
+struct Search {
+  explicit Search(const std::string& root) : state(std::make_unique<ProgramState>()) {
+    state->language.INITSPRACHEN();
+    state->language.SPRACHEWAEHLEN();
+    state->folders.STAMMPFAD = BytesFromPath(work.path());
+    state->folders.TEMPPFAD = state->folders.STAMMPFAD;
+    state->main.WORK_DIR = root;
+    state->main.LabelPcDirectory = root.substr(0, root.size() - 1);
+    state->main.SUCHTEXT = "*.*";
+  }
+
+  void Run() {
+    state->images.PPUFFERCLEAR();
+    state->main.PLIST_LN = state->images.GETPCLISTE(state->main.WORK_DIR);
+    SearchRun(*state, window).Run();
+  }
+
+  // The hit lines alone, without the empty lines and folder lines.
+  std::vector<std::string> Hits() const {
+    std::vector<std::string> hits;
+    for (const std::string& line : state->results.RLISTE) {
+      if (line.find(':') != std::string::npos && line.rfind("...", 0) != 0) hits.push_back(line);
+    }
+    return hits;
+  }
+
+  TempFolder work;
+  std::unique_ptr<ProgramState> state;
+  HookedWindow window;
+};
+
+std::string HitLine(const std::string& image, const std::string& entry) {
+  return ZKNORM(image) + ": " + entry;
+}
+
+TEST(HostileFolders, LinksAreNeitherFollowedAsFoldersNorLoadedTwice) {
+  TempFolder tree;
+  TempFolder elsewhere;
+  tree.Write("GAMES.ATR", ImageHolding("GAMES"));
+  tree.Write("SUB/INNER.ATR", ImageHolding("INNER"));
+  elsewhere.Write("TARGET.ATR", ImageHolding("LINKED"));
+  fs::create_directory_symlink("..", tree.path() / "SUB" / "UP");             // back to the root
+  fs::create_directory_symlink(tree.path(), tree.path() / "SUB" / "ROOT");   // absolute, same
+  fs::create_symlink(elsewhere.path() / "TARGET.ATR", tree.path() / "LINK.ATR");
+  fs::create_symlink(tree.path() / "MISSING.ATR", tree.path() / "GONE.ATR");  // dangling
+  fs::create_symlink(tree.path() / "GONE.ATR", tree.path() / "SUB" / "LOOP.XFD");
+  fs::create_symlink("SELF.ATR", tree.path() / "SELF.ATR");                   // points at itself
+
+  Search search(tree.Folder());
+  search.Run();
+
+  // Each image once; the link to an image is searched through its own name.
+  EXPECT_EQ(search.Hits(), (std::vector<std::string>{HitLine("GAMES.ATR", "GAMES.COM"),
+                                                      HitLine("LINK.ATR", "LINKED.COM"),
+                                                      HitLine("INNER.ATR", "INNER.COM")}));
+  EXPECT_EQ(search.state->main.IMGCNT, 3);
+  // Dangling and looping links have no size: not loaded, on no list, no box.
+  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
+  EXPECT_TRUE(search.window.errors.empty());
+  // Only the real sub-folder was visited.
+  EXPECT_EQ(search.window.folders,
+            (std::vector<std::string>{tree.Folder() + "SUB", tree.Folder().substr(0, tree.Folder().size() - 1)}));
+}
+
+// Builds a tree with an unreadable folder, searches it and returns what went
+// wrong (empty when all is as expected). Runs in a process whose user is bound
+// by file permissions.
+std::string SearchTreeWithUnreadableFolder(const TempFolder& tree) {
+  Search search(tree.Folder());
+  search.Run();
+  const std::vector<std::string> expected{HitLine("A.ATR", "A.COM"), HitLine("B.ATR", "B.COM"),
+                                          HitLine("Z.ATR", "Z.COM")};
+  if (search.Hits() != expected) {
+    std::string got;
+    for (const std::string& line : search.Hits()) got += "[" + line + "]";
+    return "hits " + got;
+  }
+  if (search.state->main.IMGCNT != 3) return "IMGCNT " + std::to_string(search.state->main.IMGCNT);
+  if (!search.state->results.ERRLISTE.empty()) return "ERRLISTE not empty";
+  if (!search.window.errors.empty()) return "message " + search.window.errors.front();
+  return std::string();
+}
+
+TEST(HostileFolders, AnUnreadableFolderIsSkippedAndNothingElseLost) {
+  TempFolder tree;
+  tree.Write("A.ATR", ImageHolding("A"));
+  tree.Write("M/B.ATR", ImageHolding("B"));
+  tree.Write("N/LOCKED/HIDDEN.ATR", ImageHolding("HIDDEN"));
+  tree.Write("N/LOCKED/DEEPER/HIDDEN2.ATR", ImageHolding("HIDDEN2"));
+  tree.Write("N/Z/Z.ATR", ImageHolding("Z"));
+  fs::permissions(tree.path() / "N" / "LOCKED", fs::perms::none, fs::perm_options::replace);
+
+  if (::geteuid() != 0) {
+    EXPECT_EQ(SearchTreeWithUnreadableFolder(tree), "");
+    return;
+  }
+  // Permissions do not bind root: run the search in a child process as the
+  // unprivileged user "nobody" (65534), with a working-copy folder it may write.
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+    const std::string problem = SearchTreeWithUnreadableFolder(tree);
+    if (!problem.empty()) std::fprintf(stderr, "as nobody: %s\n", problem.c_str());
+    ::_exit(problem.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot switch to the user nobody to test permissions";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the search as user nobody went wrong (see its message above)";
+}
+
+TEST(HostileFolders, NamesThatAreNotUtf8OrLookLikeOptionsAreFoundAndReported) {
+  TempFolder tree;
+  const std::vector<std::string> names{"SP\xE9" "CIAL.ATR", "\xFF\xFE.atr", "my game [v1].ATR",
+                                       "-rf.ATR", "--help.xfd", " lead.ATR", "b(2) & c;.ATR"};
+  const std::string odd_folder = "F\x80\xC3(";
+  tree.Write(odd_folder + "/[x] -y/NEST\xE4.ATR", ImageHolding("NEST"));
+  for (const std::string& name : names) {
+    const bool xfd = name.size() > 3 && name.substr(name.size() - 3) == "xfd";
+    tree.Write(name, xfd ? [] {
+      DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+      disk.RootFile("X", "COM");
+      return disk.Xfd();
+    }() : ImageHolding("X"));
+  }
+
+  Search search(tree.Folder());
+  search.Run();
+
+  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
+  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
+  EXPECT_EQ(search.state->main.IMGCNT, static_cast<std::int64_t>(names.size()) + 1);
+  const std::vector<std::string> hits = search.Hits();
+  for (const std::string& name : names) {
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), HitLine(name, "X.COM")), 1) << name;
+  }
+  // The folder line of the nested image carries the raw bytes of its folders.
+  const std::vector<std::string>& lines = search.state->results.RLISTE;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ".../" + odd_folder + "/[x] -y/"), lines.end());
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), HitLine("NEST\xE4.ATR", "NEST.COM")), 1);
+}
+
+TEST(HostileFolders, TwentyThousandImagesInOneFolder) {
+  TempFolder tree;
+  constexpr int kImages = 20000;
+  std::vector<std::string> rejected;
+  // One-byte files: each is opened and rejected, which is what costs time.
+  for (int i = 0; i < kImages; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG%05d.ATR", i);
+    const int handle = ::open((tree.path() / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(::write(handle, "x", 1), 1);
+    ::close(handle);
+    rejected.push_back(name);
+  }
+  tree.Write("ZZZ.ATR", ImageHolding("LAST"));
+
+  Search search(tree.Folder());
+  search.Run();
+
+  EXPECT_EQ(search.state->main.PLIST_LN, kImages + 2);  // "[..]" and ZZZ.ATR as well
+  EXPECT_EQ(search.state->results.ERRLISTE, rejected);
+  EXPECT_EQ(search.Hits(), std::vector<std::string>{HitLine("ZZZ.ATR", "LAST.COM")});
+  EXPECT_EQ(search.state->main.IMGCNT, 1);
+}
+
+TEST(HostileFolders, TreeFiftyFoldersDeep) {
+  TempFolder tree;
+  std::string relative;
+  std::vector<std::string> expected;
+  for (int depth = 0; depth < 50; ++depth) {
+    relative += "LEVEL" + std::to_string(depth) + "/";
+    if (depth % 7 == 6 || depth == 49) {
+      const std::string image = "D" + std::to_string(depth) + ".ATR";
+      tree.Write(relative + image, ImageHolding("D" + std::to_string(depth)));
+      expected.push_back(HitLine(image, "D" + std::to_string(depth) + ".COM"));
+    }
+  }
+  Search search(tree.Folder());
+  search.Run();
+
+  EXPECT_EQ(search.Hits(), expected);
+  EXPECT_EQ(search.window.folders.size(), 51u);  // 50 folders, then the root again
+  EXPECT_EQ(search.state->main.WORK_DIR, tree.Folder());
+  // The deepest folder line names the whole path below the root.
+  EXPECT_NE(std::find(search.state->results.RLISTE.begin(), search.state->results.RLISTE.end(),
+                      ".../" + relative),
+            search.state->results.RLISTE.end());
+}
+
+TEST(HostileFolders, ImagesChangedBetweenListingAndLoading) {
+  TempFolder tree;
+  TempFolder fifo_folder;
+  tree.Write("SUB/A.ATR", ImageHolding("A"));
+  tree.Write("SUB/B.ATR", ImageHolding("B"));
+  tree.Write("SUB/C.ATR", ImageHolding("C"));
+  tree.Write("SUB/D.ATR", ImageHolding("D"));
+  tree.Write("SUB/E.ATR", ImageHolding("E"));
+  tree.Write("SUB/F.ATR", ImageHolding("F"));
+
+  Search search(tree.Folder());
+  const fs::path sub = tree.path() / "SUB";
+  bool changed = false;
+  search.window.on_list = [&](const std::vector<std::string>&) {
+    if (changed) return;
+    changed = true;
+    fs::remove(sub / "A.ATR");                                      // removed
+    tree.Write("SUB/B.ATR", ImageHolding("NEWB"));                  // replaced
+    Bytes half = ImageHolding("C");
+    half.resize(361 * 128);                                         // cut before its root
+    tree.Write("SUB/C.ATR", half);
+    fs::remove(sub / "D.ATR");
+    fs::create_directory(sub / "D.ATR");                            // now a folder
+    fs::remove(sub / "E.ATR");
+    ASSERT_EQ(::mkfifo((sub / "E.ATR").c_str(), 0600), 0);          // now a pipe nobody writes
+  };
+  search.Run();
+
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(search.Hits(), (std::vector<std::string>{HitLine("B.ATR", "NEWB.COM"), HitLine("F.ATR", "F.COM")}));
+  EXPECT_EQ(search.state->results.ERRLISTE, std::vector<std::string>{"C.ATR"});
+  // The removed image, the folder and the pipe are each skipped with one I/O message.
+  ASSERT_EQ(search.window.errors.size(), 3u);
+  const std::string folder = tree.Folder() + "SUB/";
+  EXPECT_EQ(search.window.errors[0].rfind(folder + "A.ATR: ", 0), 0u) << search.window.errors[0];
+  EXPECT_EQ(search.window.errors[1].rfind(folder + "D.ATR: ", 0), 0u) << search.window.errors[1];
+  EXPECT_EQ(search.window.errors[2].rfind(folder + "E.ATR: ", 0), 0u) << search.window.errors[2];
+  EXPECT_EQ(search.state->main.IMGCNT, 2);
+}
+
+}  // namespace
+}  // namespace brenvik
