@@ -1,0 +1,26 @@
+// The desktop program: the five windows, created once, and the event loop.
+#include <QApplication>
+#include <QGuiApplication>
+#include <memory>
+
+#include "core/program_state.h"
+#include "forms/program_windows.h"
+#include "forms/qt_prompter.h"
+
+int main(int argc, char** argv) {
+  // Windows follow the screen's scale factor exactly, fractional ones too.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brenvik"));
+  QApplication::setApplicationVersion(QStringLiteral("1.4.3"));
+  // Lets the desktop match the windows with the desktop entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("brenvik"));
+
+  auto state = std::make_unique<brenvik::ProgramState>();
+  brenvik::QtPrompter prompter;
+  // The main window first; closing it ends the event loop.
+  brenvik::ProgramWindows windows(*state, prompter);
+  windows.HauptForm.show();
+  return application.exec();
+}

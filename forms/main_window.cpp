@@ -1,0 +1,579 @@
+#include "forms/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "core/disk_image.h"
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/text_helpers.h"
+#include "forms/help_launcher.h"
+#include "forms/info_window.h"
+#include "forms/language_dialog.h"
+#include "forms/prompter.h"
+#include "forms/result_window.h"
+#include "forms/search_dialog.h"
+#include "lang/settings_file.h"
+
+namespace brenvik {
+namespace {
+
+constexpr int kClientWidth = 320;
+constexpr int kClientHeight = 480;
+constexpr int kLeft = 20;
+constexpr int kTop = 20;
+// Hiding the toolbar takes this much off the window and moves the list up.
+constexpr int kToolbarStep = 35;
+
+std::string WithoutLastCharacter(const std::string& text) {
+  return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
+QString FromBytes(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+QFont PixelFont(const QString& family, int pixels, bool bold) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// "Arial Rounded MT Bold" is a bold face; its stand-ins are asked for bold.
+QFont RoundedFont() { return PixelFont(QStringLiteral("Arial Rounded MT Bold"), 12, true); }
+
+void SetColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+QLabel* AddStaticText(QWidget* parent, const char* name, const QString& text, QRect place) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setFont(RoundedFont());
+  label->setGeometry(place);
+  return label;
+}
+
+QFrame* AddBevel(QWidget* parent, const char* name, QRect place) {
+  auto* bevel = new QFrame(parent);
+  bevel->setObjectName(name);
+  bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  bevel->setGeometry(place);
+  return bevel;
+}
+
+// A label that grows with its text from its top-left corner.
+QLabel* AddValueLabel(QWidget* parent, const char* name, QPoint corner, const QFont& font) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setFont(font);
+  SetColour(label, Qt::blue);
+  label->move(corner);
+  return label;
+}
+
+void SetLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
+// A static text keeps its designed width unless the text needs more.
+void SetStaticText(QLabel* label, const QString& text, int designed_width) {
+  label->setText(text);
+  label->resize(std::max(designed_width, label->sizeHint().width()), label->height());
+}
+
+QAction* AddAction(QObject* parent, const char* name, const QKeySequence& shortcut = {}) {
+  auto* action = new QAction(parent);
+  action->setObjectName(name);
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  return action;
+}
+
+}  // namespace
+
+THauptForm::THauptForm(ProgramState& state, Prompter& prompter, QWidget* main_window)
+    : QMainWindow(main_window), state_(state), prompter_(prompter) {
+  FormCreate();
+}
+
+void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoForm& info_form,
+                            TCfgForm& cfg_form) {
+  FindForm_ = &find_form;
+  TextForm_ = &text_form;
+  InfoForm_ = &info_form;
+  CfgForm_ = &cfg_form;
+}
+
+void THauptForm::FormCreate() {
+  setObjectName("HauptForm");
+  setWindowTitle(QStringLiteral("Brenvik 1.4.3"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
+
+  createActions();
+  createMenu();
+  client_ = new QWidget(this);
+  client_->setObjectName("ClientArea");
+  setCentralWidget(client_);
+  createToolBar();
+  createListPanel();
+
+  state_.folders.TMPPFAD();
+  MainWindowState& main = state_.main;
+  main.LabelPcDirectory = state_.folders.STAMMPFAD;
+  SetFolderLabel(main.LabelPcDirectory);
+  SetSearchTextLabel(std::string());
+  SetHitCountLabel(std::string());
+
+  MenuItemSymbolleiste_->setChecked(true);
+  EnableFindCommand(false);
+  MenuItemAnzeigen_->setEnabled(false);
+
+  // The client area below the menu is 320 x 480; the window keeps its size.
+  client_->setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  move(kLeft, kTop);
+
+  const SettingsOutcome outcome =
+      ReadSettings(state_.folders.STAMMPFAD, main.WORK_DIR, state_.language);
+  if (!outcome.ok) prompter_.ShowError(this, FromBytes(outcome.message));
+}
+
+void THauptForm::createActions() {
+  MenuItemOpen_ = AddAction(this, "MenuItemOpen", QKeySequence(Qt::CTRL | Qt::Key_V));
+  MenuItemOpen_->setIcon(QIcon(QStringLiteral(":/icons/open_folder.svg")));
+  MenuItemBeenden_ = AddAction(this, "MenuItemBeenden", QKeySequence(Qt::CTRL | Qt::Key_Q));
+  MenuItemBeenden_->setIcon(QIcon(QStringLiteral(":/icons/quit.svg")));
+  MenuItemSymbolleiste_ = AddAction(this, "MenuItemSymbolleiste");
+  MenuItemSymbolleiste_->setCheckable(true);
+  MenuItemSprache_ = AddAction(this, "MenuItemSprache");
+  MenuItemFind_ = AddAction(this, "MenuItemFind", QKeySequence(Qt::CTRL | Qt::Key_F));
+  MenuItemFind_->setIcon(QIcon(QStringLiteral(":/icons/search.svg")));
+  MenuItemAnzeigen_ = AddAction(this, "MenuItemAnzeigen", QKeySequence(Qt::CTRL | Qt::Key_A));
+  QIcon show_results(QStringLiteral(":/icons/show_results.svg"));
+  show_results.addFile(QStringLiteral(":/icons/show_results_disabled.svg"), QSize(),
+                       QIcon::Disabled);
+  MenuItemAnzeigen_->setIcon(show_results);
+  MenuItemHelp_ = AddAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
+  MenuItemInfo_ = AddAction(this, "MenuItemInfo");
+  // The pictures belong to the tool buttons; the menu shows captions only.
+  for (QAction* action : {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_}) {
+    action->setIconVisibleInMenu(false);
+  }
+
+  connect(MenuItemOpen_, &QAction::triggered, this, &THauptForm::MenuItemOpenClick);
+  connect(MenuItemBeenden_, &QAction::triggered, this, &THauptForm::MenuItemBeendenClick);
+  connect(MenuItemSymbolleiste_, &QAction::triggered, this,
+          &THauptForm::MenuItemSymbolleisteClick);
+  connect(MenuItemSprache_, &QAction::triggered, this, &THauptForm::MenuItemSpracheClick);
+  connect(MenuItemFind_, &QAction::triggered, this, &THauptForm::MenuItemFindClick);
+  connect(MenuItemAnzeigen_, &QAction::triggered, this, &THauptForm::MenuItemAnzeigenClick);
+  connect(MenuItemHelp_, &QAction::triggered, this, &THauptForm::MenuItemHelpClick);
+  connect(MenuItemInfo_, &QAction::triggered, this, &THauptForm::MenuItemInfoClick);
+}
+
+void THauptForm::createMenu() {
+  QMenuBar* MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+  MenuItemDatei_ = MainMenu1->addMenu(QString());
+  MenuItemDatei_->setObjectName("MenuItemDatei");
+  MenuItemDatei_->addAction(MenuItemOpen_);
+  MenuItemDatei_->addAction(MenuItemBeenden_);
+
+  MenuItemAnsicht_ = MainMenu1->addMenu(QString());
+  MenuItemAnsicht_->setObjectName("MenuItemAnsicht");
+  MenuItemAnsicht_->addAction(MenuItemSymbolleiste_);
+  MenuItemAnsicht_->addSeparator()->setObjectName("MenuItem1");
+  MenuItemAnsicht_->addAction(MenuItemSprache_);
+
+  MenuItemBearbeiten_ = MainMenu1->addMenu(QString());
+  MenuItemBearbeiten_->setObjectName("MenuItemBearbeiten");
+  MenuItemBearbeiten_->addAction(MenuItemFind_);
+  MenuItemBearbeiten_->addSeparator()->setObjectName("MenuItemTrennung1");
+  MenuItemBearbeiten_->addAction(MenuItemAnzeigen_);
+
+  MenuItemHilfe_ = MainMenu1->addMenu(QString());
+  MenuItemHilfe_->setObjectName("MenuItemHilfe");
+  MenuItemHilfe_->addAction(MenuItemHelp_);
+  MenuItemHilfe_->addAction(MenuItemInfo_);
+}
+
+void THauptForm::createToolBar() {
+  IconLeiste_ = new QFrame(client_);
+  IconLeiste_->setObjectName("IconLeiste");
+  IconLeiste_->setGeometry(0, 0, 320, 28);
+
+  const auto add_button = [this](const char* name, QAction* action, int left, int top) {
+    auto* button = new QToolButton(IconLeiste_);
+    button->setObjectName(name);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(22, 22));
+    button->setGeometry(left, top, 29, 28);
+    return button;
+  };
+  ExitButton_ = add_button("ExitButton", MenuItemBeenden_, 10, 1);
+  OpenButton_ = add_button("OpenButton", MenuItemOpen_, 58, 0);
+  SuchButton_ = add_button("SuchButton", MenuItemFind_, 109, 0);
+  AnzeigeButton_ = add_button("AnzeigeButton", MenuItemAnzeigen_, 141, 0);
+}
+
+void THauptForm::createListPanel() {
+  ListenPanel_ = new QFrame(client_);
+  ListenPanel_->setObjectName("ListenPanel");
+  ListenPanel_->setGeometry(-7, 32, 327, 429);
+
+  AddStaticText(ListenPanel_, "StaticText1", QStringLiteral("PC-Directory:"),
+                QRect(13, 6, 83, 17));
+  AddBevel(ListenPanel_, "Bevel2", QRect(14, 24, 307, 21));
+  LabelPcDirectory_ = AddValueLabel(ListenPanel_, "LabelPcDirectory", QPoint(16, 27),
+                                    RoundedFont());
+
+  StaticText4_ = AddStaticText(ListenPanel_, "StaticText4", QString(), QRect(16, 49, 77, 17));
+  AddBevel(ListenPanel_, "Bevel3", QRect(96, 45, 102, 21));
+  LabelSuchtext_ = AddValueLabel(ListenPanel_, "LabelSuchtext", QPoint(102, 50), RoundedFont());
+
+  StaticText6_ = AddStaticText(ListenPanel_, "StaticText6", QString(), QRect(205, 49, 47, 17));
+  AddBevel(ListenPanel_, "Bevel6", QRect(256, 45, 45, 21));
+  LabelResult_ = AddValueLabel(ListenPanel_, "LabelResult", QPoint(261, 49),
+                               PixelFont(QStringLiteral("Segoe UI"), 12, true));
+
+  QLabel* StaticText2 = AddStaticText(ListenPanel_, "StaticText2", QStringLiteral("Disk-Images"),
+                                      QRect(26, 77, 78, 16));
+  SetColour(StaticText2, Qt::black);
+
+  PcList_ = new QListWidget(ListenPanel_);
+  PcList_->setObjectName("PcList");
+  // The size column lines up only in a fixed-pitch font.
+  QFont list_font = PixelFont(QStringLiteral("Courier New"), 14, true);
+  list_font.setStyleHint(QFont::Monospace);
+  list_font.setFixedPitch(true);
+  PcList_->setFont(list_font);
+  SetColour(PcList_, Qt::black);
+  PcList_->setGeometry(26, 96, 282, 320);
+  PcList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  PcList_->installEventFilter(this);
+  connect(PcList_, &QListWidget::itemDoubleClicked, this, &THauptForm::PcListDblClick);
+}
+
+void THauptForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Activation runs once the window is on screen, so that a warning box
+  // appears above it.
+  if (!event->spontaneous()) QTimer::singleShot(0, this, &THauptForm::FormActivate);
+}
+
+void THauptForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QMainWindow::closeEvent(event);
+}
+
+void THauptForm::FormClose() { DiskImageLoader::LOESCHETEMP(state_.folders); }
+
+bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
+  // PcListKeyPress: Enter does what a double-click does; other keys keep the
+  // list's own behaviour.
+  if (watched == PcList_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      PcListDblClick();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void THauptForm::FormActivate() {
+  Language& language = state_.language;
+  language.INITSPRACHEN();
+  language.SPRACHEWAEHLEN();
+  SPRACHEEINSTELLEN();
+
+  MainWindowState& main = state_.main;
+  if (main.WORK_DIR.empty()) return;
+  main.LabelPcDirectory = WithoutLastCharacter(main.WORK_DIR);
+  SetFolderLabel(main.LabelPcDirectory);
+  state_.images.PPUFFERCLEAR();
+  main.PLIST_LN = state_.images.GETPCLISTE(main.WORK_DIR);
+  PcList_->clear();
+  std::error_code error;
+  if (!std::filesystem::is_directory(PathFromBytes(main.WORK_DIR), error)) {
+    prompter_.ShowWarning(this, FromUtf8(language.Text(TextTable::H_MSG, 3)));
+    main.WORK_DIR.clear();
+    main.LabelPcDirectory.clear();
+    SetFolderLabel(main.LabelPcDirectory);
+    return;
+  }
+  EnableFindCommand(true);
+  ShowCurrentList();
+}
+
+void THauptForm::SPRACHEEINSTELLEN() {
+  const Language& language = state_.language;
+  const auto menu = [&language](int k) { return FromUtf8(language.Text(TextTable::H_MENU, k)); };
+  const auto hint = [&language](int k) { return FromUtf8(language.Text(TextTable::H_HINT, k)); };
+  MenuItemDatei_->setTitle(menu(1));
+  MenuItemOpen_->setText(menu(2));
+  MenuItemBeenden_->setText(menu(3));
+  MenuItemAnsicht_->setTitle(menu(4));
+  MenuItemSymbolleiste_->setText(menu(5));
+  MenuItemSprache_->setText(menu(6));
+  MenuItemBearbeiten_->setTitle(menu(7));
+  MenuItemFind_->setText(menu(8));
+  MenuItemAnzeigen_->setText(menu(9));
+  MenuItemHilfe_->setTitle(menu(10));
+  MenuItemHelp_->setText(menu(11));
+  MenuItemInfo_->setText(menu(12));
+  // The tool buttons show their action's tool tip as their hint.
+  MenuItemBeenden_->setToolTip(hint(1));
+  MenuItemOpen_->setToolTip(hint(2));
+  MenuItemFind_->setToolTip(hint(3));
+  MenuItemAnzeigen_->setToolTip(hint(4));
+  SetStaticText(StaticText4_, FromUtf8(language.Text(TextTable::H_LAB, 1)), 77);
+  SetStaticText(StaticText6_, FromUtf8(language.Text(TextTable::H_LAB, 2)), 47);
+}
+
+void THauptForm::MenuItemOpenClick() {
+  MainWindowState& main = state_.main;
+  main.FUND = 0;
+  SetSearchTextLabel(std::string());
+  SetHitCountLabel(ZKZAHL(main.FUND));
+  EnableFindCommand(true);
+  MenuItemAnzeigen_->setEnabled(false);
+  main.PLIST_LN = CHOSEDIR();
+  if (PcList_->currentRow() >= 0) PcList_->setFocus();
+}
+
+std::int32_t THauptForm::CHOSEDIR() {
+  MainWindowState& main = state_.main;
+  bool CANCEL = false;
+  std::string DIRECTORY;
+  const QString chosen = prompter_.ChooseFolder(this);
+  if (!chosen.isEmpty()) {
+    DIRECTORY = WithTrailingSeparator(QFile::encodeName(chosen).toStdString());
+  } else {
+    // A cancelled chooser keeps the folder the label shows.
+    DIRECTORY = main.LabelPcDirectory + kPathSeparator;
+    CANCEL = true;
+  }
+  main.WORK_DIR = DIRECTORY;
+  main.LabelPcDirectory = WithoutLastCharacter(main.WORK_DIR);
+  SetFolderLabel(main.LabelPcDirectory);
+  state_.images.PPUFFERCLEAR();
+  const std::int32_t LISTLN = state_.images.GETPCLISTE(DIRECTORY);
+  if (!CANCEL) {
+    main.PLIST_LN = LISTLN;
+    ShowCurrentList();
+  }
+  return LISTLN;
+}
+
+void THauptForm::PcListDblClick() {
+  MainWindowState& main = state_.main;
+  const int K = PcList_->currentRow();
+  const std::vector<PFILES>& PLISTE = state_.images.PLISTE();
+  if (K < 0 || static_cast<std::size_t>(K) >= PLISTE.size()) return;
+  const PFILES& entry = PLISTE[static_cast<std::size_t>(K)];
+  if (entry.SIZE != 0) return;  // an image: images are only opened by a search
+
+  const std::string previous = main.WORK_DIR;
+  if (entry.NAME == "[..]") {
+    const std::size_t cut = main.WORK_DIR.size() < 2
+                                ? std::string::npos
+                                : main.WORK_DIR.rfind(kPathSeparator, main.WORK_DIR.size() - 2);
+    if (cut == std::string::npos) return;
+    main.WORK_DIR.resize(cut + 1);
+  } else {
+    if (entry.NAME.size() < 2) return;
+    main.WORK_DIR += entry.NAME.substr(1, entry.NAME.size() - 2) + kPathSeparator;
+  }
+
+  std::error_code error;
+  std::filesystem::current_path(PathFromBytes(main.WORK_DIR), error);
+  if (error) {
+    // The folder could not be entered (removed meanwhile, no permission): stay
+    // where the list is, so that the folder shown is the one searched.
+    const std::string failed = main.WORK_DIR;
+    main.WORK_DIR = previous;
+    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(failed));
+    FormActivate();
+    return;
+  }
+  main.LabelPcDirectory = WithoutLastCharacter(main.WORK_DIR);
+  SetFolderLabel(main.LabelPcDirectory);
+  state_.images.PPUFFERCLEAR();
+  main.PLIST_LN = state_.images.GETPCLISTE(main.WORK_DIR);
+  ShowCurrentList();
+}
+
+void THauptForm::MenuItemSymbolleisteClick() {
+  const bool show = IconLeiste_->isHidden();
+  const int step = show ? kToolbarStep : -kToolbarStep;
+  MenuItemSymbolleiste_->setChecked(show);
+  IconLeiste_->setVisible(show);
+  client_->setFixedHeight(client_->height() + step);
+  setFixedHeight(height() + step);
+  ListenPanel_->move(ListenPanel_->x(), ListenPanel_->y() + step);
+}
+
+void THauptForm::MenuItemSpracheClick() {
+  if (CfgForm_ == nullptr) return;
+  prompter_.RunModal(*CfgForm_);
+  state_.language.SPRACHEWAEHLEN();
+  SPRACHEEINSTELLEN();
+  FormActivate();
+}
+
+void THauptForm::NEWCHILD1() {
+  prompter_.RunModal(*FindForm_);
+  state_.main.SUCHTEXT = FindForm_->SUCHTXT();
+  FormActivate();
+}
+
+void THauptForm::MenuItemFindClick() {
+  if (FindForm_ == nullptr) return;
+  MainWindowState& main = state_.main;
+  main.IMGCNT = 0;
+  main.FUND = 0;
+  SetSearchTextLabel(std::string());
+  SetHitCountLabel(ZKZAHL(main.FUND));
+  NEWCHILD1();
+  SetSearchTextLabel(main.SUCHTEXT);
+  if (main.SUCHTEXT.empty()) {
+    MenuItemAnzeigen_->setEnabled(false);
+    return;
+  }
+  // The work folder may have vanished while the dialog was open; the
+  // activation has then forgotten it and there is nothing to search.
+  if (main.WORK_DIR.empty()) return;
+
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    SearchRun(state_, *this).Run();
+  } catch (const std::exception& failure) {
+    QGuiApplication::restoreOverrideCursor();
+    prompter_.ShowError(this, QString::fromLocal8Bit(failure.what()));
+    FormActivate();
+    return;
+  }
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void THauptForm::NEWCHILD() { prompter_.RunModal(*TextForm_); }
+
+void THauptForm::MenuItemAnzeigenClick() {
+  if (TextForm_ == nullptr) return;
+  NEWCHILD();
+  MenuItemAnzeigen_->setEnabled(false);
+  SetSearchTextLabel(std::string());
+  SetHitCountLabel(std::string());
+  FormActivate();
+}
+
+void THauptForm::MenuItemHelpClick() { ZEIGEHILFE(state_, prompter_, this); }
+
+void THauptForm::MenuItemInfoClick() {
+  if (InfoForm_ == nullptr) return;
+  prompter_.RunModal(*InfoForm_);
+  FormActivate();
+}
+
+void THauptForm::MenuItemBeendenClick() {
+  const bool quit =
+      prompter_.AskYesNo(this, FromUtf8(state_.language.Text(TextTable::H_MSG, 4)));
+  if (!quit) {
+    FormActivate();
+    return;
+  }
+  const SettingsOutcome outcome = WriteSettings(
+      state_.folders.STAMMPFAD, state_.main.WORK_DIR, state_.language.SPRACHE());
+  if (!outcome.ok) {
+    prompter_.ShowError(this, FromBytes(outcome.message));
+    FormActivate();
+    return;
+  }
+  close();
+}
+
+void THauptForm::EnableFindCommand(bool enabled) { MenuItemFind_->setEnabled(enabled); }
+
+void THauptForm::SetFolderLabel(const std::string& label) {
+  SetLabelText(LabelPcDirectory_, FromBytes(label));
+}
+
+void THauptForm::SetSearchTextLabel(const std::string& text) {
+  SetLabelText(LabelSuchtext_, FromUtf8(text));
+}
+
+void THauptForm::SetHitCountLabel(const std::string& text) {
+  SetLabelText(LabelResult_, FromUtf8(text));
+}
+
+void THauptForm::ShowCurrentList() {
+  ShowImageList(ZEIGEPCFILES(state_.images.PLISTE(),
+                             static_cast<std::size_t>(std::max(0, state_.main.PLIST_LN))));
+  if (PcList_->count() > 0) PcList_->setCurrentRow(0);
+  PcList_->setFocus();
+}
+
+// While a search runs, no events are taken; the controls that show its
+// progress are repainted at once.
+
+void THauptForm::ShowFolder(const std::string& label) {
+  SetFolderLabel(label);
+  LabelPcDirectory_->repaint();
+}
+
+void THauptForm::ShowImageList(const std::vector<std::string>& lines) {
+  PcList_->clear();
+  for (const std::string& line : lines) PcList_->addItem(FromBytes(line));
+}
+
+void THauptForm::SelectListLine(int index) {
+  PcList_->setCurrentRow(index);
+  PcList_->setFocus();
+  PcList_->viewport()->repaint();
+}
+
+void THauptForm::ShowHitCount(const std::string& count) {
+  SetHitCountLabel(count);
+  LabelResult_->repaint();
+}
+
+void THauptForm::EnableDisplayCommand(bool enabled) {
+  MenuItemAnzeigen_->setEnabled(enabled);
+  AnzeigeButton_->repaint();
+}
+
+void THauptForm::ShowErrorAndWait(const std::string& image_path, const std::string& message) {
+  // The busy cursor gives way while the box waits for the user.
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::restoreOverrideCursor();
+  prompter_.ShowError(this, FromUtf8(message) + "\n" + FromBytes(image_path));
+  if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  // The box has closed and the window is active again.
+  FormActivate();
+}
+
+}  // namespace brenvik

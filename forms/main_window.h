@@ -1,0 +1,127 @@
+// The main window: the work folder's list of sub-folders and disk images,
+// folder navigation, the find and display commands, language, help and quit.
+// It is also the window the search run reports its progress to.
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/search_run.h"
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QShowEvent;
+class QToolButton;
+
+namespace brenvik {
+
+class Prompter;
+class TCfgForm;
+class TFindForm;
+class TInfoForm;
+class TTextForm;
+struct ProgramState;
+
+class THauptForm : public QMainWindow, public SearchRunWindow {
+  Q_OBJECT
+
+ public:
+  THauptForm(ProgramState& state, Prompter& prompter, QWidget* main_window = nullptr);
+
+  // The windows this one opens; they are created right after it.
+  void SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoForm& info_form,
+                  TCfgForm& cfg_form);
+
+  // Applies the language and re-reads the work folder's list. Runs at the first
+  // showing and after each of the program's modal windows and boxes closes.
+  void FormActivate();
+  // Sets menu captions, tool-button hints and the two translated labels.
+  void SPRACHEEINSTELLEN();
+
+  // The commands (menu items and tool buttons) and the list's events.
+  void MenuItemOpenClick();
+  void MenuItemBeendenClick();
+  void MenuItemSymbolleisteClick();
+  void MenuItemSpracheClick();
+  void MenuItemFindClick();
+  void MenuItemAnzeigenClick();
+  void MenuItemHelpClick();
+  void MenuItemInfoClick();
+  void PcListDblClick();
+
+  // What the search run shows while it goes on.
+  void ShowFolder(const std::string& label) override;
+  void ShowImageList(const std::vector<std::string>& lines) override;
+  void SelectListLine(int index) override;
+  void ShowHitCount(const std::string& count) override;
+  void EnableDisplayCommand(bool enabled) override;
+  void ShowErrorAndWait(const std::string& image_path, const std::string& message) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormClose();
+  void createActions();
+  void createMenu();
+  void createToolBar();
+  void createListPanel();
+
+  std::int32_t CHOSEDIR();
+  void NEWCHILD();
+  void NEWCHILD1();
+
+  // The find command (menu item and tool button).
+  void EnableFindCommand(bool enabled);
+  // LabelPcDirectory shows the folder from which images are loaded.
+  void SetFolderLabel(const std::string& label);
+  void SetSearchTextLabel(const std::string& text);
+  void SetHitCountLabel(const std::string& text);
+  // Refills PcList from PLISTE, selects its first line and focuses it.
+  void ShowCurrentList();
+
+  ProgramState& state_;
+  Prompter& prompter_;
+  TFindForm* FindForm_ = nullptr;
+  TTextForm* TextForm_ = nullptr;
+  TInfoForm* InfoForm_ = nullptr;
+  TCfgForm* CfgForm_ = nullptr;
+
+  QMenu* MenuItemDatei_ = nullptr;
+  QMenu* MenuItemAnsicht_ = nullptr;
+  QMenu* MenuItemBearbeiten_ = nullptr;
+  QMenu* MenuItemHilfe_ = nullptr;
+  QAction* MenuItemOpen_ = nullptr;
+  QAction* MenuItemBeenden_ = nullptr;
+  QAction* MenuItemSymbolleiste_ = nullptr;
+  QAction* MenuItemSprache_ = nullptr;
+  QAction* MenuItemFind_ = nullptr;
+  QAction* MenuItemAnzeigen_ = nullptr;
+  QAction* MenuItemHelp_ = nullptr;
+  QAction* MenuItemInfo_ = nullptr;
+
+  QWidget* client_ = nullptr;
+  QFrame* IconLeiste_ = nullptr;
+  QToolButton* ExitButton_ = nullptr;
+  QToolButton* OpenButton_ = nullptr;
+  QToolButton* SuchButton_ = nullptr;
+  QToolButton* AnzeigeButton_ = nullptr;
+  QFrame* ListenPanel_ = nullptr;
+  QLabel* StaticText4_ = nullptr;
+  QLabel* StaticText6_ = nullptr;
+  QLabel* LabelPcDirectory_ = nullptr;
+  QLabel* LabelSuchtext_ = nullptr;
+  QLabel* LabelResult_ = nullptr;
+  QListWidget* PcList_ = nullptr;
+};
+
+}  // namespace brenvik
