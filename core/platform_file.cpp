@@ -121,7 +121,9 @@ int PlatformFile::OpenWorkingFile(const std::string& path) {
   const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (handle < 0) return errno;
   struct stat info {};
-  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+  // A file with a second name (a hard link) shares its content with another
+  // file, which the copy would overwrite: refused like a symbolic link.
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
     ::close(handle);
     return EACCES;
   }

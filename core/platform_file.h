@@ -21,7 +21,8 @@ class PlatformFile {
   int OpenForReading(const std::string& path);
 
   // Opens or creates a file for reading and writing, owner-only permissions,
-  // without following a symbolic link at PATH (a link is refused).
+  // without following a symbolic link at PATH (a link is refused, and so is a
+  // file that has another name as well).
   int OpenWorkingFile(const std::string& path);
 
   void Close();

@@ -1,0 +1,203 @@
+// What the search promises about files it does not own: every image stays
+// byte for byte as it was, with its times, and the working copy is never a
+// link through which the copy could land in another file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/search_run.h"
+#include "core/text_helpers.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/recording_window.h"
+#include "tests/helpers/sample_images.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+using testing::ReadFileBytes;
+using testing::RecordingWindow;
+using testing::TempFolder;
+
+// Content and the times that any write, truncation or change of mode would move.
+struct FileRecord {
+  Bytes bytes;
+  timespec modified{};
+  timespec changed{};
+  mode_t mode = 0;
+};
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+FileRecord Record(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {ReadFileBytes(path), info.st_mtim, info.st_ctim, info.st_mode};
+}
+
+// Every file of TREE (links not followed) with its record.
+std::map<std::string, FileRecord> RecordTree(const fs::path& tree) {
+  std::map<std::string, FileRecord> records;
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) records[entry.path().string()] = Record(entry.path());
+  }
+  return records;
+}
+
+// Puts the file's modification and access times into the past, so that a
+// write could not go unnoticed within the clock's resolution.
+void BackDate(const fs::path& path) {
+  const timespec times[2] = {{946684800, 0}, {946684800, 123456789}};  // 2000-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct Search {
+  Search(const std::string& root, const std::string& work_folder) : state(std::make_unique<ProgramState>()) {
+    state->language.INITSPRACHEN();
+    state->language.SPRACHEWAEHLEN();
+    state->folders.STAMMPFAD = work_folder;
+    state->folders.TEMPPFAD = work_folder;
+    state->main.WORK_DIR = root;
+    state->main.LabelPcDirectory = root.substr(0, root.size() - 1);
+  }
+  void Run(const std::string& search_text) {
+    state->main.SUCHTEXT = search_text;
+    state->main.IMGCNT = 0;
+    state->main.FUND = 0;
+    state->images.PPUFFERCLEAR();
+    state->main.PLIST_LN = state->images.GETPCLISTE(state->main.WORK_DIR);
+    SearchRun(*state, window).Run();
+  }
+  std::unique_ptr<ProgramState> state;
+  RecordingWindow window;
+};
+
+TEST(ImageGuarantee, EveryImageStaysByteIdenticalWithItsTimes) {
+  TempFolder tree;
+  TempFolder work;
+  for (const testing::SampleImage& image : testing::SampleImages()) {
+    tree.Write(image.file_name, image.bytes);
+    tree.Write("NESTED/" + image.file_name, image.bytes);
+  }
+  // Damaged images of every outcome: rejected with and without a message,
+  // cut short, a sub-directory beyond the end.
+  Bytes no_mark = testing::SampleImages().front().bytes;
+  no_mark[0] = 0;
+  tree.Write("DAMAGED/NOMARK.ATR", no_mark);
+  tree.Write("DAMAGED/TINY.ATR", Bytes{0x96, 0x02});
+  tree.Write("DAMAGED/ODD.XFD", Bytes(92161, 0));
+  DiskImageBuilder beyond = DiskImageBuilder::SingleDensity();
+  beyond.RootFile("A", "COM").SubDirectory(361, "FAR", 719);
+  Bytes cut = beyond.Atr();
+  cut.resize(cut.size() - 64);
+  tree.Write("DAMAGED/CUT.ATR", cut);
+  // Images the user may not write and a folder the user may not write.
+  tree.Write("READONLY/LOCKED.ATR", testing::SampleImages().front().bytes);
+  fs::permissions(tree.path() / "READONLY" / "LOCKED.ATR", fs::perms::owner_read, fs::perm_options::replace);
+  fs::permissions(tree.path() / "READONLY", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+
+  for (const auto& [path, record] : RecordTree(tree.path())) BackDate(path);
+  const std::map<std::string, FileRecord> before = RecordTree(tree.path());
+
+  Search search(tree.Folder(), BytesFromPath(work.path()));
+  search.Run("*.*");
+  search.Run("DOS.SYS");
+  ASSERT_GT(search.state->main.IMGCNT, 10);  // the search did read the images
+
+  const std::map<std::string, FileRecord> after = RecordTree(tree.path());
+  ASSERT_EQ(after.size(), before.size()) << "the search left a file in the tree";
+  for (const auto& [path, record] : before) {
+    ASSERT_EQ(after.count(path), 1u) << path;
+    const FileRecord& now = after.at(path);
+    EXPECT_TRUE(now.bytes == record.bytes) << path;
+    EXPECT_TRUE(now.modified == record.modified) << path;
+    EXPECT_TRUE(now.changed == record.changed) << path;
+    EXPECT_EQ(now.mode, record.mode) << path;
+  }
+  fs::permissions(tree.path() / "READONLY", fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// Searches a folder of two images while the working copy's path holds a link.
+// Each image must be skipped with an I/O message naming the working copy.
+void ExpectRefusedWorkingCopy(Search& search, const std::string& working_copy) {
+  search.Run("*.*");
+  EXPECT_EQ(search.state->main.IMGCNT, 0);
+  EXPECT_TRUE(search.state->results.RLISTE.empty());
+  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
+  ASSERT_EQ(search.window.errors.size(), 2u);
+  for (const std::string& message : search.window.errors) {
+    EXPECT_EQ(message.rfind(working_copy + ": ", 0), 0u) << message;
+  }
+}
+
+TEST(ImageGuarantee, WorkingCopyThatIsALinkIsRefused) {
+  TempFolder tree;
+  TempFolder work;
+  TempFolder elsewhere;
+  tree.Write("A.ATR", testing::SampleImages().front().bytes);
+  tree.Write("B.XFD", testing::SampleImages()[4].bytes);
+  const fs::path working_copy = work.path() / "atari.tmp";
+  const std::string working_copy_bytes = BytesFromPath(working_copy);
+
+  // A symbolic link to a file of the user's.
+  const fs::path precious = elsewhere.Write("precious.txt", Bytes{'k', 'e', 'e', 'p'});
+  BackDate(precious);
+  const FileRecord precious_before = Record(precious);
+  fs::create_symlink(precious, working_copy);
+  {
+    Search search(tree.Folder(), BytesFromPath(work.path()));
+    ExpectRefusedWorkingCopy(search, working_copy_bytes);
+  }
+  const FileRecord precious_after = Record(precious);
+  EXPECT_TRUE(precious_after.bytes == precious_before.bytes);
+  EXPECT_TRUE(precious_after.modified == precious_before.modified);
+  EXPECT_TRUE(fs::is_symlink(working_copy));
+
+  // A dangling link: following it would create the file it names.
+  fs::remove(working_copy);
+  const fs::path planted = elsewhere.path() / "planted.txt";
+  fs::create_symlink(planted, working_copy);
+  {
+    Search search(tree.Folder(), BytesFromPath(work.path()));
+    ExpectRefusedWorkingCopy(search, working_copy_bytes);
+  }
+  EXPECT_FALSE(fs::exists(planted));
+
+  // A hard link shares its content with another name: writing the copy there
+  // would overwrite that file.
+  fs::remove(working_copy);
+  const fs::path shared = work.Write("shared.txt", Bytes{'m', 'i', 'n', 'e'});
+  BackDate(shared);
+  const FileRecord shared_before = Record(shared);
+  fs::create_hard_link(shared, working_copy);
+  {
+    Search search(tree.Folder(), BytesFromPath(work.path()));
+    ExpectRefusedWorkingCopy(search, working_copy_bytes);
+  }
+  const FileRecord shared_after = Record(shared);
+  EXPECT_TRUE(shared_after.bytes == shared_before.bytes);
+  EXPECT_TRUE(shared_after.modified == shared_before.modified);
+
+  // With the links gone, the same folder is searched normally.
+  fs::remove(working_copy);
+  Search search(tree.Folder(), BytesFromPath(work.path()));
+  search.Run("*.*");
+  EXPECT_TRUE(search.window.errors.empty());
+  EXPECT_EQ(search.state->main.IMGCNT, 2);
+}
+
+}  // namespace
+}  // namespace brenvik
