@@ -72,6 +72,8 @@ class OneImageSearcher {
     return testing::CheckOneImageSearch(state, window_.errors, name, bytes, outcome);
   }
 
+  const ProgramState& state() const { return *state_; }
+
  private:
   // Overwrites in place and cuts to length: truncating to zero first would make
   // the file system flush every variant to disk when it is closed.
@@ -293,6 +295,9 @@ TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(searcher.Search(name, bytes, &outcome), "") << name;
     EXPECT_EQ(outcome, ImageOutcome::kSearched) << name;
+    // The directories that found the budget spent are not read: damage, reported.
+    EXPECT_EQ(searcher.state().results.ERRLISTE, std::vector<std::string>{name});
+    EXPECT_GT(searcher.state().main.FUND, 1000);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 2.0);
   }
 }
