@@ -1,0 +1,246 @@
+#include "forms/report_printer.h"
+
+#include <QFile>
+#include <QFont>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include "core/program_state.h"
+#include "forms/result_window.h"
+#include "tests/forms/fake_prompter.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+using testing::TempFolder;
+
+std::vector<std::string> NumberedLines(int count) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= count; ++k) lines.push_back("LINE" + std::to_string(k));
+  return lines;
+}
+
+TEST(ReportLayout, LinesPerPageFollowTheFontSize) {
+  struct Case {
+    int size;
+    int first_y;
+    int lines_per_page;
+    int last_y;
+  };
+  const Case cases[] = {{8, 260, 77, 6340}, {10, 300, 62, 6400}, {12, 340, 52, 6460}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const auto pages = LayOutReport(NumberedLines(c.lines_per_page + 1), c.size,
+                                    "Suchergebnisse", "Seite:");
+    ASSERT_EQ(pages.size(), 2u);
+    const auto& first = pages[0].lines;
+    ASSERT_EQ(static_cast<int>(first.size()), c.lines_per_page);
+    EXPECT_EQ(first.front().y, c.first_y);
+    EXPECT_EQ(first[1].y - first[0].y, 10 * c.size);
+    EXPECT_EQ(first.back().y, c.last_y);
+    EXPECT_EQ(first.back().text, "LINE" + std::to_string(c.lines_per_page));
+    ASSERT_EQ(pages[1].lines.size(), 1u);
+    EXPECT_EQ(pages[1].lines[0].y, c.first_y);
+    EXPECT_EQ(pages[1].lines[0].text, "LINE" + std::to_string(c.lines_per_page + 1));
+  }
+}
+
+TEST(ReportLayout, HeaderOnEveryPageAndNoEmptyLastPage) {
+  auto pages = LayOutReport(NumberedLines(62), 10, "Suchergebnisse", "Seite:");
+  ASSERT_EQ(pages.size(), 1u);  // the line that fills the page opens no new one
+  pages = LayOutReport(NumberedLines(62 * 2 + 1), 10, "Search results", "Page:");
+  ASSERT_EQ(pages.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(pages[k].number, k + 1);
+    EXPECT_EQ(pages[k].caption, "< Search results >");
+    EXPECT_EQ(pages[k].page_label, "Page:" + std::to_string(k + 1));
+  }
+  EXPECT_TRUE(LayOutReport({}, 10, "x", "y").empty());
+}
+
+TEST(ReportLayout, TabsExpandedAndEmptyLinesKeepTheirPlace) {
+  const auto pages = LayOutReport({"A\tB", "", "C"}, 10, "c", "p");
+  ASSERT_EQ(pages[0].lines.size(), 3u);
+  EXPECT_EQ(pages[0].lines[0].text, "A       B");
+  EXPECT_EQ(pages[0].lines[1].text, "");
+  EXPECT_EQ(pages[0].lines[2].y, 500);
+}
+
+TEST(ReportLayout, FontSizeFromPointsOrPixels) {
+  EXPECT_EQ(PrintFontSize(QFont("Courier New", 12)), 12);
+  QFont pixels("Courier New");
+  pixels.setPixelSize(16);
+  EXPECT_GT(PrintFontSize(pixels), 0);
+}
+
+// Reads a PDF back as text, one string per page; empty without pdftotext.
+QStringList PdfPages(const QString& pdf) {
+  const QString tool = QStandardPaths::findExecutable("pdftotext");
+  if (tool.isEmpty()) return {};
+  QProcess process;
+  process.start(tool, {"-layout", pdf, "-"});
+  process.waitForFinished(30000);
+  QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split('\f');
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+// Word positions in points: "word" -> (xMin, yMin) of its first occurrence.
+std::map<QString, QPointF> PdfWordPositions(const QString& pdf) {
+  std::map<QString, QPointF> words;
+  const QString tool = QStandardPaths::findExecutable("pdftotext");
+  if (tool.isEmpty()) return words;
+  QProcess process;
+  process.start(tool, {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  process.waitForFinished(30000);
+  const QRegularExpression word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+  auto it = word.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
+  while (it.hasNext()) {
+    const auto match = it.next();
+    words.emplace(match.captured(3), QPointF(match.captured(1).toDouble(),
+                                             match.captured(2).toDouble()));
+  }
+  return words;
+}
+
+class ReportPrintTest : public ::testing::Test {
+ protected:
+  ReportPrintTest() {
+    state.language.INITSPRACHEN();
+    state.language.SetSPRACHE("de");
+    state.language.SPRACHEWAEHLEN();
+    state.results.LISTENINIT();
+    state.main.SUCHTEXT = "ZAXXON.COM";
+    state.main.WORK_DIR = "/home/atari/";
+  }
+
+  // Queues a print dialog answer that prints into PDF; SETUP may change more.
+  QString PrintToPdf(const std::function<void(QPrinter&)>& setup = {}) {
+    const QString pdf = QString::fromStdString((folder.path() / "report.pdf").string());
+    prompter.printer_answers.push_back([pdf, setup](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf);
+      if (setup) setup(printer);
+      return true;
+    });
+    window.findChild<QAction*>("Drucken")->trigger();
+    return pdf;
+  }
+
+  TempFolder folder;
+  ProgramState state;
+  testing::FakePrompter prompter;
+  TTextForm window{state, prompter, nullptr};
+};
+
+TEST_F(ReportPrintTest, SixtyThreeLinesGiveTwoPagesWithHeaders) {
+  // Six header lines and 57 hit lines: 63 report lines.
+  for (int k = 7; k <= 63; ++k) state.results.RLISTE.push_back("HIT" + std::to_string(k));
+  window.show();
+  ASSERT_EQ(window.ReportLines().size(), 63u);
+  const QString pdf = PrintToPdf();
+  ASSERT_TRUE(QFile::exists(pdf));
+  const QStringList pages = PdfPages(pdf);
+  if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_TRUE(pages[0].contains("< Suchergebnisse >"));
+  EXPECT_TRUE(pages[0].contains("Seite:1"));
+  EXPECT_TRUE(pages[0].contains("HIT62"));
+  EXPECT_FALSE(pages[0].contains("HIT63"));
+  EXPECT_TRUE(pages[1].contains("< Suchergebnisse >"));
+  EXPECT_TRUE(pages[1].contains("Seite:2"));
+  EXPECT_TRUE(pages[1].contains("HIT63"));
+  EXPECT_TRUE(pages[0].contains("Gesucht wurde:      ZAXXON.COM"));
+}
+
+TEST_F(ReportPrintTest, ChosenFontSizeSetsTheLinesPerPage) {
+  for (int k = 7; k <= 53; ++k) state.results.RLISTE.push_back("HIT" + std::to_string(k));
+  window.show();
+  prompter.font_answers.push_back(QFont("Courier New", 12));
+  window.SchriftartClick();
+  const QStringList pages = PdfPages(PrintToPdf());
+  if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_TRUE(pages[0].contains("HIT52"));
+  EXPECT_TRUE(pages[1].contains("HIT53"));
+  EXPECT_TRUE(pages[1].contains("Seite:2"));
+}
+
+TEST_F(ReportPrintTest, EveryPageIsPrintedWhateverRangeWasChosen) {
+  for (int k = 7; k <= 130; ++k) state.results.RLISTE.push_back("HIT" + std::to_string(k));
+  window.show();
+  const QStringList pages = PdfPages(PrintToPdf([](QPrinter& printer) {
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 2);
+  }));
+  if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_EQ(pages.size(), 3);
+  EXPECT_TRUE(pages[0].contains("Seite:1"));
+  EXPECT_TRUE(pages[2].contains("Seite:3"));
+  EXPECT_TRUE(pages[2].contains("HIT130"));
+}
+
+TEST_F(ReportPrintTest, PositionsAreTheSameAtAnyResolution) {
+  state.results.RLISTE = {"TABBED\tLINE"};
+  window.show();
+  std::map<QString, QPointF> first;
+  for (int dpi : {300, 1200}) {
+    SCOPED_TRACE(dpi);
+    const QString pdf = PrintToPdf([dpi](QPrinter& printer) {
+      printer.setResolution(dpi);
+      printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    });
+    const auto words = PdfWordPositions(pdf);
+    if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    // 500 units = 60 points from the left; the header at 100 units = 12 points
+    // from the top, the seventh line at 300 + 6 x 100 units = 108 points.
+    QStringList found;
+    for (const auto& [text, where] : words) found << text;
+    // pdftotext writes the header's "<" as an XML entity.
+    ASSERT_TRUE(words.count("&lt;")) << found.join(' ').toStdString();
+    EXPECT_NEAR(words.at("&lt;").x(), 60.0, 1.5);
+    EXPECT_NEAR(words.at("Seite:1").x(), 480.0, 1.5);
+    EXPECT_NEAR(words.at("&lt;").y(), 12.0, 3.0);
+    ASSERT_TRUE(words.count("TABBED"));
+    EXPECT_NEAR(words.at("TABBED").y(), 108.0, 3.0);
+    // The tab became blanks up to column 9: LINE starts 8 characters further.
+    EXPECT_GT(words.at("LINE").x() - words.at("TABBED").x(), 40.0);
+    if (first.empty()) {
+      first = words;
+    } else {
+      EXPECT_NEAR(words.at("TABBED").y(), first.at("TABBED").y(), 0.5);
+      EXPECT_NEAR(words.at("LINE").x(), first.at("LINE").x(), 0.5);
+    }
+  }
+}
+
+TEST_F(ReportPrintTest, CancelledPrintDialogPrintsNothing) {
+  window.show();
+  prompter.printer_answers.push_back([](QPrinter&) { return false; });
+  window.DruckenClick();
+  EXPECT_EQ(prompter.calls, QStringList{"print"});
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "report.pdf"));
+}
+
+TEST_F(ReportPrintTest, FailedPrintJobIsReported) {
+  window.show();
+  const QString pdf = QString::fromStdString((folder.path() / "missing" / "r.pdf").string());
+  prompter.printer_answers.push_back([pdf](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  });
+  window.DruckenClick();
+  ASSERT_EQ(prompter.calls.size(), 2);
+  EXPECT_TRUE(prompter.calls[1].startsWith("error:"));
+}
+
+}  // namespace
+}  // namespace brenvik

@@ -1,0 +1,362 @@
+#include "forms/result_window.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QFile>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "core/program_state.h"
+#include "tests/forms/fake_prompter.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+using testing::TempFolder;
+
+// The report of a search for ZAXXON.COM that found one hit and skipped one
+// SpartaDOS image.
+void FillZaxxonSearch(ProgramState& state) {
+  state.results.LISTENINIT();
+  state.results.RLISTE = {"", ".../", "GAMES.ATR    : ZAXXON.COM"};
+  state.results.EXCLISTE = {"SPARTA.ATR"};
+  state.main.SUCHTEXT = "ZAXXON.COM";
+  state.main.IMGCNT = 1;
+  state.main.FUND = 1;
+  state.main.WORK_DIR = "/home/atari/";
+}
+
+class ResultWindowTest : public ::testing::Test {
+ protected:
+  ResultWindowTest() {
+    state.language.INITSPRACHEN();
+    SetLanguage("de");
+    std::string home = folder.Folder();
+    home.pop_back();  // the home folder is kept without a trailing separator
+    state.folders.STAMMPFAD = home;
+    state.folders.TEMPPFAD = home;
+    FillZaxxonSearch(state);
+  }
+
+  void SetLanguage(const char* code) {
+    state.language.SetSPRACHE(code);
+    state.language.SPRACHEWAEHLEN();
+  }
+
+  QStringList ShownLines() const { return window.TextFeld()->toPlainText().split('\n'); }
+
+  QAction* Action(const char* name) const { return window.findChild<QAction*>(name); }
+
+  TempFolder folder;
+  ProgramState state;
+  testing::FakePrompter prompter;
+  TTextForm window{state, prompter, nullptr};
+};
+
+TEST_F(ResultWindowTest, ReportInGerman) {
+  window.show();
+  const QStringList expected = {
+      "Gesucht wurde:      ZAXXON.COM",
+      "durchsuchte Images: 1",
+      "Anzahl der Funde:   1",
+      "",
+      "Basisordner:",
+      "/home/atari/",
+      "",
+      ".../",
+      "GAMES.ATR    : ZAXXON.COM",
+      "",
+      "Nicht durchsucht wurden folgende Disk-Images mit",
+      "Sparta-Dos bzw. anderen nicht DOS2-kompatiblen Formaten:",
+      "",
+      "SPARTA.ATR",
+  };
+  EXPECT_EQ(ShownLines(), expected);
+  EXPECT_EQ(window.ReportLines().size(), 14u);
+  EXPECT_EQ(window.windowTitle(), "Suchergebnisse");
+  EXPECT_EQ(window.TextFeld()->textCursor().position(), 0);
+}
+
+TEST_F(ResultWindowTest, ReportInEnglishWithUnreadableImages) {
+  SetLanguage("en");
+  state.results.LISTENINIT();
+  state.results.ERRLISTE = {"BROKEN.ATR", "TOOSMALL.XFD"};
+  state.main.SUCHTEXT = "DOS.*";
+  state.main.IMGCNT = 12;
+  state.main.FUND = 3;  // the counters are shown, not the list sizes
+  window.show();
+  const QStringList expected = {
+      "Searched was:       DOS.*",
+      "explored images:    12",
+      "number of hits:     3",
+      "",
+      "Basic dirctory:",
+      "/home/atari/",
+      "",
+      "Other not readable images:",
+      "",
+      "BROKEN.ATR",
+      "TOOSMALL.XFD",
+  };
+  EXPECT_EQ(ShownLines(), expected);
+  EXPECT_EQ(window.windowTitle(), "Search results");
+}
+
+TEST_F(ResultWindowTest, ActivatingAgainShowsTheReportOnce) {
+  window.show();
+  const QString first = window.TextFeld()->toPlainText();
+  window.FormActivate();
+  window.FormActivate();
+  EXPECT_EQ(window.TextFeld()->toPlainText(), first);
+  EXPECT_EQ(ShownLines().size(), 14);
+}
+
+TEST_F(ResultWindowTest, EveryWayOfClosingReleasesTheLists) {
+  const std::vector<std::pair<const char*, std::function<void(QDialog&)>>> endings = {
+      {"Close command", [this](QDialog&) { Action("Schliessen")->trigger(); }},
+      {"exit button", [this](QDialog&) { window.findChild<QToolButton*>("ExitButton")->click(); }},
+      {"close box", [](QDialog& dialog) { dialog.close(); }},
+      {"reject", [](QDialog& dialog) { dialog.reject(); }},
+  };
+  for (const auto& [how, ending] : endings) {
+    SCOPED_TRACE(how);
+    FillZaxxonSearch(state);
+    prompter.modal_answers.push_back([&, ending = ending](QDialog& dialog) {
+      EXPECT_TRUE(state.results.exist);
+      ending(dialog);
+      EXPECT_FALSE(dialog.isVisible());
+      return dialog.result();
+    });
+    prompter.RunModal(window);
+    EXPECT_FALSE(state.results.exist);
+    EXPECT_TRUE(state.results.RLISTE.empty());
+    EXPECT_TRUE(state.results.EXCLISTE.empty());
+    EXPECT_TRUE(state.results.ERRLISTE.empty());
+    // The counters and the shown text stay as they were.
+    EXPECT_EQ(state.main.FUND, 1);
+    EXPECT_EQ(ShownLines().size(), 14);
+  }
+}
+
+TEST_F(ResultWindowTest, ListenInitStartsEmptyLists) {
+  window.LISTENINIT();
+  EXPECT_TRUE(state.results.exist);
+  EXPECT_TRUE(state.results.RLISTE.empty());
+  EXPECT_TRUE(state.results.EXCLISTE.empty());
+  EXPECT_TRUE(state.results.ERRLISTE.empty());
+}
+
+TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
+  window.show();
+  struct Item {
+    const char* action;
+    const char* caption;
+    const char* shortcut;
+    const char* button;
+    const char* hint;
+  };
+  const Item items[] = {
+      {"Drucken", "Drucken ...", "Ctrl+P", "DruckButton", "Text drucken"},
+      {"Speichern", "Speichern als ...", "Ctrl+S", "SaveButton", "Text auf PC speichern"},
+      {"Schliessen", "Schließen", "Ctrl+Q", "ExitButton", "Ergebnisfenster beenden"},
+      {"Symbolleiste", "Symbolleiste", "", nullptr, nullptr},
+      {"Schriftart", "Schriftart ...", "F4", "FontButton", "Schriftart einstellen"},
+      {"Inhalt", "Inhalt", "F1", nullptr, nullptr},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.action);
+    QAction* action = Action(item.action);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
+    EXPECT_EQ(action->shortcut().toString(), item.shortcut);
+    if (item.button != nullptr) {
+      auto* button = window.findChild<QToolButton*>(item.button);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->defaultAction(), action);  // one action for menu and button
+      EXPECT_EQ(button->toolTip(), QString::fromUtf8(item.hint));
+      EXPECT_EQ(button->size(), QSize(29, 28));
+      EXPECT_FALSE(action->icon().isNull());
+    }
+  }
+  EXPECT_EQ(window.findChild<QToolButton*>("ExitButton")->pos(), QPoint(3, 2));
+  EXPECT_EQ(window.findChild<QToolButton*>("DruckButton")->pos(), QPoint(75, 2));
+  EXPECT_EQ(window.findChild<QToolButton*>("SaveButton")->pos(), QPoint(114, 2));
+  EXPECT_EQ(window.findChild<QToolButton*>("FontButton")->pos(), QPoint(158, 2));
+
+  QStringList titles;
+  for (QAction* menu : window.findChild<QMenuBar*>("MainMenu")->actions()) {
+    titles << menu->text();
+  }
+  EXPECT_EQ(titles, (QStringList{"Datei", "Ansicht", "Bearbeiten", "Hilfe"}));
+  QStringList file_items;
+  for (QAction* entry : window.findChild<QMenu*>("Datei")->actions()) {
+    file_items << (entry->isSeparator() ? "-" : entry->objectName());
+  }
+  EXPECT_EQ(file_items, (QStringList{"Drucken", "Speichern", "-", "Schliessen"}));
+
+  SetLanguage("en");
+  window.FormActivate();
+  titles.clear();
+  for (QAction* menu : window.findChild<QMenuBar*>("MainMenu")->actions()) {
+    titles << menu->text();
+  }
+  EXPECT_EQ(titles, (QStringList{"File", "View", "Edit", "Help"}));
+  EXPECT_EQ(Action("Inhalt")->text(), "Content");
+  EXPECT_EQ(window.findChild<QToolButton*>("ExitButton")->toolTip(), "Quit result modul");
+}
+
+TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {
+  QWidget main_window;
+  main_window.move(100, 80);
+  TTextForm placed(state, prompter, &main_window);
+  placed.show();
+  EXPECT_EQ(placed.size(), QSize(850, 600));
+  EXPECT_EQ(placed.pos(), QPoint(150, 100));
+  const QFont font = placed.TextFeld()->font();
+  EXPECT_EQ(font.family(), "Courier New");
+  EXPECT_EQ(font.pointSize(), 10);
+  EXPECT_TRUE(font.bold());
+  EXPECT_TRUE(placed.TextFeld()->isReadOnly());
+  EXPECT_EQ(placed.TextFeld()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  // The text area fills the window below the toolbar.
+  EXPECT_EQ(placed.IconLeiste()->height(), 32);
+  EXPECT_EQ(placed.TextFeld()->geometry().top(), placed.IconLeiste()->geometry().bottom() + 1);
+  EXPECT_EQ(placed.TextFeld()->geometry().bottom(), placed.height() - 1);
+
+  TempFolder grabs;
+  ASSERT_TRUE(placed.grab().save(QString::fromStdString((grabs.path() / "result.png").string())));
+  if (qEnvironmentVariableIsSet("BRENVIK_KEEP_GRABS")) {
+    placed.grab().save(qEnvironmentVariable("BRENVIK_KEEP_GRABS") + "/result_window.png");
+  }
+}
+
+TEST_F(ResultWindowTest, ToolbarToggleChangesTheHeightByForty) {
+  window.show();
+  QAction* toolbar = Action("Symbolleiste");
+  ASSERT_TRUE(toolbar->isChecked());
+  toolbar->trigger();
+  EXPECT_FALSE(toolbar->isChecked());
+  EXPECT_TRUE(window.IconLeiste()->isHidden());
+  EXPECT_EQ(window.height(), 560);
+  // Without the bar the text area starts right below the menu.
+  EXPECT_EQ(window.TextFeld()->geometry().bottom(), window.height() - 1);
+  EXPECT_EQ(window.TextFeld()->geometry().top(),
+            window.findChild<QMenuBar*>("MainMenu")->geometry().bottom() + 1);
+  toolbar->trigger();
+  EXPECT_TRUE(toolbar->isChecked());
+  EXPECT_FALSE(window.IconLeiste()->isHidden());
+  EXPECT_EQ(window.height(), 600);
+  // The next activation shows the bar again at the full height.
+  window.SymbolleisteClick();
+  window.FormActivate();
+  EXPECT_TRUE(toolbar->isChecked());
+  EXPECT_FALSE(window.IconLeiste()->isHidden());
+  EXPECT_EQ(window.height(), 600);
+}
+
+TEST_F(ResultWindowTest, SaveWritesTheReportLinesAsUtf8WithCrLf) {
+  state.results.RLISTE = {"", "/home/atari/Spiele \xC3\xBC" "ber/", "GAMES.ATR\t: ZAXXON.COM"};
+  window.show();
+  const auto target = folder.path() / "report.txt";
+  prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
+  Action("Speichern")->trigger();
+  EXPECT_EQ(prompter.last_save_suggestion,
+            QString::fromStdString(state.folders.STAMMPFAD + "/unbenannt"));
+  EXPECT_EQ(prompter.last_save_filter, "Text (*.txt)");
+  EXPECT_EQ(prompter.last_save_suffix, "txt");
+
+  std::string expected;
+  for (const std::string& line : window.ReportLines()) expected += line + "\r\n";
+  const std::vector<std::uint8_t> bytes = testing::ReadFileBytes(target);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+  EXPECT_NE(expected.find("GAMES.ATR\t: ZAXXON.COM\r\n"), std::string::npos);  // tab kept
+  EXPECT_NE(expected.find("Spiele \xC3\xBC" "ber/\r\n"), std::string::npos);
+  EXPECT_EQ(expected.compare(0, 3, "Ges"), 0);  // no byte-order mark
+
+  // Every save offers the default name again, in the language of the moment.
+  SetLanguage("en");
+  prompter.save_file_answers.push_back(QString());  // cancelled
+  window.SpeichernClick();
+  EXPECT_EQ(prompter.last_save_suggestion,
+            QString::fromStdString(state.folders.STAMMPFAD + "/unnamed"));
+  EXPECT_EQ(testing::ReadFileBytes(target), bytes);
+  EXPECT_EQ(prompter.calls, (QStringList{"save", "save"}));
+}
+
+TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
+  window.show();
+  const auto target = folder.path() / "missing" / "report.txt";
+  prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
+  window.SpeichernClick();
+  ASSERT_EQ(prompter.calls.size(), 2);
+  EXPECT_TRUE(prompter.calls[1].startsWith("error:"));
+  EXPECT_GT(prompter.calls[1].size(), 6);  // the system's message
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(window.isVisible());
+
+  // A folder in the way of the file: the earlier content of the folder stays.
+  const auto blocked = folder.MakeFolder("taken.txt");
+  prompter.save_file_answers.push_back(QString::fromStdString(blocked.string()));
+  window.SpeichernClick();
+  EXPECT_TRUE(prompter.calls.last().startsWith("error:"));
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
+}
+
+TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
+  window.show();
+  QFont chosen(QStringLiteral("DejaVu Sans"), 12);
+  chosen.setItalic(true);
+  prompter.font_answers.push_back(chosen);
+  Action("Schriftart")->trigger();
+  EXPECT_EQ(window.TextFeld()->font().family(), "DejaVu Sans");
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 12);
+  EXPECT_TRUE(window.TextFeld()->font().italic());
+  prompter.font_answers.push_back(std::nullopt);
+  window.SchriftartClick();
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 12);
+  EXPECT_EQ(ShownLines().size(), 14);  // the report is not rebuilt
+  // The next showing starts with the report font again.
+  window.hide();
+  FillZaxxonSearch(state);
+  window.show();
+  EXPECT_EQ(window.TextFeld()->font().family(), "Courier New");
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
+  EXPECT_FALSE(window.TextFeld()->font().italic());
+}
+
+TEST_F(ResultWindowTest, HelpOpensTheDocumentOrReportsItMissing) {
+  window.show();
+  Action("Inhalt")->trigger();
+  EXPECT_EQ(prompter.calls, QStringList{"error:Hilfedatei nicht gefunden"});
+  folder.Write("BRENVIK_HELP.pdf", {'%', 'P', 'D', 'F'});
+  window.InhaltClick();
+  EXPECT_EQ(prompter.opened_documents,
+            QStringList{QString::fromStdString(state.folders.STAMMPFAD + "/BRENVIK_HELP.pdf")});
+}
+
+TEST_F(ResultWindowTest, EscapeDoesNotCloseTheWindow) {
+  prompter.modal_answers.push_back([](QDialog& dialog) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.close();
+    return dialog.result();
+  });
+  prompter.RunModal(window);
+  EXPECT_FALSE(state.results.exist);
+}
+
+}  // namespace
+}  // namespace brenvik
