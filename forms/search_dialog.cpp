@@ -1,5 +1,7 @@
 #include "forms/search_dialog.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
@@ -79,6 +81,8 @@ void TFindForm::FormActivate() {
 void TFindForm::SPRACHEEINSTELLEN() {
   const Language& language = state_.language;
   StaticText1_->setText(QString::fromStdString(language.Text(TextTable::F_LAB, 1)));
+  // The label sizes itself to its text, so a wider stand-in font never cuts it.
+  StaticText1_->resize(std::max(88, StaticText1_->sizeHint().width()), 17);
   FindButton_->setText(QString::fromStdString(language.Text(TextTable::F_LAB, 2)));
   AbbrButton_->setText(QString::fromStdString(language.Text(TextTable::F_LAB, 3)));
   setWindowTitle(QString::fromStdString(language.Text(TextTable::F_LAB, 4)));

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,24 @@ TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
   EXPECT_EQ(titles, (QStringList{"File", "View", "Edit", "Help"}));
   EXPECT_EQ(Action("Inhalt")->text(), "Content");
   EXPECT_EQ(window.findChild<QToolButton*>("ExitButton")->toolTip(), "Quit result modul");
+}
+
+TEST_F(ResultWindowTest, ShortcutKeysRunTheCommands) {
+  window.show();
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window)) GTEST_SKIP() << "no active window on this platform";
+  prompter.font_answers.push_back(std::nullopt);
+  prompter.save_file_answers.push_back(QString());
+  prompter.printer_answers.push_back([](QPrinter&) { return false; });
+  QTest::keyClick(&window, Qt::Key_F4);
+  QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+  QTest::keyClick(&window, Qt::Key_F1);
+  EXPECT_EQ(prompter.calls,
+            (QStringList{"font", "save", "print", "error:Hilfedatei nicht gefunden"}));
+  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(state.results.exist);
 }
 
 TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {

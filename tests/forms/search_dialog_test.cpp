@@ -1,5 +1,7 @@
 #include "forms/search_dialog.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +50,9 @@ TEST_F(SearchDialogTest, ControlsSizesAndTexts) {
   auto* label = form.findChild<QLabel*>("StaticText1");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "Sucheingabe:");
-  EXPECT_EQ(label->geometry(), QRect(14, 13, 88, 17));
+  EXPECT_EQ(label->pos(), QPoint(14, 13));
+  EXPECT_EQ(label->height(), 17);
+  EXPECT_GE(label->width(), std::max(88, label->sizeHint().width()));  // never cut off
   EXPECT_EQ(label->font().pixelSize(), 14);
   EXPECT_TRUE(label->font().bold());
   EXPECT_EQ(form.EditFind()->geometry(), QRect(15, 32, 254, 28));
