@@ -1,0 +1,559 @@
+#include "forms/main_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/file_names.h"
+#include "core/program_state.h"
+#include "forms/program_windows.h"
+#include "tests/forms/fake_prompter.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+using testing::TempFolder;
+
+constexpr char kSingleDensityAtrSize[] = "92176";
+
+// A fake prompter that can also act while an error box is "open".
+class ScriptedPrompter : public testing::FakePrompter {
+ public:
+  std::function<void()> while_error_box_open;
+  void ShowError(QWidget* parent, const QString& text) override {
+    FakePrompter::ShowError(parent, text);
+    if (while_error_box_open) while_error_box_open();
+  }
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : previous_folder_(fs::current_path()) {
+    // The home folder is the current folder when the main window is created.
+    fs::current_path(home_.path());
+  }
+  ~MainWindowTest() override {
+    windows_.reset();
+    fs::current_path(previous_folder_);
+  }
+
+  void Start() { windows_ = std::make_unique<ProgramWindows>(*state_, prompter_); }
+  void StartIn(const std::string& work_dir, const std::string& language = "de") {
+    WriteSettingsText(work_dir + "\r\n" + language + "\r\n");
+    Start();
+    Main().FormActivate();
+  }
+
+  THauptForm& Main() { return windows_->HauptForm; }
+  QListWidget* PcList() { return Main().findChild<QListWidget*>("PcList"); }
+  QAction* Action(const char* name) { return Main().findChild<QAction*>(name); }
+  QString Text(const char* label) { return Main().findChild<QLabel*>(label)->text(); }
+  QStringList ListLines() {
+    QStringList lines;
+    for (int row = 0; row < PcList()->count(); ++row) lines << PcList()->item(row)->text();
+    return lines;
+  }
+  bool FindEnabled() { return Action("MenuItemFind")->isEnabled(); }
+  bool DisplayEnabled() { return Action("MenuItemAnzeigen")->isEnabled(); }
+
+  std::string SettingsText() const {
+    const Bytes bytes = testing::ReadFileBytes(home_.path() / "brenvik.cfg");
+    return std::string(bytes.begin(), bytes.end());
+  }
+  void WriteSettingsText(const std::string& text) const {
+    home_.Write("brenvik.cfg", Bytes(text.begin(), text.end()));
+  }
+  fs::path WorkingCopy() const { return home_.path() / "atari.tmp"; }
+
+  // Answers the next search dialog: types TEXT and presses Find, or Cancel
+  // when TEXT is empty.
+  void AnswerSearchDialog(const QString& text) {
+    prompter_.modal_answers.push_back([this, text](QDialog& dialog) {
+      TFindForm& find = windows_->FindForm;
+      if (text.isEmpty()) {
+        find.AbbrButton()->click();
+      } else {
+        find.EditFind()->setText(text);
+        find.FindButton()->click();
+      }
+      return dialog.result();
+    });
+  }
+  void Search(const QString& text) {
+    AnswerSearchDialog(text);
+    Action("MenuItemFind")->trigger();
+  }
+
+  // Picks a list line by its text and opens it the way a double-click does.
+  void OpenLine(const QString& line) {
+    const QList<QListWidgetItem*> items = PcList()->findItems(line, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << line.toStdString();
+    PcList()->setCurrentItem(items.front());
+    Main().PcListDblClick();
+  }
+
+  void Grab(const QString& name) {
+    const QString folder = qEnvironmentVariableIsSet("BRENVIK_GRAB_DIR")
+                               ? qEnvironmentVariable("BRENVIK_GRAB_DIR")
+                               : QString::fromStdString(home_.path().string());
+    const QImage picture = Main().grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(name)));
+  }
+
+  TempFolder home_;
+  TempFolder work_;
+  std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
+  ScriptedPrompter prompter_;
+  std::unique_ptr<ProgramWindows> windows_;
+
+ private:
+  fs::path previous_folder_;
+};
+
+DiskImageBuilder DiskWith(const std::string& name, const std::string& extension) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("DOS", "SYS").RootFile(name, extension);
+  return disk;
+}
+
+std::string Folder(const fs::path& path) { return WithTrailingSeparator(BytesFromPath(path)); }
+QString Label(const fs::path& path) { return QString::fromStdString(BytesFromPath(path)); }
+
+TEST_F(MainWindowTest, FirstStartWithoutSettings) {
+  Start();
+  EXPECT_EQ(SettingsText(), "\r\nde\r\n");
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(home_.path()));
+  EXPECT_EQ(Text("LabelSuchtext"), "");
+  EXPECT_EQ(Text("LabelResult"), "");
+  EXPECT_TRUE(Action("MenuItemSymbolleiste")->isChecked());
+  Main().FormActivate();
+  EXPECT_TRUE(state_->main.WORK_DIR.empty());
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(home_.path()));
+  EXPECT_EQ(PcList()->count(), 0);
+  EXPECT_FALSE(FindEnabled());
+  EXPECT_FALSE(DisplayEnabled());
+  EXPECT_TRUE(prompter_.calls.isEmpty()) << prompter_.calls.join('|').toStdString();
+
+  // The window as designed, in German.
+  EXPECT_EQ(Main().objectName(), "HauptForm");
+  EXPECT_EQ(Main().windowTitle(), "Brenvik 1.4.3");
+  EXPECT_EQ(Main().pos(), QPoint(20, 20));
+  EXPECT_EQ(Main().centralWidget()->size(), QSize(320, 480));
+  EXPECT_EQ(Main().findChild<QWidget*>("ListenPanel")->geometry(), QRect(-7, 32, 327, 429));
+  EXPECT_EQ(PcList()->geometry(), QRect(26, 96, 282, 320));
+  EXPECT_TRUE(QFontInfo(PcList()->font()).fixedPitch());
+  QStringList menus;
+  for (QAction* menu : Main().menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"Datei", "Ansicht", "Bearbeiten", "Hilfe"}));
+  EXPECT_EQ(Action("MenuItemOpen")->text(), QString::fromUtf8("Verzeichnis öffnen"));
+  EXPECT_EQ(Action("MenuItemBeenden")->text(), "Benden");
+  EXPECT_EQ(Action("MenuItemOpen")->shortcut(), QKeySequence("Ctrl+V"));
+  EXPECT_EQ(Action("MenuItemAnzeigen")->shortcut(), QKeySequence("Ctrl+A"));
+  EXPECT_EQ(Action("MenuItemHelp")->shortcut(), QKeySequence("F1"));
+  EXPECT_EQ(Text("StaticText4"), "Suche nach:");
+  EXPECT_EQ(Text("StaticText6"), "Funde");
+  // Each tool button shares its menu item's action and shows the hint.
+  const struct {
+    const char* button;
+    const char* action;
+    const char* hint;
+  } buttons[] = {{"ExitButton", "MenuItemBeenden", "Programm beenden"},
+                 {"OpenButton", "MenuItemOpen", "Ein Arbeitsverzeichnis öffnen"},
+                 {"SuchButton", "MenuItemFind", "Atari-Files suchen"},
+                 {"AnzeigeButton", "MenuItemAnzeigen", "Suchergebnisse anzeigen"}};
+  for (const auto& b : buttons) {
+    auto* button = Main().findChild<QToolButton*>(b.button);
+    ASSERT_NE(button, nullptr) << b.button;
+    EXPECT_EQ(button->defaultAction(), Action(b.action));
+    EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.hint));
+  }
+}
+
+TEST_F(MainWindowTest, StartWithStoredFolderListsItInEnglish) {
+  work_.MakeFolder("GAMES");
+  work_.Write("ZORK.ATR", DiskWith("ZORK", "COM").Atr());
+  work_.Write("BLANK.XFD", DiskImageBuilder::SingleDensity().Xfd());
+  StartIn(work_.Folder(), "en");
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(work_.path()));
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", "[GAMES]",
+                                      QString("ZORK.ATR             ") + kSingleDensityAtrSize,
+                                      "BLANK.XFD            92160"}));
+  EXPECT_EQ(PcList()->currentRow(), 0);
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_FALSE(DisplayEnabled());
+  EXPECT_EQ(Action("MenuItemAnzeigen")->text(), "Diplay results");
+  EXPECT_EQ(Text("StaticText6"), "Hits:");
+  EXPECT_EQ(Text("StaticText1"), "PC-Directory:");
+  EXPECT_EQ(Main().windowTitle(), "Brenvik 1.4.3");
+}
+
+TEST_F(MainWindowTest, StoredFolderMissingWarnsOnceAndIsForgotten) {
+  const std::string missing = Folder(work_.path() / "gone");
+  StartIn(missing);
+  EXPECT_EQ(prompter_.calls, QStringList{"warning:Arbeitsverzeichnis wurde nicht gefunden"});
+  EXPECT_TRUE(state_->main.WORK_DIR.empty());
+  EXPECT_EQ(Text("LabelPcDirectory"), "");
+  EXPECT_EQ(PcList()->count(), 0);
+  EXPECT_FALSE(FindEnabled());
+  Main().FormActivate();
+  EXPECT_EQ(prompter_.calls.size(), 1);
+
+  prompter_.yes_no_answers.push_back(true);
+  Action("MenuItemBeenden")->trigger();
+  EXPECT_EQ(SettingsText(), "\r\nde\r\n");
+}
+
+TEST_F(MainWindowTest, NavigationUpAndDownFollowsTheFolders) {
+  work_.MakeFolder("GAMES/ARCADE");
+  work_.Write("GAMES/PACMAN.ATR", DiskWith("PACMAN", "COM").Atr());
+  work_.Write("TOP.ATR", DiskWith("TOP", "COM").Atr());
+  StartIn(work_.Folder());
+  const QString top_line = QString("TOP.ATR              ") + kSingleDensityAtrSize;
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", "[GAMES]", top_line}));
+
+  // A double-click on an image changes nothing.
+  OpenLine(top_line);
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_EQ(PcList()->currentItem()->text(), top_line);
+
+  OpenLine("[GAMES]");
+  const fs::path games = work_.path() / "GAMES";
+  EXPECT_EQ(state_->main.WORK_DIR, Folder(games));
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(games));
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", "[ARCADE]",
+                                      QString("PACMAN.ATR           ") + kSingleDensityAtrSize}));
+  EXPECT_EQ(PcList()->currentRow(), 0);
+  EXPECT_EQ(fs::current_path(), games);
+  // The home folder and with it the settings file stay where they were.
+  EXPECT_EQ(state_->folders.STAMMPFAD, BytesFromPath(home_.path()));
+
+  // Enter on the selected "[..]" goes up, like a double-click.
+  PcList()->setCurrentRow(0);
+  QTest::keyClick(PcList(), Qt::Key_Return);
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", "[GAMES]", top_line}));
+  EXPECT_EQ(fs::current_path(), work_.path());
+
+  // Other keys keep moving the selection.
+  QTest::keyClick(PcList(), Qt::Key_Down);
+  EXPECT_EQ(PcList()->currentRow(), 1);
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+}
+
+TEST_F(MainWindowTest, NavigationUpEndsAtTheRoot) {
+  StartIn("/tmp/");
+  OpenLine("[..]");
+  EXPECT_EQ(state_->main.WORK_DIR, "/");
+  EXPECT_EQ(Text("LabelPcDirectory"), "");
+  EXPECT_FALSE(ListLines().contains("[..]"));
+  EXPECT_TRUE(ListLines().contains("[tmp]"));
+}
+
+TEST_F(MainWindowTest, FolderRemovedBeforeItIsEnteredKeepsTheListsFolder) {
+  work_.MakeFolder("GONE");
+  work_.MakeFolder("STAYS");
+  StartIn(work_.Folder());
+  fs::remove(work_.path() / "GONE");
+  OpenLine("[GONE]");
+  ASSERT_EQ(prompter_.calls.size(), 1);
+  EXPECT_TRUE(prompter_.calls.front().startsWith("error:")) << prompter_.calls.front().toStdString();
+  EXPECT_TRUE(prompter_.calls.front().endsWith("GONE/"));
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(work_.path()));
+  // The activation after the box has re-read the folder.
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", "[STAYS]"}));
+}
+
+TEST_F(MainWindowTest, OpenFolderChosenAndCancelled) {
+  TempFolder other;
+  other.Write("OTHER.ATR", DiskWith("OTHER", "COM").Atr());
+  work_.Write("WORK.ATR", DiskWith("WORK", "COM").Atr());
+  StartIn(work_.Folder());
+  const QStringList work_lines = ListLines();
+
+  prompter_.folder_answers.push_back(Label(other.path()));
+  Action("MenuItemOpen")->trigger();
+  EXPECT_EQ(state_->main.WORK_DIR, other.Folder());
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(other.path()));
+  EXPECT_EQ(ListLines(),
+            (QStringList{"[..]", QString("OTHER.ATR            ") + kSingleDensityAtrSize}));
+  EXPECT_EQ(PcList()->currentRow(), 0);
+  EXPECT_EQ(Text("LabelSuchtext"), "");
+  EXPECT_EQ(Text("LabelResult"), "0");
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_FALSE(DisplayEnabled());
+  // Opening a folder does not move the process.
+  EXPECT_EQ(fs::current_path(), home_.path());
+
+  // Cancelled: the folder shown stays, and so does the list box.
+  PcList()->setCurrentRow(1);
+  prompter_.folder_answers.push_back(QString());
+  Action("MenuItemOpen")->trigger();
+  EXPECT_EQ(state_->main.WORK_DIR, other.Folder());
+  EXPECT_EQ(PcList()->currentRow(), 1);
+  EXPECT_NE(ListLines(), work_lines);
+  EXPECT_EQ(state_->main.PLIST_LN, 2);
+  EXPECT_EQ(prompter_.calls, (QStringList{"folder", "folder"}));
+}
+
+TEST_F(MainWindowTest, OpenFolderCancelledAtFirstStartTakesTheShownFolder) {
+  Start();
+  Main().FormActivate();
+  prompter_.folder_answers.push_back(QString());
+  Action("MenuItemOpen")->trigger();
+  EXPECT_EQ(state_->main.WORK_DIR, Folder(home_.path()));
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_EQ(PcList()->count(), 0);  // the list box is left as it was
+  EXPECT_GT(state_->main.PLIST_LN, 0);
+}
+
+TEST_F(MainWindowTest, WholeSearchThroughTheWindow) {
+  work_.Write("ALPHA.ATR", DiskWith("ALPHA", "COM").Atr());
+  work_.Write("BETA.XFD", DiskWith("BETA", "COM").Xfd());
+  work_.Write("SUB/GAMMA.ATR", DiskWith("GAMMA", "COM").Atr());
+  work_.Write("SUB/NOHIT.ATR", DiskImageBuilder::SingleDensity().Atr());
+  Start();
+  Main().FormActivate();
+  EXPECT_FALSE(FindEnabled());
+  Grab("main_window_before_search.png");
+
+  prompter_.folder_answers.push_back(Label(work_.path()));
+  Action("MenuItemOpen")->trigger();
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_FALSE(DisplayEnabled());
+
+  Search("dos.sys");
+  EXPECT_EQ(prompter_.calls, (QStringList{"folder", "modal:FindForm"}));
+  EXPECT_EQ(state_->main.SUCHTEXT, "DOS.SYS");
+  EXPECT_EQ(Text("LabelSuchtext"), "DOS.SYS");
+  EXPECT_EQ(Text("LabelResult"), "3");
+  EXPECT_EQ(state_->main.IMGCNT, 4);
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_TRUE(DisplayEnabled());
+  // After the sub-folder the search root is shown again.
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(work_.path()));
+  EXPECT_EQ(ListLines().size(), 4);
+  EXPECT_EQ(ListLines().at(1), "[SUB]");
+  EXPECT_EQ(state_->results.RLISTE,
+            (std::vector<std::string>{"", ".../", "ALPHA.ATR    : DOS.SYS",
+                                      "BETA.XFD     : DOS.SYS", "", ".../SUB/",
+                                      "GAMMA.ATR    : DOS.SYS"}));
+  Grab("main_window_after_search.png");
+
+  // Showing the results: the report, then the display command is off and the
+  // labels are empty.
+  std::vector<std::string> report;
+  prompter_.modal_answers.push_back([&](QDialog& dialog) {
+    report = windows_->TextForm.ReportLines();
+    dialog.reject();
+    return dialog.result();
+  });
+  Action("MenuItemAnzeigen")->trigger();
+  EXPECT_NE(std::find(report.begin(), report.end(), "ALPHA.ATR    : DOS.SYS"), report.end());
+  EXPECT_NE(std::find(report.begin(), report.end(), "GAMMA.ATR    : DOS.SYS"), report.end());
+  EXPECT_FALSE(DisplayEnabled());
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_EQ(Text("LabelSuchtext"), "");
+  EXPECT_EQ(Text("LabelResult"), "");
+  EXPECT_FALSE(state_->results.exist);
+
+  // A second search, one that finds nothing: nothing to display.
+  Search("zork.*");
+  EXPECT_EQ(Text("LabelSuchtext"), "ZORK.*");
+  EXPECT_EQ(Text("LabelResult"), "0");
+  EXPECT_FALSE(DisplayEnabled());
+
+  // A third one that finds, then a cancelled one: the display command goes off.
+  Search("gamma.com");
+  EXPECT_EQ(Text("LabelResult"), "1");
+  EXPECT_TRUE(DisplayEnabled());
+  Search("");
+  EXPECT_EQ(Text("LabelSuchtext"), "");
+  EXPECT_EQ(Text("LabelResult"), "0");
+  EXPECT_FALSE(DisplayEnabled());
+  EXPECT_EQ(state_->results.RLISTE.size(), 3u);  // the earlier lists stay untouched
+  EXPECT_TRUE(prompter_.modal_answers.empty());
+}
+
+TEST_F(MainWindowTest, SearchRootWithoutSubFoldersKeepsTheLastLineSelected) {
+  work_.Write("A.ATR", DiskWith("A", "COM").Atr());
+  work_.Write("B.ATR", DiskWith("B", "COM").Atr());
+  StartIn(work_.Folder());
+  Search("a.com");
+  EXPECT_EQ(PcList()->count(), 3);
+  EXPECT_EQ(PcList()->currentRow(), 2);
+  EXPECT_EQ(Text("LabelResult"), "1");
+}
+
+TEST_F(MainWindowTest, ErrorBoxInTheMiddleOfARunLetsTheRunGoOn) {
+  // Two images without the ATR mark come first, then one that is searched.
+  const Bytes not_an_atr(92176, 0);
+  work_.Write("SUB/A1.ATR", not_an_atr);
+  work_.Write("SUB/A2.ATR", not_an_atr);
+  work_.Write("SUB/B.ATR", DiskWith("B", "COM").Atr());
+  work_.Write("SUB/C.XFD", DiskWith("C", "COM").Xfd());
+  StartIn(work_.Folder());
+
+  // While the first box is open a file turns up in the folder being searched;
+  // the activation after the box re-reads the folder, which the second box sees.
+  QStringList list_at_second_box;
+  int selected_at_second_box = -1;
+  int boxes = 0;
+  prompter_.while_error_box_open = [&] {
+    ++boxes;
+    if (boxes == 1) work_.Write("SUB/LATE.XFD", Bytes());
+    if (boxes == 2) {
+      list_at_second_box = ListLines();
+      selected_at_second_box = PcList()->currentRow();
+    }
+  };
+  Search("*.com");
+
+  ASSERT_EQ(boxes, 2);
+  const std::string first_box = "error:unbekanntes Format\n" + BytesFromPath(work_.path() / "SUB/A1.ATR");
+  EXPECT_EQ(prompter_.calls.at(1).toStdString(), first_box);
+  EXPECT_EQ(list_at_second_box.size(), 6);
+  EXPECT_TRUE(list_at_second_box.contains("LATE.XFD"));
+  // The run selected its next image again after the activation.
+  EXPECT_EQ(selected_at_second_box, 2);
+  EXPECT_EQ(state_->results.ERRLISTE, (std::vector<std::string>{"A1.ATR", "A2.ATR"}));
+  EXPECT_EQ(state_->results.RLISTE,
+            (std::vector<std::string>{"", ".../SUB/", "B.ATR        : B.COM",
+                                      "C.XFD        : C.COM"}));
+  EXPECT_EQ(Text("LabelResult"), "2");
+  EXPECT_TRUE(DisplayEnabled());
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+}
+
+TEST_F(MainWindowTest, QuitAskedYesWritesTheSettingsAndCloses) {
+  work_.MakeFolder("GAMES");
+  StartIn(work_.Folder());
+  OpenLine("[GAMES]");
+  home_.Write("atari.tmp", Bytes(128));
+  Main().show();
+
+  prompter_.yes_no_answers.push_back(false);
+  Action("MenuItemBeenden")->trigger();
+  EXPECT_EQ(prompter_.calls, QStringList{"yesno:Programm wirklich beenden?"});
+  EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_TRUE(fs::exists(WorkingCopy()));
+  EXPECT_EQ(state_->main.WORK_DIR, Folder(work_.path() / "GAMES"));
+
+  state_->language.SetSPRACHE("en");
+  prompter_.yes_no_answers.push_back(true);
+  Action("MenuItemBeenden")->trigger();
+  EXPECT_EQ(SettingsText(), Folder(work_.path() / "GAMES") + "\r\nen\r\n");
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_FALSE(fs::exists(WorkingCopy()));
+}
+
+TEST_F(MainWindowTest, QuitWithAFailedWriteStaysOpen) {
+  StartIn(work_.Folder());
+  home_.MakeFolder("brenvik.cfg.tmp");  // blocks the new file
+  Main().show();
+  prompter_.yes_no_answers.push_back(true);
+  Action("MenuItemBeenden")->trigger();
+  ASSERT_EQ(prompter_.calls.size(), 2);
+  EXPECT_TRUE(prompter_.calls.at(1).startsWith("error:"));
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+}
+
+TEST_F(MainWindowTest, CloseBoxClosesWithoutAskingOrWriting) {
+  work_.MakeFolder("GAMES");
+  StartIn(work_.Folder());
+  OpenLine("[GAMES]");
+  home_.Write("atari.tmp", Bytes(128));
+  Main().show();
+  EXPECT_TRUE(Main().close());
+  EXPECT_TRUE(prompter_.calls.isEmpty());
+  EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+  EXPECT_FALSE(fs::exists(WorkingCopy()));
+}
+
+TEST_F(MainWindowTest, LanguageDialogOkSwitchesAtOnceCancelKeeps) {
+  StartIn(work_.Folder());
+  const auto pick_english = [this](bool ok) {
+    prompter_.modal_answers.push_back([this, ok](QDialog& dialog) {
+      TCfgForm& cfg = windows_->CfgForm;
+      cfg.ComboBox1()->setCurrentIndex(1);
+      (ok ? cfg.OkButton() : cfg.AbbrButton())->click();
+      return dialog.result();
+    });
+    Action("MenuItemSprache")->trigger();
+  };
+  pick_english(false);
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+  EXPECT_EQ(Action("MenuItemFind")->text(), "Atari-File suchen");
+
+  pick_english(true);
+  EXPECT_EQ(state_->language.SPRACHE(), "en");
+  EXPECT_EQ(Action("MenuItemFind")->text(), "Find Atari file");
+  EXPECT_EQ(Action("MenuItemFind")->toolTip(), "Find Atari files");
+  EXPECT_EQ(Text("StaticText4"), "Search for:");
+  EXPECT_EQ(Text("StaticText2"), "Disk-Images");
+  EXPECT_EQ(Main().menuBar()->actions().at(2)->text(), "Tools");
+  // Kept only by a confirmed Quit.
+  EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:CfgForm", "modal:CfgForm"}));
+}
+
+TEST_F(MainWindowTest, ToolbarHidesAndShowsWithA35PixelStep) {
+  StartIn(work_.Folder());
+  QWidget* toolbar = Main().findChild<QWidget*>("IconLeiste");
+  QWidget* panel = Main().findChild<QWidget*>("ListenPanel");
+  const int height = Main().height();
+  Action("MenuItemSymbolleiste")->trigger();
+  EXPECT_FALSE(Action("MenuItemSymbolleiste")->isChecked());
+  EXPECT_TRUE(toolbar->isHidden());
+  EXPECT_EQ(Main().height(), height - 35);
+  EXPECT_EQ(panel->y(), 32 - 35);
+  Action("MenuItemSymbolleiste")->trigger();
+  EXPECT_TRUE(Action("MenuItemSymbolleiste")->isChecked());
+  EXPECT_FALSE(toolbar->isHidden());
+  EXPECT_EQ(Main().height(), height);
+  EXPECT_EQ(panel->y(), 32);
+}
+
+TEST_F(MainWindowTest, InfoAndHelpCommands) {
+  StartIn(work_.Folder(), "en");
+  prompter_.modal_answers.push_back([](QDialog& dialog) {
+    dialog.accept();
+    return dialog.result();
+  });
+  Action("MenuItemInfo")->trigger();
+  // No help document in this home folder.
+  Action("MenuItemHelp")->trigger();
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:InfoForm", "error:Help file not found"}));
+
+  home_.Write("BRENVIK_HELPen.pdf", Bytes(10));
+  Action("MenuItemHelp")->trigger();
+  EXPECT_EQ(prompter_.calls.last(),
+            "open:" + QString::fromStdString(BytesFromPath(home_.path())) + "/BRENVIK_HELPen.pdf");
+}
+
+}  // namespace
+}  // namespace brenvik
