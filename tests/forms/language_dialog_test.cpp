@@ -55,6 +55,11 @@ TEST_F(LanguageDialogTest, OpensWithTheCurrentLanguageInPlace) {
     EXPECT_EQ(dialog.SPR(), "de");
     EXPECT_FALSE(dialog.OkButton()->isDefault());
     EXPECT_FALSE(dialog.AbbrButton()->isDefault());
+    // A picture of the dialog for a look by eye, when a folder is named.
+    if (qEnvironmentVariableIsSet("BRENVIK_GRAB_DIR")) {
+      EXPECT_TRUE(dialog.grab().save(qEnvironmentVariable("BRENVIK_GRAB_DIR") +
+                                     "/language_dialog.png"));
+    }
     dialog.OkButton()->click();
   });
   EXPECT_EQ(state_->language.SPRACHE(), "de");
