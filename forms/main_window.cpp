@@ -51,15 +51,20 @@ QString FromBytes(const std::string& bytes) {
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-QFont PixelFont(const QString& family, int pixels, bool bold) {
-  QFont font(family);
+// FAMILIES: the designed face first, then its closest stand-in.
+QFont PixelFont(const QStringList& families, int pixels, bool bold) {
+  QFont font;
+  font.setFamilies(families);
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;
 }
 
-// "Arial Rounded MT Bold" is a bold face; its stand-ins are asked for bold.
-QFont RoundedFont() { return PixelFont(QStringLiteral("Arial Rounded MT Bold"), 12, true); }
+// "Arial Rounded MT Bold" is a bold face with Arial's widths; where it is
+// missing, bold Arial (or its metric twin) keeps the texts inside their places.
+QFont RoundedFont() {
+  return PixelFont({QStringLiteral("Arial Rounded MT Bold"), QStringLiteral("Arial")}, 12, true);
+}
 
 void SetColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
@@ -67,11 +72,18 @@ void SetColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+// A static text keeps its designed width unless the text needs more.
+void SetStaticText(QLabel* label, const QString& text, int designed_width) {
+  label->setText(text);
+  label->resize(std::max(designed_width, label->sizeHint().width()), label->height());
+}
+
 QLabel* AddStaticText(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setFont(RoundedFont());
   label->setGeometry(place);
+  SetStaticText(label, text, place.width());
   return label;
 }
 
@@ -96,12 +108,6 @@ QLabel* AddValueLabel(QWidget* parent, const char* name, QPoint corner, const QF
 void SetLabelText(QLabel* label, const QString& text) {
   label->setText(text);
   label->adjustSize();
-}
-
-// A static text keeps its designed width unless the text needs more.
-void SetStaticText(QLabel* label, const QString& text, int designed_width) {
-  label->setText(text);
-  label->resize(std::max(designed_width, label->sizeHint().width()), label->height());
 }
 
 QAction* AddAction(QObject* parent, const char* name, const QKeySequence& shortcut = {}) {
@@ -257,7 +263,7 @@ void THauptForm::createListPanel() {
   StaticText6_ = AddStaticText(ListenPanel_, "StaticText6", QString(), QRect(205, 49, 47, 17));
   AddBevel(ListenPanel_, "Bevel6", QRect(256, 45, 45, 21));
   LabelResult_ = AddValueLabel(ListenPanel_, "LabelResult", QPoint(261, 49),
-                               PixelFont(QStringLiteral("Segoe UI"), 12, true));
+                               PixelFont({QStringLiteral("Segoe UI")}, 12, true));
 
   QLabel* StaticText2 = AddStaticText(ListenPanel_, "StaticText2", QStringLiteral("Disk-Images"),
                                       QRect(26, 77, 78, 16));
@@ -266,7 +272,7 @@ void THauptForm::createListPanel() {
   PcList_ = new QListWidget(ListenPanel_);
   PcList_->setObjectName("PcList");
   // The size column lines up only in a fixed-pitch font.
-  QFont list_font = PixelFont(QStringLiteral("Courier New"), 14, true);
+  QFont list_font = PixelFont({QStringLiteral("Courier New")}, 14, true);
   list_font.setStyleHint(QFont::Monospace);
   list_font.setFixedPitch(true);
   PcList_->setFont(list_font);
