@@ -8,8 +8,10 @@ set_target_properties(brenvik PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 
 # Installed, the program keeps its settings and working copy in a folder of the
 # user's own; a small launcher starts it there, next to links to the help files.
-set(BRENVIK_HELP_INSTALL_DIR ${CMAKE_INSTALL_FULL_DATADIR}/brenvik)
-set(BRENVIK_PROGRAM_INSTALL_PATH ${CMAKE_INSTALL_FULL_BINDIR}/brenvik)
+# The launcher finds the program and the help files relative to itself, so the
+# installed tree may be moved (cmake --install --prefix).
+file(RELATIVE_PATH BRENVIK_HELP_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/brenvik)
 configure_file(${PROJECT_SOURCE_DIR}/app/brenvik-start.in
                ${CMAKE_BINARY_DIR}/brenvik-start @ONLY)
 file(READ ${PROJECT_SOURCE_DIR}/resources/brenvik.desktop BRENVIK_DESKTOP_ENTRY)
