@@ -71,10 +71,10 @@ QPixmap RenderPicture(const QString& resource, const QSize& box) {
 
 }  // namespace
 
-TInfoForm::TInfoForm(ProgramState& state, Prompter& prompter, QWidget* main_window)
-    : QDialog(main_window, Qt::Dialog | Qt::FramelessWindowHint),
-      state_(state),
-      prompter_(prompter) {
+// The info window shows fixed texts and opens nothing of its own, so it keeps
+// neither the program state nor the prompter that every window is given.
+TInfoForm::TInfoForm(ProgramState& /*state*/, Prompter& /*prompter*/, QWidget* main_window)
+    : QDialog(main_window, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("InfoForm");
   FormCreate();
 }

@@ -37,8 +37,6 @@ class TInfoForm : public QDialog {
   QLabel* AddLabel(const char* name, const QString& text, const QFont& font,
                    const QColor& colour);
 
-  ProgramState& state_;
-  Prompter& prompter_;
   QPushButton* OkButton = nullptr;
 };
 
