@@ -109,13 +109,13 @@ class Mutator {
     sector_count_ = static_cast<int>((base.bytes.size() - start) / 128);
   }
 
-  // One variant: its file name (the extension may change) and its bytes.
-  std::pair<std::string, Bytes> Next() {
-    std::string name = base_.file_name;
-    Bytes bytes = base_.bytes;
+  // One variant: its file name (the extension may change) and its bytes. The
+  // caller's buffers are reused, so that no variant costs a fresh allocation.
+  void Next(std::string& name, Bytes& bytes) {
+    name = base_.file_name;
+    bytes.assign(base_.bytes.begin(), base_.bytes.end());
     const int steps = Pick(4) == 0 ? 2 + Pick(3) : 1;
     for (int step = 0; step < steps; ++step) Mutate(name, bytes);
-    return {name, bytes};
   }
 
  private:
@@ -181,8 +181,11 @@ class Mutator {
       }
       case 5: {  // extended by zeros or noise, by a few bytes or whole sectors
         const int extra = Pick(2) == 0 ? 1 + Pick(20) : 128 * (1 + Pick(400));
-        const bool noise = Pick(2) == 0;
-        for (int i = 0; i < extra; ++i) bytes.push_back(noise ? AnyByte() : 0);
+        const std::size_t old_size = bytes.size();
+        bytes.resize(old_size + static_cast<std::size_t>(extra), 0);
+        if (Pick(2) == 0) {
+          for (std::size_t i = old_size; i < bytes.size(); ++i) bytes[i] = AnyByte();
+        }
         break;
       }
       case 6: {  // ATR header: sector length and data length
@@ -251,8 +254,11 @@ TEST(MutationTest, EveryDamagedVariantLandsOnOneOutcome) {
         << base.file_name;
 
     Mutator mutator(base, random);
+    std::string name;
+    Bytes bytes;
+    bytes.reserve(base.bytes.size() + 128 * 401);
     for (int i = 0; i < kVariantsPerImage; ++i) {
-      const auto [name, bytes] = mutator.Next();
+      mutator.Next(name, bytes);
       const auto start = std::chrono::steady_clock::now();
       const std::string problem = searcher.Search(name, bytes, &outcome);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
