@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -69,7 +71,17 @@ void TCfgForm::FormCreate() {
 
 void TCfgForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FormActivate();
+  // Set up once per showing; a window restored by the system keeps its choice.
+  if (!event->spontaneous()) FormActivate();
+}
+
+void TCfgForm::keyPressEvent(QKeyEvent* event) {
+  // The dialog has no cancel button role: Escape leaves it open.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TCfgForm::FormActivate() {

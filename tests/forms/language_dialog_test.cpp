@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -104,6 +105,18 @@ TEST_F(LanguageDialogTest, CancelAndCloseBoxDropThePendingChoice) {
   Run([](TCfgForm& dialog) {
     EXPECT_EQ(dialog.SPR(), "de");
     dialog.OkButton()->click();
+  });
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+}
+
+TEST_F(LanguageDialogTest, EnterAndEscapeDoNothingOfTheirOwn) {
+  Run([](TCfgForm& dialog) {
+    dialog.ComboBox1()->setCurrentIndex(1);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.SPR(), "en");
+    dialog.AbbrButton()->click();
   });
   EXPECT_EQ(state_->language.SPRACHE(), "de");
 }
