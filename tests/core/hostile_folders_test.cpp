@@ -160,6 +160,11 @@ TEST(HostileFolders, AnUnreadableFolderIsSkippedAndNothingElseLost) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+    // The tree and a place for the working copy must be reachable for nobody.
+    if (::access(tree.path().c_str(), R_OK | X_OK) != 0 ||
+        ::access(fs::temp_directory_path().c_str(), W_OK | X_OK) != 0) {
+      ::_exit(3);
+    }
     const std::string problem = SearchTreeWithUnreadableFolder(tree);
     if (!problem.empty()) std::fprintf(stderr, "as nobody: %s\n", problem.c_str());
     ::_exit(problem.empty() ? 0 : 1);
@@ -167,7 +172,7 @@ TEST(HostileFolders, AnUnreadableFolderIsSkippedAndNothingElseLost) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot switch to the user nobody to test permissions";
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "running as root, and the user nobody cannot be used to test permissions";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the search as user nobody went wrong (see its message above)";
 }
 
