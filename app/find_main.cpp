@@ -170,13 +170,12 @@ int main(int argc, char** argv) {
   ConsoleWindow window;
   SearchRun(*state, window).Run();
 
-  std::string report;
-  for (const std::string& line : ZEILEN(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT,
-                                        main.WORK_DIR, state->language)) {
-    report += line;
-    report += '\n';
-  }
-  std::fwrite(report.data(), 1, report.size(), stdout);
+  // The report is written as it is formed; a large one is never copied whole.
+  ForEachReportLine(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT, main.WORK_DIR,
+                    state->language, [](const std::string& line) {
+                      std::fwrite(line.data(), 1, line.size(), stdout);
+                      std::fputc('\n', stdout);
+                    });
   std::fflush(stdout);
   return 0;
 }

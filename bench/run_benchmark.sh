@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release programs, writes a collection of COUNT images (default
 # 10,000) and compares brenvik-find with reading every file once (warm cache).
-# Prints the best of three runs of each, the ratio, and brenvik-find's peak
-# memory for the whole collection and for a tenth of it.
+# Prints the best of three runs of each, the ratios for a search that finds
+# nothing and for one that finds every file, and brenvik-find's peak memory for
+# the whole collection and for a tenth of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 COUNT="${1:-10000}"
@@ -42,9 +43,12 @@ peak_kib() {  # peak resident memory of a command in KiB
 "$BUILD/read_once" "$DATA/all" >/dev/null  # warm the cache
 echo "collection: $("$BUILD/read_once" "$DATA/all")"
 floor=$(best "$BUILD/read_once" "$DATA/all")
-search=$(best "$BUILD/brenvik-find" "$DATA/all" '*.*')
-echo "read every file once:      ${floor} s"
-echo "brenvik-find '*.*':        ${search} s"
-echo "ratio:                     $(echo "scale=2; $search / $floor" | bc -l)"
-echo "peak memory, all images:   $(peak_kib "$BUILD/brenvik-find" "$DATA/all" '*.*') KiB"
-echo "peak memory, a tenth:      $(peak_kib "$BUILD/brenvik-find" "$DATA/tenth" '*.*') KiB"
+miss=$(best "$BUILD/brenvik-find" "$DATA/all" 'NOSUCH.XYZ')
+every=$(best "$BUILD/brenvik-find" "$DATA/all" '*.*')
+hits=$("$BUILD/brenvik-find" "$DATA/all" '*.*' | sed -n '3s/[^0-9]//gp')
+echo "read every file once:             ${floor} s"
+echo "brenvik-find NOSUCH.XYZ (0 hits): ${miss} s, ratio $(echo "scale=2; $miss / $floor" | bc -l)"
+echo "brenvik-find '*.*' ($hits hits): ${every} s, ratio $(echo "scale=2; $every / $floor" | bc -l)"
+echo "peak memory, NOSUCH.XYZ, all images: $(peak_kib "$BUILD/brenvik-find" "$DATA/all" 'NOSUCH.XYZ') KiB"
+echo "peak memory, NOSUCH.XYZ, a tenth:    $(peak_kib "$BUILD/brenvik-find" "$DATA/tenth" 'NOSUCH.XYZ') KiB"
+echo "peak memory, '*.*', all images:      $(peak_kib "$BUILD/brenvik-find" "$DATA/all" '*.*') KiB (the hit list itself)"

@@ -4,32 +4,41 @@
 
 namespace brenvik {
 
+void ForEachReportLine(const ResultLists& lists, std::int64_t IMGCNT, std::int64_t FUND,
+                       const std::string& SUCHTEXT, const std::string& WORK_DIR,
+                       const Language& language,
+                       const std::function<void(const std::string&)>& emit) {
+  auto T_MSG = [&](int k) -> const std::string& { return language.Text(TextTable::T_MSG, k); };
+  const std::string empty;
+  emit(T_MSG(1) + SUCHTEXT);
+  emit(T_MSG(2) + ZKZAHL(IMGCNT));
+  emit(T_MSG(3) + ZKZAHL(FUND));
+  emit(empty);
+  emit(T_MSG(9));
+  emit(WORK_DIR);
+  for (const std::string& line : lists.RLISTE) emit(line);
+  if (!lists.EXCLISTE.empty()) {
+    emit(empty);
+    emit(T_MSG(4));
+    emit(T_MSG(5));
+    emit(empty);
+    for (const std::string& line : lists.EXCLISTE) emit(line);
+  }
+  if (!lists.ERRLISTE.empty()) {
+    emit(empty);
+    emit(T_MSG(10));
+    emit(empty);
+    for (const std::string& line : lists.ERRLISTE) emit(line);
+  }
+}
+
 std::vector<std::string> ZEILEN(const ResultLists& lists, std::int64_t IMGCNT, std::int64_t FUND,
                                 const std::string& SUCHTEXT, const std::string& WORK_DIR,
                                 const Language& language) {
-  auto T_MSG = [&](int k) -> const std::string& { return language.Text(TextTable::T_MSG, k); };
   std::vector<std::string> lines;
-  lines.reserve(6 + lists.RLISTE.size() + lists.EXCLISTE.size() + lists.ERRLISTE.size() + 8);
-  lines.push_back(T_MSG(1) + SUCHTEXT);
-  lines.push_back(T_MSG(2) + ZKZAHL(IMGCNT));
-  lines.push_back(T_MSG(3) + ZKZAHL(FUND));
-  lines.emplace_back();
-  lines.push_back(T_MSG(9));
-  lines.push_back(WORK_DIR);
-  lines.insert(lines.end(), lists.RLISTE.begin(), lists.RLISTE.end());
-  if (!lists.EXCLISTE.empty()) {
-    lines.emplace_back();
-    lines.push_back(T_MSG(4));
-    lines.push_back(T_MSG(5));
-    lines.emplace_back();
-    lines.insert(lines.end(), lists.EXCLISTE.begin(), lists.EXCLISTE.end());
-  }
-  if (!lists.ERRLISTE.empty()) {
-    lines.emplace_back();
-    lines.push_back(T_MSG(10));
-    lines.emplace_back();
-    lines.insert(lines.end(), lists.ERRLISTE.begin(), lists.ERRLISTE.end());
-  }
+  lines.reserve(14 + lists.RLISTE.size() + lists.EXCLISTE.size() + lists.ERRLISTE.size());
+  ForEachReportLine(lists, IMGCNT, FUND, SUCHTEXT, WORK_DIR, language,
+                    [&](const std::string& line) { lines.push_back(line); });
   return lines;
 }
 

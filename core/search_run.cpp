@@ -154,7 +154,9 @@ void SearchRun::LESEVERZEICHNIS(const PFILES& image) {
           results.RLISTE.push_back(PFD);
           DRPFAD = false;
         }
-        results.RLISTE.push_back(IMG_NAME + ":" + frame.PFAD + " " + name);
+        std::string& line = results.RLISTE.emplace_back();
+        line.reserve(IMG_NAME.size() + frame.PFAD.size() + name.size() + 2);
+        line.append(IMG_NAME).append(1, ':').append(frame.PFAD).append(1, ' ').append(name);
         ++state_.main.FUND;
       }
       // A sub-directory already walked in this image, or one deeper than the
