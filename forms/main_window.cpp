@@ -544,7 +544,14 @@ void THauptForm::ShowCurrentList() {
 }
 
 // While a search runs, no events are taken; the controls that show its
-// progress are repainted at once.
+// progress are repainted at once. The list selection and the hit count change
+// with every image, so they are repainted at most every 40 ms: fast enough to
+// follow, and a search over thousands of images is not slowed by painting.
+bool THauptForm::ProgressPaintDue() {
+  if (progress_paint_timer_.isValid() && progress_paint_timer_.elapsed() < 40) return false;
+  progress_paint_timer_.start();
+  return true;
+}
 
 void THauptForm::ShowFolder(const std::string& label) {
   SetFolderLabel(label);
@@ -559,12 +566,15 @@ void THauptForm::ShowImageList(const std::vector<std::string>& lines) {
 void THauptForm::SelectListLine(int index) {
   PcList_->setCurrentRow(index);
   PcList_->setFocus();
-  PcList_->viewport()->repaint();
+  if (ProgressPaintDue()) {
+    PcList_->viewport()->repaint();
+    LabelResult_->repaint();
+  }
 }
 
 void THauptForm::ShowHitCount(const std::string& count) {
+  // Painted with the next list selection, or when the search has ended.
   SetHitCountLabel(count);
-  LabelResult_->repaint();
 }
 
 void THauptForm::EnableDisplayCommand(bool enabled) {

@@ -3,6 +3,7 @@
 // It is also the window the search run reports its progress to.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <cstdint>
 #include <string>
@@ -115,6 +116,9 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QToolButton* OpenButton_ = nullptr;
   QToolButton* SuchButton_ = nullptr;
   QToolButton* AnzeigeButton_ = nullptr;
+  // Paces the repainting of the list and the hit count during a search.
+  QElapsedTimer progress_paint_timer_;
+  bool ProgressPaintDue();
   QFrame* ListenPanel_ = nullptr;
   QLabel* StaticText4_ = nullptr;
   QLabel* StaticText6_ = nullptr;
