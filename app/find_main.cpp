@@ -53,13 +53,8 @@ const char kHelp[] =
     "folder, SEARCHTEXT is refused or the arguments are wrong.\n";
 
 // Messages become lines on standard error; the list box is not shown.
-class ConsoleWindow : public SearchRunWindow {
+class ConsoleWindow : public HeadlessSearchWindow {
  public:
-  void ShowFolder(const std::string&) override {}
-  void ShowImageList(const std::vector<std::string>&) override {}
-  void SelectListLine(int) override {}
-  void ShowHitCount(const std::string&) override {}
-  void EnableDisplayCommand(bool) override {}
   void ShowErrorAndWait(const std::string& image_path, const std::string& message) override {
     std::string line = image_path + ": " + message + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

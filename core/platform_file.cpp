@@ -34,9 +34,14 @@ int PlatformFile::OpenForReading(const std::string& path) {
     handle_ = -1;
     return error;
   }
-  int size_error = 0;
-  size_at_open_ = Size(&size_error);
-  return size_at_open_ < 0 ? size_error : 0;
+  struct _stat64 info {};
+  if (_fstat64(handle_, &info) != 0) {
+    const int size_error = errno;
+    Close();
+    return size_error;
+  }
+  size_at_open_ = info.st_size;
+  return 0;
 }
 
 int PlatformFile::OpenWorkingFile(const std::string& path) {
@@ -51,15 +56,6 @@ void PlatformFile::Close() {
   if (handle_ >= 0) _close(handle_);
   handle_ = -1;
   size_at_open_ = -1;
-}
-
-std::int64_t PlatformFile::Size(int* error) const {
-  struct _stat64 info {};
-  if (_fstat64(handle_, &info) != 0) {
-    *error = errno;
-    return -1;
-  }
-  return info.st_size;
 }
 
 std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length,
@@ -135,15 +131,6 @@ void PlatformFile::Close() {
   if (handle_ >= 0) ::close(handle_);
   handle_ = -1;
   size_at_open_ = -1;
-}
-
-std::int64_t PlatformFile::Size(int* error) const {
-  struct stat info {};
-  if (::fstat(handle_, &info) != 0) {
-    *error = errno;
-    return -1;
-  }
-  return static_cast<std::int64_t>(info.st_size);
 }
 
 std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length,

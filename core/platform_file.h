@@ -28,8 +28,6 @@ class PlatformFile {
   void Close();
   bool IsOpen() const { return handle_ >= 0; }
 
-  // Size of the open file, or -1 with the errno value in *error.
-  std::int64_t Size(int* error) const;
   // Size of a file opened for reading, taken when it was opened.
   std::int64_t SizeAtOpen() const { return size_at_open_; }
 

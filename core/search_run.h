@@ -25,6 +25,17 @@ class SearchRunWindow : public ErrorBox {
   virtual void EnableDisplayCommand(bool enabled) = 0;
 };
 
+// A window for a search without a screen (the command line, the fuzzer):
+// nothing is displayed; only the messages are left to the subclass.
+class HeadlessSearchWindow : public SearchRunWindow {
+ public:
+  void ShowFolder(const std::string&) override {}
+  void ShowImageList(const std::vector<std::string>&) override {}
+  void SelectListLine(int) override {}
+  void ShowHitCount(const std::string&) override {}
+  void EnableDisplayCommand(bool) override {}
+};
+
 class SearchRun {
  public:
   SearchRun(ProgramState& state, SearchRunWindow& window) : state_(state), window_(window) {}

@@ -23,19 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using brenvik::ProgramState;
 using brenvik::SearchRun;
-using brenvik::SearchRunWindow;
 
 // XFD images are only taken at these sizes, so the input is cut or padded with
 // zeros to the next one; otherwise nearly every input would stop at the size test.
 constexpr std::size_t kXfdSizes[] = {92160, 133120, 184320, 368640};
 
-class QuietWindow : public SearchRunWindow {
+class QuietWindow : public brenvik::HeadlessSearchWindow {
  public:
-  void ShowFolder(const std::string&) override {}
-  void ShowImageList(const std::vector<std::string>&) override {}
-  void SelectListLine(int) override {}
-  void ShowHitCount(const std::string&) override {}
-  void EnableDisplayCommand(bool) override {}
   void ShowErrorAndWait(const std::string& path, const std::string& message) override {
     messages.push_back(path + ": " + message);
   }
