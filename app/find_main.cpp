@@ -3,17 +3,17 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "core/file_names.h"
+#include "core/folders/enter_folder.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/report_lines.h"
-#include "core/search_run.h"
-#include "core/search_text.h"
-#include "core/text_helpers.h"
+#include "core/search/report_lines.h"
+#include "core/search/search_run.h"
+#include "core/search/search_text.h"
+#include "core/text/text_helpers.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ const char kHelp[] =
     "\n"
     "Every message the desktop program would show in a box during the search is\n"
     "printed on standard error as one line: the image's path, \": \", the message.\n"
-    "Images are only read, never changed; the working copy of each image is a\n"
-    "private temporary file that is removed at exit.\n"
+    "Images are only read, never changed, and no file is written.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
     "folder, SEARCHTEXT is refused or the arguments are wrong.\n";
@@ -59,34 +58,6 @@ class ConsoleWindow : public HeadlessSearchWindow {
     std::string line = image_path + ": " + message + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
-};
-
-// A private folder for the working copy, removed with everything in it at exit.
-class PrivateTempFolder {
- public:
-  PrivateTempFolder() {
-    std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const fs::path candidate = base / ("brenvik-find-" + std::to_string(random()));
-      if (fs::create_directory(candidate, error)) {
-        fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
-        path_ = candidate;
-      }
-    }
-  }
-  ~PrivateTempFolder() {
-    std::error_code error;
-    if (!path_.empty()) fs::remove_all(path_, error);
-  }
-  PrivateTempFolder(const PrivateTempFolder&) = delete;
-  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 int Usage() {
@@ -147,18 +118,9 @@ int main(int argc, char** argv) {
   MainWindowState& main = state->main;
   main.SUCHTEXT = SUCHTXT(CompleteSearchText(check.text));
 
-  PrivateTempFolder temp_folder;
-  if (temp_folder.path().empty()) {
-    PrintLine(IoErrorText(io_code::kAccessDenied));
-    return 2;
-  }
-  state->folders.STAMMPFAD = BytesFromPath(fs::current_path(error));
-  state->folders.TEMPPFAD = BytesFromPath(temp_folder.path());
-
-  main.WORK_DIR = WithTrailingSeparator(BytesFromPath(fs::absolute(folder, error).lexically_normal()));
-  main.LabelPcDirectory = main.WORK_DIR.substr(0, main.WORK_DIR.size() - 1);
-  state->images.PPUFFERCLEAR();
-  main.PLIST_LN = state->images.GETPCLISTE(main.WORK_DIR);
+  state->folders.TMPPFAD();
+  EnterFolder(main, state->images,
+              WithTrailingSeparator(BytesFromPath(fs::absolute(folder, error).lexically_normal())));
   main.IMGCNT = 0;
   main.FUND = 0;
 

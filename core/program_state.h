@@ -1,19 +1,24 @@
 // All state of one program run, created once by the program (and anew by every
-// test): what the main window shows, the image list, the result lists, the
-// loader with its working copy, the walk's stack and the language.
+// test): what the main window shows, the image list, the result lists and the
+// language.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "core/atari_directory.h"
-#include "core/disk_image.h"
-#include "core/image_list.h"
-#include "core/result_lists.h"
+#include "core/folders/image_list.h"
+#include "core/search/result_lists.h"
 #include "lang/language_tables.h"
 
 namespace brenvik {
+
+// The program's home folder, where the settings file and the help files lie.
+struct ProgramFolders {
+  std::string STAMMPFAD;
+
+  // Takes the process's current folder as the home folder.
+  void TMPPFAD();
+};
 
 // What the main window holds and shows.
 struct MainWindowState {
@@ -31,8 +36,6 @@ struct ProgramState {
   MainWindowState main;
   ImageList images;
   ResultLists results;
-  DiskImageLoader loader;
-  std::vector<SUBDIR> STAPEL = std::vector<SUBDIR>(kStackFrames);
 };
 
 }  // namespace brenvik

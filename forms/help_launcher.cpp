@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "forms/prompter.h"
 

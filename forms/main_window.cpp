@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/disk_image.h"
-#include "core/file_names.h"
+#include "core/folders/enter_folder.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/text_helpers.h"
+#include "core/text/text_helpers.h"
 #include "forms/help_launcher.h"
 #include "forms/info_window.h"
 #include "forms/language_dialog.h"
@@ -40,10 +40,6 @@ constexpr int kLeft = 20;
 constexpr int kTop = 20;
 // Hiding the toolbar takes this much off the window and moves the list up.
 constexpr int kToolbarStep = 35;
-
-std::string WithoutLastCharacter(const std::string& text) {
-  return text.empty() ? text : text.substr(0, text.size() - 1);
-}
 
 QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -290,12 +286,6 @@ void THauptForm::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) QTimer::singleShot(0, this, &THauptForm::FormActivate);
 }
 
-void THauptForm::closeEvent(QCloseEvent* event) {
-  FormClose();
-  QMainWindow::closeEvent(event);
-}
-
-void THauptForm::FormClose() { DiskImageLoader::LOESCHETEMP(state_.folders); }
 
 bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
   // PcListKeyPress: Enter does what a double-click does; other keys keep the
@@ -318,10 +308,8 @@ void THauptForm::FormActivate() {
 
   MainWindowState& main = state_.main;
   if (main.WORK_DIR.empty()) return;
-  main.LabelPcDirectory = WithoutLastCharacter(main.WORK_DIR);
+  EnterFolder(main, state_.images, main.WORK_DIR);
   SetFolderLabel(main.LabelPcDirectory);
-  state_.images.PPUFFERCLEAR();
-  main.PLIST_LN = state_.images.GETPCLISTE(main.WORK_DIR);
   PcList_->clear();
   std::error_code error;
   if (!std::filesystem::is_directory(PathFromBytes(main.WORK_DIR), error)) {
@@ -383,15 +371,9 @@ std::int32_t THauptForm::CHOSEDIR() {
     DIRECTORY = main.LabelPcDirectory + kPathSeparator;
     CANCEL = true;
   }
-  main.WORK_DIR = DIRECTORY;
-  main.LabelPcDirectory = WithoutLastCharacter(main.WORK_DIR);
+  const std::int32_t LISTLN = EnterFolder(main, state_.images, DIRECTORY);
   SetFolderLabel(main.LabelPcDirectory);
-  state_.images.PPUFFERCLEAR();
-  const std::int32_t LISTLN = state_.images.GETPCLISTE(DIRECTORY);
-  if (!CANCEL) {
-    main.PLIST_LN = LISTLN;
-    ShowCurrentList();
-  }
+  if (!CANCEL) ShowCurrentList();
   return LISTLN;
 }
 
@@ -426,10 +408,8 @@ void THauptForm::PcListDblClick() {
     FormActivate();
     return;
   }
-  main.LabelPcDirectory = WithoutLastCharacter(main.WORK_DIR);
+  EnterFolder(main, state_.images, main.WORK_DIR);
   SetFolderLabel(main.LabelPcDirectory);
-  state_.images.PPUFFERCLEAR();
-  main.PLIST_LN = state_.images.GETPCLISTE(main.WORK_DIR);
   ShowCurrentList();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/search_run.h"
+#include "core/search/search_run.h"
 
 class QAction;
 class QCloseEvent;
@@ -66,12 +66,10 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
-  void FormClose();
   void createActions();
   void createMenu();
   void createToolBar();

@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QString>
 
-#include "core/text_helpers.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 

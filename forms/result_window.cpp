@@ -18,9 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/report_lines.h"
+#include "core/search/report_lines.h"
 #include "forms/help_launcher.h"
 #include "forms/prompter.h"
 #include "forms/report_printer.h"

@@ -12,7 +12,7 @@
 #include <QSignalBlocker>
 
 #include "core/program_state.h"
-#include "core/search_text.h"
+#include "core/search/search_text.h"
 #include "forms/prompter.h"
 
 namespace brenvik {

@@ -9,7 +9,8 @@ namespace brenvik {
 // blank padded) without blanks: "NAME.EXT", "NAME." without extension,
 // "NAME>" for a directory. Bit 7 (inverse video) is cleared and bytes outside
 // $20..$7A show as ".". A name whose first byte is a blank is shown as its 11
-// bytes without blanks and without the dot, as DOS 2 directories show it.
+// bytes without blanks and without the dot, as DOS 2 directories show it; a
+// name of blanks alone shows as one blank.
 std::string AtariDisplayName(const std::string& eleven_bytes, bool is_directory);
 
 // The path of a directory entered from PARENT_PATH: the parent's path, a blank

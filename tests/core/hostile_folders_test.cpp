@@ -17,10 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/search_run.h"
-#include "core/text_helpers.h"
+#include "core/search/search_run.h"
+#include "core/text/text_helpers.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/temp_folder.h"
@@ -58,7 +58,6 @@ struct Search {
     state->language.INITSPRACHEN();
     state->language.SPRACHEWAEHLEN();
     state->folders.STAMMPFAD = BytesFromPath(work.path());
-    state->folders.TEMPPFAD = state->folders.STAMMPFAD;
     state->main.WORK_DIR = root;
     state->main.LabelPcDirectory = root.substr(0, root.size() - 1);
     state->main.SUCHTEXT = "*.*";

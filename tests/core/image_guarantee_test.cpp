@@ -1,6 +1,5 @@
 // What the search promises about files it does not own: every image stays
-// byte for byte as it was, with its times, and the working copy is never a
-// link through which the copy could land in another file.
+// byte for byte as it was, with its times, and no file is written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/search_run.h"
-#include "core/text_helpers.h"
+#include "core/search/search_run.h"
+#include "core/text/text_helpers.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/sample_images.h"
@@ -69,7 +68,6 @@ struct Search {
     state->language.INITSPRACHEN();
     state->language.SPRACHEWAEHLEN();
     state->folders.STAMMPFAD = work_folder;
-    state->folders.TEMPPFAD = work_folder;
     state->main.WORK_DIR = root;
     state->main.LabelPcDirectory = root.substr(0, root.size() - 1);
   }
@@ -130,73 +128,36 @@ TEST(ImageGuarantee, EveryImageStaysByteIdenticalWithItsTimes) {
   fs::permissions(tree.path() / "READONLY", fs::perms::owner_all, fs::perm_options::replace);
 }
 
-// Searches a folder of two images while the working copy's path holds a link.
-// Each image must be skipped with an I/O message naming the working copy.
-void ExpectRefusedWorkingCopy(Search& search, const std::string& working_copy) {
-  search.Run("*.*");
-  EXPECT_EQ(search.state->main.IMGCNT, 0);
-  EXPECT_TRUE(search.state->results.RLISTE.empty());
-  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
-  ASSERT_EQ(search.window.errors.size(), 2u);
-  for (const std::string& message : search.window.errors) {
-    EXPECT_EQ(message.rfind(working_copy + ": ", 0), 0u) << message;
-  }
-}
-
-TEST(ImageGuarantee, WorkingCopyThatIsALinkIsRefused) {
+// A search writes no file: the home folder keeps exactly what it held, and a
+// file named like the old working copy (here a link to a file of the user's)
+// is neither written through nor removed.
+TEST(ImageGuarantee, SearchWritesNoFileAnywhere) {
   TempFolder tree;
-  TempFolder work;
+  TempFolder home;
   TempFolder elsewhere;
   tree.Write("A.ATR", testing::SampleImages().front().bytes);
   tree.Write("B.XFD", testing::SampleImages()[4].bytes);
-  const fs::path working_copy = work.path() / "atari.tmp";
-  const std::string working_copy_bytes = BytesFromPath(working_copy);
-
-  // A symbolic link to a file of the user's.
   const fs::path precious = elsewhere.Write("precious.txt", Bytes{'k', 'e', 'e', 'p'});
   BackDate(precious);
   const FileRecord precious_before = Record(precious);
-  fs::create_symlink(precious, working_copy);
-  {
-    Search search(tree.Folder(), BytesFromPath(work.path()));
-    ExpectRefusedWorkingCopy(search, working_copy_bytes);
-  }
-  const FileRecord precious_after = Record(precious);
-  EXPECT_TRUE(precious_after.bytes == precious_before.bytes);
-  EXPECT_TRUE(precious_after.modified == precious_before.modified);
-  EXPECT_TRUE(fs::is_symlink(working_copy));
+  fs::create_symlink(precious, home.path() / "atari.tmp");
+  const auto tree_before = RecordTree(tree.path());
 
-  // A dangling link: following it would create the file it names.
-  fs::remove(working_copy);
-  const fs::path planted = elsewhere.path() / "planted.txt";
-  fs::create_symlink(planted, working_copy);
-  {
-    Search search(tree.Folder(), BytesFromPath(work.path()));
-    ExpectRefusedWorkingCopy(search, working_copy_bytes);
-  }
-  EXPECT_FALSE(fs::exists(planted));
-
-  // A hard link shares its content with another name: writing the copy there
-  // would overwrite that file.
-  fs::remove(working_copy);
-  const fs::path shared = work.Write("shared.txt", Bytes{'m', 'i', 'n', 'e'});
-  BackDate(shared);
-  const FileRecord shared_before = Record(shared);
-  fs::create_hard_link(shared, working_copy);
-  {
-    Search search(tree.Folder(), BytesFromPath(work.path()));
-    ExpectRefusedWorkingCopy(search, working_copy_bytes);
-  }
-  const FileRecord shared_after = Record(shared);
-  EXPECT_TRUE(shared_after.bytes == shared_before.bytes);
-  EXPECT_TRUE(shared_after.modified == shared_before.modified);
-
-  // With the links gone, the same folder is searched normally.
-  fs::remove(working_copy);
-  Search search(tree.Folder(), BytesFromPath(work.path()));
+  Search search(tree.Folder(), BytesFromPath(home.path()));
   search.Run("*.*");
   EXPECT_TRUE(search.window.errors.empty());
   EXPECT_EQ(search.state->main.IMGCNT, 2);
+
+  std::vector<std::string> home_names;
+  for (const auto& entry : fs::directory_iterator(home.path())) {
+    home_names.push_back(BytesFromPath(entry.path().filename()));
+  }
+  EXPECT_EQ(home_names, std::vector<std::string>{"atari.tmp"});
+  EXPECT_TRUE(fs::is_symlink(home.path() / "atari.tmp"));
+  const FileRecord precious_after = Record(precious);
+  EXPECT_TRUE(precious_after.bytes == precious_before.bytes);
+  EXPECT_TRUE(precious_after.modified == precious_before.modified);
+  EXPECT_EQ(RecordTree(tree.path()).size(), tree_before.size());
 }
 
 }  // namespace

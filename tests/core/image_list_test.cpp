@@ -1,11 +1,11 @@
-#include "core/image_list.h"
+#include "core/folders/image_list.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/folder_listing.h"
-#include "core/folder_scan.h"
+#include "core/folders/folder_listing.h"
+#include "core/folders/folder_scan.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
 

@@ -18,9 +18,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/search_run.h"
+#include "core/search/search_run.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/image_outcome.h"
 #include "tests/helpers/recording_window.h"
@@ -32,7 +32,7 @@ namespace {
 
 using testing::Bytes;
 using testing::DiskImageBuilder;
-using testing::ImageOutcome;
+using testing::SearchOutcome;
 using testing::SampleImage;
 
 constexpr std::size_t kAtrHeaderLength = 16;
@@ -48,12 +48,11 @@ class OneImageSearcher {
     state_->language.INITSPRACHEN();
     state_->language.SPRACHEWAEHLEN();
     state_->folders.STAMMPFAD = BytesFromPath(work_.path());
-    state_->folders.TEMPPFAD = state_->folders.STAMMPFAD;
   }
 
   // Puts BYTES as the folder's only image NAME, searches it and returns what is
   // inconsistent (empty when nothing is).
-  std::string Search(const std::string& name, const Bytes& bytes, ImageOutcome* outcome) {
+  std::string Search(const std::string& name, const Bytes& bytes, SearchOutcome* outcome) {
     if (name != current_name_) {
       if (!current_name_.empty()) ::unlink((images_.path() / current_name_).c_str());
       current_name_ = name;
@@ -242,15 +241,15 @@ TEST(MutationTest, EveryDamagedVariantLandsOnOneOutcome) {
   constexpr int kVariantsPerImage = 2400;
   std::mt19937 random(0x5EED1234u);
   OneImageSearcher searcher;
-  std::map<ImageOutcome, int> outcomes;
+  std::map<SearchOutcome, int> outcomes;
   double slowest_seconds = 0;
   int variants = 0;
 
   for (const SampleImage& base : testing::SampleImages()) {
     // The untouched image is searched and finds its files.
-    ImageOutcome outcome = ImageOutcome::kNotLoaded;
+    SearchOutcome outcome = SearchOutcome::kNotLoaded;
     ASSERT_EQ(searcher.Search(base.file_name, base.bytes, &outcome), "") << base.file_name;
-    ASSERT_EQ(outcome, base.file_name == "SPARTA.ATR" ? ImageOutcome::kExcluded : ImageOutcome::kSearched)
+    ASSERT_EQ(outcome, base.file_name == "SPARTA.ATR" ? SearchOutcome::kExcluded : SearchOutcome::kSearched)
         << base.file_name;
 
     Mutator mutator(base, random);
@@ -272,10 +271,10 @@ TEST(MutationTest, EveryDamagedVariantLandsOnOneOutcome) {
 
   EXPECT_GE(variants, 20000);
   // The mutations reach every outcome a damaged image can have.
-  EXPECT_GT(outcomes[ImageOutcome::kSearched], 1000);
-  EXPECT_GT(outcomes[ImageOutcome::kExcluded], 100);
-  EXPECT_GT(outcomes[ImageOutcome::kRejected], 1000);
-  EXPECT_GT(outcomes[ImageOutcome::kNotLoaded], 0);
+  EXPECT_GT(outcomes[SearchOutcome::kSearched], 1000);
+  EXPECT_GT(outcomes[SearchOutcome::kExcluded], 100);
+  EXPECT_GT(outcomes[SearchOutcome::kRejected], 1000);
+  EXPECT_GT(outcomes[SearchOutcome::kNotLoaded], 0);
   EXPECT_LT(slowest_seconds, 2.0) << "one variant took too long";
   EXPECT_LT(PeakResidentKilobytes(), 1024L * 1024L) << "memory grew with the damage";
 }
@@ -297,10 +296,10 @@ TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
     const std::string name = double_density ? "OVERLAP.XFD" : "OVERLAP.ATR";
     const Bytes bytes = double_density ? disk.Xfd() : disk.Atr();
     OneImageSearcher searcher;
-    ImageOutcome outcome = ImageOutcome::kNotLoaded;
+    SearchOutcome outcome = SearchOutcome::kNotLoaded;
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(searcher.Search(name, bytes, &outcome), "") << name;
-    EXPECT_EQ(outcome, ImageOutcome::kSearched) << name;
+    EXPECT_EQ(outcome, SearchOutcome::kSearched) << name;
     // The directories that found the budget spent are not read: damage, reported.
     EXPECT_EQ(searcher.state().results.ERRLISTE, std::vector<std::string>{name});
     EXPECT_GT(searcher.state().main.FUND, 1000);

@@ -1,4 +1,4 @@
-#include "core/name_match.h"
+#include "core/search/name_match.h"
 
 #include <gtest/gtest.h>
 

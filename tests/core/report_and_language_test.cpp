@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/report_lines.h"
+#include "core/search/report_lines.h"
 #include "lang/language_tables.h"
 
 namespace brenvik {

@@ -1,10 +1,10 @@
-#include "core/search_run.h"
+#include "core/search/search_run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/temp_folder.h"
@@ -23,7 +23,6 @@ class SearchRunTest : public ::testing::Test {
     state.language.SetSPRACHE("en");
     state.language.SPRACHEWAEHLEN();
     state.folders.STAMMPFAD = BytesFromPath(work.path());
-    state.folders.TEMPPFAD = state.folders.STAMMPFAD;
   }
 
   // Searches the images folder for SEARCH_TEXT (completed, upper case).
@@ -195,14 +194,6 @@ TEST_F(SearchRunTest, SkippedImagesLeaveTheDisplayCommandAsItWas) {
   EXPECT_FALSE(window.display_enabled);
   EXPECT_EQ(state.results.EXCLISTE, Lines{"S.ATR"});
   EXPECT_TRUE(window.hit_counts.empty());
-}
-
-TEST_F(SearchRunTest, WorkingCopyIsClosedAndReusedAcrossRuns) {
-  images.Write("A.ATR", GamesDisk().Atr());
-  Search("*.*");
-  Search("*.*");
-  EXPECT_EQ(state.main.FUND, 7);
-  EXPECT_EQ(std::filesystem::file_size(work.path() / "atari.tmp"), 92160u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/search_text.h"
+#include "core/search/search_text.h"
 
 #include <gtest/gtest.h>
 

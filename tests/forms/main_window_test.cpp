@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "forms/program_windows.h"
 #include "tests/forms/fake_prompter.h"
@@ -467,7 +467,7 @@ TEST_F(MainWindowTest, QuitAskedYesWritesTheSettingsAndCloses) {
   Action("MenuItemBeenden")->trigger();
   EXPECT_EQ(SettingsText(), Folder(work_.path() / "GAMES") + "\r\nen\r\n");
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_FALSE(fs::exists(WorkingCopy()));
+  EXPECT_TRUE(fs::exists(WorkingCopy()));  // a file of that name is not the program's
 }
 
 TEST_F(MainWindowTest, QuitWithAFailedWriteStaysOpen) {
@@ -491,7 +491,7 @@ TEST_F(MainWindowTest, CloseBoxClosesWithoutAskingOrWriting) {
   EXPECT_TRUE(Main().close());
   EXPECT_TRUE(prompter_.calls.isEmpty());
   EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
-  EXPECT_FALSE(fs::exists(WorkingCopy()));
+  EXPECT_TRUE(fs::exists(WorkingCopy()));
 }
 
 TEST_F(MainWindowTest, LanguageDialogOkSwitchesAtOnceCancelKeeps) {

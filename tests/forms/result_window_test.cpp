@@ -44,7 +44,6 @@ class ResultWindowTest : public ::testing::Test {
     std::string home = folder.Folder();
     home.pop_back();  // the home folder is kept without a trailing separator
     state.folders.STAMMPFAD = home;
-    state.folders.TEMPPFAD = home;
     FillZaxxonSearch(state);
   }
 

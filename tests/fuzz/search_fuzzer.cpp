@@ -13,9 +13,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 #include "core/program_state.h"
-#include "core/search_run.h"
+#include "core/search/search_run.h"
 #include "tests/helpers/image_outcome.h"
 
 namespace {
@@ -105,7 +105,6 @@ void SearchOneFolder(const fs::path& folder, const std::string& name,
   state->main = brenvik::MainWindowState();
   state->images.PPUFFERCLEAR();
   state->folders.STAMMPFAD = brenvik::BytesFromPath(PrivateFolders().work);
-  state->folders.TEMPPFAD = state->folders.STAMMPFAD;
   state->main.WORK_DIR = brenvik::WithTrailingSeparator(brenvik::BytesFromPath(folder));
   state->main.LabelPcDirectory = state->main.WORK_DIR.substr(0, state->main.WORK_DIR.size() - 1);
   state->main.SUCHTEXT = "*.*";
@@ -114,7 +113,7 @@ void SearchOneFolder(const fs::path& folder, const std::string& name,
   QuietWindow window;
   SearchRun(*state, window).Run();
 
-  brenvik::testing::ImageOutcome outcome;
+  brenvik::testing::SearchOutcome outcome;
   const std::string problem =
       brenvik::testing::CheckOneImageSearch(*state, window.messages, name, bytes, &outcome);
   if (!problem.empty()) {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
-#include "core/atari_directory.h"
-#include "core/text_helpers.h"
+#include <memory>
+
+#include "core/fs/dos2_directory.h"
+#include "core/image/byte_source.h"
+#include "core/image/image_formats.h"
+#include "core/search/image_outcome.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik::testing {
 namespace {
@@ -21,13 +26,13 @@ bool IsAtrName(const std::string& name) {
 
 }  // namespace
 
-const char* OutcomeName(ImageOutcome outcome) {
+const char* OutcomeName(SearchOutcome outcome) {
   switch (outcome) {
-    case ImageOutcome::kNotLoaded: return "not loaded";
-    case ImageOutcome::kSearched: return "searched";
-    case ImageOutcome::kExcluded: return "excluded";
-    case ImageOutcome::kRejected: return "rejected";
-    case ImageOutcome::kIoSkipped: return "skipped with an I/O message";
+    case SearchOutcome::kNotLoaded: return "not loaded";
+    case SearchOutcome::kSearched: return "searched";
+    case SearchOutcome::kExcluded: return "excluded";
+    case SearchOutcome::kRejected: return "rejected";
+    case SearchOutcome::kIoSkipped: return "skipped with an I/O message";
   }
   return "?";
 }
@@ -48,7 +53,7 @@ std::vector<std::string> EntryNamesInBytes(const std::vector<std::uint8_t>& byte
 
 std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std::string>& messages,
                                 const std::string& image_name,
-                                const std::vector<std::uint8_t>& bytes, ImageOutcome* outcome) {
+                                const std::vector<std::uint8_t>& bytes, SearchOutcome* outcome) {
   const ResultLists& results = state.results;
   const std::vector<std::string> just_this{image_name};
   const bool searched = state.main.IMGCNT == 1;
@@ -60,23 +65,42 @@ std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std
   if (!results.ERRLISTE.empty() && !on_errliste) return "ERRLISTE holds other lines";
 
   if (searched) {
-    *outcome = ImageOutcome::kSearched;
+    *outcome = SearchOutcome::kSearched;
     if (excluded) return "searched and on EXCLISTE";
     if (!messages.empty()) return "searched after a message: " + messages.front();
   } else if (excluded) {
-    *outcome = ImageOutcome::kExcluded;
+    *outcome = SearchOutcome::kExcluded;
     if (on_errliste) return "on EXCLISTE and ERRLISTE";
     if (!messages.empty()) return "excluded after a message: " + messages.front();
   } else if (on_errliste) {
-    *outcome = ImageOutcome::kRejected;
+    *outcome = SearchOutcome::kRejected;
     // Only a missing ATR mark shows a box on the way to ERRLISTE.
     if (messages.size() > 1) return "rejected after several messages";
   } else if (!messages.empty()) {
-    *outcome = ImageOutcome::kIoSkipped;
+    *outcome = SearchOutcome::kIoSkipped;
     if (messages.size() > 1) return "several I/O messages for one image";
   } else {
-    *outcome = ImageOutcome::kNotLoaded;
+    *outcome = SearchOutcome::kNotLoaded;
     if (!bytes.empty()) return "an image with content landed on no outcome";
+  }
+
+  // The core's grade of the same bytes must be the one the lists show.
+  if (!bytes.empty()) {
+    const ImageOutcome examined = ExamineDisk(
+        OpenDiskImage(std::make_shared<MemoryByteSource>(bytes), image_name), image_name, image_name);
+    SearchOutcome expected = SearchOutcome::kRejected;
+    switch (examined.grade) {
+      case ImageGrade::kSearched:
+      case ImageGrade::kPartlySearched: expected = SearchOutcome::kSearched; break;
+      case ImageGrade::kNotSearchable: expected = SearchOutcome::kExcluded; break;
+      case ImageGrade::kRejected: expected = SearchOutcome::kRejected; break;
+      case ImageGrade::kIoError: expected = SearchOutcome::kIoSkipped; break;
+    }
+    if (expected != *outcome) return std::string("the core grades the image ") + OutcomeName(expected);
+    if (on_errliste != (examined.grade == ImageGrade::kRejected ||
+                        examined.grade == ImageGrade::kPartlySearched)) {
+      return "ERRLISTE differs from the core's grade";
+    }
   }
 
   // Hit lines: one empty line and the folder line, then IMG_NAME ":" path " " name.

@@ -11,7 +11,7 @@
 
 namespace brenvik::testing {
 
-enum class ImageOutcome {
+enum class SearchOutcome {
   kNotLoaded,  // an empty file: never loaded, on no list
   kSearched,   // root directory read and counted; maybe also on ERRLISTE
   kExcluded,   // on EXCLISTE
@@ -19,7 +19,7 @@ enum class ImageOutcome {
   kIoSkipped,  // an I/O message, on no list
 };
 
-const char* OutcomeName(ImageOutcome outcome);
+const char* OutcomeName(SearchOutcome outcome);
 
 // The directory entries a walk may report from the image BYTES: the blank-free
 // display name of every 16-byte slot of the sector data that carries a valid
@@ -28,10 +28,11 @@ std::vector<std::string> EntryNamesInBytes(const std::vector<std::uint8_t>& byte
 
 // Decides the outcome of a search over a folder holding the one image
 // IMAGE_NAME of BYTES (STATE's counters set to 0 before the search, MESSAGES
-// the boxes shown during it). Returns an empty text when everything is
+// the boxes shown during it) and checks it against the grade the core gives
+// the same bytes (ExamineDisk). Returns an empty text when everything is
 // consistent, else what is wrong; *OUTCOME receives the outcome.
 std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std::string>& messages,
                                 const std::string& image_name,
-                                const std::vector<std::uint8_t>& bytes, ImageOutcome* outcome);
+                                const std::vector<std::uint8_t>& bytes, SearchOutcome* outcome);
 
 }  // namespace brenvik::testing

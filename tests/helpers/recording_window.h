@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/search_run.h"
+#include "core/search/search_run.h"
 
 namespace brenvik::testing {
 

@@ -1,13 +1,13 @@
-// Reading Atari DOS 2 / MyDOS directories from the loaded image.
+// Reading Atari DOS 2 / MyDOS directories (DOS 1, 2.0S, 2.0D, 2.5, MyDOS).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace brenvik {
+#include "core/image/disk.h"
 
-class DiskImageLoader;
+namespace brenvik {
 
 // One directory entry as the program keeps it.
 struct AFILES {
@@ -31,7 +31,6 @@ struct SUBDIR {
 
 constexpr std::int64_t kRootDirectorySector = 361;
 constexpr std::int64_t kRootDirectorySectors = 8;
-constexpr std::size_t kPathLimit = 50;
 // The stack has 16 frames: the root and at most 15 levels below it.
 constexpr int kStackFrames = 16;
 
@@ -49,9 +48,9 @@ void APUFFERCLEAR(SUBDIR& frame);
 // FRAME.ALISTE and sets FRAME.ALIST_LN. Only the first 128 bytes (8 entries) of
 // every directory sector are used, whatever the sector length: Atari DOS 2.0D,
 // 2.5 and MyDOS leave the rest of a 256-byte directory sector unused. Returns
-// false when a sector it has to read lies outside the image. With
+// false when a sector it has to read cannot be read (outside the image). With
 // SECTORS_LEFT, every sector read is taken from that budget, and a directory
 // that needs a sector when none is left counts as unreadable too.
-bool ATLISTE(SUBDIR& frame, DiskImageLoader& image, std::int64_t* sectors_left = nullptr);
+bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left = nullptr);
 
 }  // namespace brenvik

@@ -1,4 +1,4 @@
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 
 namespace brenvik {
 

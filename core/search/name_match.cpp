@@ -1,6 +1,6 @@
-#include "core/name_match.h"
+#include "core/search/name_match.h"
 
-#include "core/text_helpers.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/platform_file.h"
+#include "core/image/platform_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,14 +44,6 @@ int PlatformFile::OpenForReading(const std::string& path) {
   return 0;
 }
 
-int PlatformFile::OpenWorkingFile(const std::string& path) {
-  Close();
-  const errno_t error = _wsopen_s(&handle_, Wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY,
-                                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (error != 0) handle_ = -1;
-  return error;
-}
-
 void PlatformFile::Close() {
   if (handle_ >= 0) _close(handle_);
   handle_ = -1;
@@ -78,22 +70,6 @@ std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t
   return static_cast<std::int64_t>(done);
 }
 
-int PlatformFile::WriteAt(std::int64_t offset, const void* data, std::size_t length) {
-  if (_lseeki64(handle_, offset, SEEK_SET) < 0) return errno;
-  std::size_t done = 0;
-  while (done < length) {
-    const int put = _write(handle_, static_cast<const char*>(data) + done,
-                           static_cast<unsigned>(std::min<std::size_t>(length - done, 1 << 30)));
-    if (put <= 0) return put < 0 ? errno : ENOSPC;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
-}
-
-int PlatformFile::Truncate(std::int64_t length) { return _chsize_s(handle_, length); }
-
-void RemoveFileQuietly(const std::string& path) { _wremove(Wide(path).c_str()); }
-
 #else
 
 int PlatformFile::OpenForReading(const std::string& path) {
@@ -109,21 +85,6 @@ int PlatformFile::OpenForReading(const std::string& path) {
   }
   handle_ = handle;
   size_at_open_ = static_cast<std::int64_t>(info.st_size);
-  return 0;
-}
-
-int PlatformFile::OpenWorkingFile(const std::string& path) {
-  Close();
-  const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (handle < 0) return errno;
-  struct stat info {};
-  // A file with a second name (a hard link) shares its content with another
-  // file, which the copy would overwrite: refused like a symbolic link.
-  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    ::close(handle);
-    return EACCES;
-  }
-  handle_ = handle;
   return 0;
 }
 
@@ -149,27 +110,6 @@ std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t
   }
   return static_cast<std::int64_t>(done);
 }
-
-int PlatformFile::WriteAt(std::int64_t offset, const void* data, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t put = ::pwrite(handle_, static_cast<const char*>(data) + done, length - done,
-                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (put == 0) return ENOSPC;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
-}
-
-int PlatformFile::Truncate(std::int64_t length) {
-  return ::ftruncate(handle_, static_cast<off_t>(length)) == 0 ? 0 : errno;
-}
-
-void RemoveFileQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
 #endif
 

@@ -1,7 +1,7 @@
-#include "core/folder_scan.h"
+#include "core/folders/folder_scan.h"
 
-#include "core/file_names.h"
-#include "core/folder_listing.h"
+#include "core/text/file_names.h"
+#include "core/folders/folder_listing.h"
 
 namespace brenvik {
 namespace {

@@ -1,10 +1,10 @@
-#include "core/folder_listing.h"
+#include "core/folders/folder_listing.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 
 #if defined(__linux__)
 #include <sys/vfs.h>

@@ -1,6 +1,6 @@
-#include "core/report_lines.h"
+#include "core/search/report_lines.h"
 
-#include "core/text_helpers.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 

@@ -1,6 +1,6 @@
-#include "core/search_text.h"
+#include "core/search/search_text.h"
 
-#include "core/text_helpers.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {

@@ -1,5 +1,4 @@
-// Thin wrappers around the operating system's file calls, so that the image
-// loader can keep one working copy open, write it in place and read it back
+// A thin wrapper around the operating system's file calls for reading an image
 // with positioned reads. Every call reports failure as an errno value.
 #pragma once
 
@@ -20,11 +19,6 @@ class PlatformFile {
   // reading and writing it. Returns 0 or an errno value.
   int OpenForReading(const std::string& path);
 
-  // Opens or creates a file for reading and writing, owner-only permissions,
-  // without following a symbolic link at PATH (a link is refused, and so is a
-  // file that has another name as well).
-  int OpenWorkingFile(const std::string& path);
-
   void Close();
   bool IsOpen() const { return handle_ >= 0; }
 
@@ -35,18 +29,9 @@ class PlatformFile {
   // Returns the count read, or -1 with the errno value in *error.
   std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t length, int* error) const;
 
-  // Writes all LENGTH bytes at OFFSET. Returns 0 or an errno value.
-  int WriteAt(std::int64_t offset, const void* data, std::size_t length);
-
-  // Cuts or extends the file to LENGTH bytes. Returns 0 or an errno value.
-  int Truncate(std::int64_t length);
-
  private:
   int handle_ = -1;
   std::int64_t size_at_open_ = -1;
 };
-
-// Deletes a file; errors are ignored.
-void RemoveFileQuietly(const std::string& path);
 
 }  // namespace brenvik

@@ -1,12 +1,12 @@
-#include "core/atari_directory.h"
+#include "core/fs/dos2_directory.h"
 
 #include <gtest/gtest.h>
 
-#include "core/disk_image.h"
-#include "core/file_names.h"
+#include <memory>
+
+#include "core/image/byte_source.h"
+#include "core/image/image_formats.h"
 #include "tests/helpers/disk_image_builder.h"
-#include "tests/helpers/recording_window.h"
-#include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
 namespace {
@@ -41,16 +41,12 @@ class AtlisteTest : public ::testing::Test {
  protected:
   // Loads DISK (as an ATR) and reads the directory at SECTOR of SIZE sectors.
   bool Read(const DiskImageBuilder& disk, std::int64_t sector, std::int64_t size) {
-    Language language;
-    std::vector<std::string> errors;
-    folder.Write("D.ATR", disk.Atr());
-    const std::string f = folder.Folder();
-    const std::string label = f.substr(0, f.size() - 1);
-    EXPECT_TRUE(loader.SEKFORMAT(label, "D.ATR", errors, window, language));
-    loader.LESEPCFILE(label, "D.ATR", BytesFromPath(folder.path() / "atari.tmp"), window);
+    OpenedImage opened = OpenDiskImage(std::make_shared<MemoryByteSource>(disk.Atr()), "D.ATR");
+    EXPECT_NE(opened.disk, nullptr);
+    if (opened.disk == nullptr) return false;
     frame.SECT = sector;
     frame.SIZE = size;
-    return ATLISTE(frame, loader);
+    return ATLISTE(frame, *opened.disk);
   }
 
   std::vector<std::string> Names() const {
@@ -59,9 +55,6 @@ class AtlisteTest : public ::testing::Test {
     return names;
   }
 
-  testing::TempFolder folder;
-  testing::RecordingWindow window;
-  DiskImageLoader loader;
   SUBDIR frame;
 };
 
@@ -99,7 +92,7 @@ TEST_F(AtlisteTest, DoubleDensityDirectoriesUseEightEntriesPerSector) {
   for (int i = 0; i < 10; ++i) disk.Entry(361, i, 0x42, "F" + std::to_string(i), "DAT");
   for (int b = 128; b < 256; ++b) disk.SetByte(361, b, 0x42);
   ASSERT_TRUE(Read(disk, 361, 8));
-  EXPECT_EQ(frame.ALIST_LN, 9);
+  ASSERT_EQ(frame.ALIST_LN, 9);
   EXPECT_EQ(frame.ALISTE[8].NAME, "F8      .DAT");
 }
 
@@ -116,7 +109,7 @@ TEST_F(AtlisteTest, LongDirectoriesHaveNoFixedCap) {
   DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
   for (int i = 0; i < 200; ++i) disk.Entry(100, i, 0x42, "N" + std::to_string(i), "");
   ASSERT_TRUE(Read(disk, 100, 25));
-  EXPECT_EQ(frame.ALIST_LN, 199);
+  ASSERT_EQ(frame.ALIST_LN, 199);
   EXPECT_EQ(frame.ALISTE[199].NR, 199u);
 }
 

@@ -1,7 +1,6 @@
-#include "core/atari_directory.h"
+#include "core/fs/dos2_directory.h"
 
-#include "core/disk_image.h"
-#include "core/text_helpers.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -39,7 +38,7 @@ void APUFFERCLEAR(SUBDIR& frame) {
   frame.ALIST_LN = -1;
 }
 
-bool ATLISTE(SUBDIR& frame, DiskImageLoader& image, std::int64_t* sectors_left) {
+bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left) {
   std::size_t J = 0;
   unsigned char sector[kEntriesPerDirectorySector * kEntryLength];
   std::string name(kNameBytes, ' ');
@@ -52,7 +51,7 @@ bool ATLISTE(SUBDIR& frame, DiskImageLoader& image, std::int64_t* sectors_left) 
       J = 0;
       break;
     }
-    if (!image.ReadSectorStart(frame.SECT + K - 1, sector)) {
+    if (!disk.ReadSector(frame.SECT + K - 1, sector, sizeof sector)) {
       readable = false;
       J = 0;
       break;

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/error_box.h"
+#include "core/search/error_box.h"
 #include "core/program_state.h"
+#include "core/search/image_outcome.h"
 
 namespace brenvik {
 
@@ -47,8 +48,10 @@ class SearchRun {
 
  private:
   void FINDFILES();
-  bool LADEIMAGE(const PFILES& image);
-  void LESEVERZEICHNIS(const PFILES& image);
+  // Turns one image's outcome into list lines, counts and message boxes.
+  void TakeOutcome(const ImageOutcome& outcome);
+  void LESEVERZEICHNIS(const ImageOutcome& outcome);
+  void EnterAndShowFolder(const std::string& folder);
   void ShowCurrentFolderList();
 
   ProgramState& state_;
@@ -58,9 +61,7 @@ class SearchRun {
   std::string PFD;
   bool DRPFAD = true;
   std::string IMG_NAME;
-  // Start sectors of the directories entered in this image, one flag for each
-  // possible start sector, so that the test costs the same for every entry.
-  std::vector<bool> walked_sectors_;
+  std::vector<ImageOutcome> outcomes_;
 };
 
 }  // namespace brenvik

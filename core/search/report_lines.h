@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result_lists.h"
+#include "core/search/result_lists.h"
 #include "lang/language_tables.h"
 
 namespace brenvik {

@@ -1,7 +1,7 @@
-#include "core/image_list.h"
+#include "core/folders/image_list.h"
 
-#include "core/folder_listing.h"
-#include "core/text_helpers.h"
+#include "core/folders/folder_listing.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 

@@ -1,0 +1,25 @@
+#include "core/fs/file_systems.h"
+
+#include "core/fs/dos2_fs.h"
+
+namespace brenvik {
+namespace {
+
+const Dos2FileSystem kDos2;
+
+// Tried in this order; the first full match wins. File systems with a strong
+// signature come first, DOS 2 (which has none) last.
+const FileSystem* const kFileSystems[] = {
+    &kDos2,
+};
+
+}  // namespace
+
+const FileSystem* DetectFileSystem(Disk& disk) {
+  for (const FileSystem* file_system : kFileSystems) {
+    if (file_system->Detect(disk)) return file_system;
+  }
+  return nullptr;
+}
+
+}  // namespace brenvik

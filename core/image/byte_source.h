@@ -1,0 +1,72 @@
+// The bytes of one image file: a file on disk read with positioned reads, or
+// bytes already in memory (an entry unpacked from an archive).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/image/platform_file.h"
+
+namespace brenvik {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Size in bytes, taken when the source was opened.
+  virtual std::int64_t Size() const = 0;
+
+  // Reads up to LENGTH bytes at OFFSET; fewer only at the end. Returns the
+  // count read, or -1 with the errno value in *ERROR.
+  virtual std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
+                              int* error) = 0;
+
+  // The first bytes of the source (up to kHeadLength), read once: enough for
+  // every format's header test and the boot sectors of most disks.
+  static constexpr std::size_t kHeadLength = 4096;
+  const std::vector<unsigned char>& Head();
+  // The errno value of a failed read of the head, 0 if none.
+  int head_error() const { return head_error_; }
+
+ private:
+  bool head_read_ = false;
+  int head_error_ = 0;
+  std::vector<unsigned char> head_;
+};
+
+class FileByteSource : public ByteSource {
+ public:
+  // Opens PATH for reading; error() tells whether that failed.
+  explicit FileByteSource(const std::string& path);
+  int error() const { return error_; }
+
+  std::int64_t Size() const override { return file_.SizeAtOpen(); }
+  std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
+                      int* error) override;
+
+ private:
+  PlatformFile file_;
+  int error_ = 0;
+};
+
+class MemoryByteSource : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
+                      int* error) override;
+  const std::vector<unsigned char>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+// Every byte of SOURCE, when it holds at most LIMIT bytes. False with *ERROR
+// set for a read failure; false with *ERROR 0 for a larger source.
+bool ReadWholeSource(ByteSource& source, std::int64_t limit, std::vector<unsigned char>& out,
+                     int* error);
+
+}  // namespace brenvik

@@ -1,0 +1,81 @@
+#include "core/search/image_outcome.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/fs/file_systems.h"
+#include "core/image/byte_source.h"
+#include "core/image/image_formats.h"
+#include "core/text/file_names.h"
+#include "core/text/text_helpers.h"
+
+namespace brenvik {
+namespace {
+
+ImageOutcome IoFailure(const std::string& name, const std::string& path, int error) {
+  ImageOutcome outcome;
+  outcome.name = name;
+  outcome.path = path;
+  outcome.grade = ImageGrade::kIoError;
+  outcome.io_code = IoCodeFromErrno(error);
+  return outcome;
+}
+
+}  // namespace
+
+ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
+                         const std::atomic<bool>* stop) {
+  if (opened.io_error != 0) return IoFailure(name, path, opened.io_error);
+  ImageOutcome outcome;
+  outcome.name = name;
+  outcome.path = path;
+  outcome.message = opened.message;
+  if (opened.disk == nullptr) {
+    outcome.grade = ImageGrade::kRejected;
+    return outcome;
+  }
+  Disk& disk = *opened.disk;
+  const FileSystem* file_system = DetectFileSystem(disk);
+  if (file_system == nullptr) {
+    if (disk.io_error() != 0) return IoFailure(name, path, disk.io_error());
+    outcome.grade = ImageGrade::kNotSearchable;
+    return outcome;
+  }
+  const WalkResult result = file_system->Walk(disk, [&](const DirectoryEntry& entry) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+    if (outcome.entries.size() >= kMaxEntriesPerImage) return false;
+    outcome.entries.push_back(entry);
+    return true;
+  });
+  if (disk.io_error() != 0) return IoFailure(name, path, disk.io_error());
+  switch (result) {
+    case WalkResult::kRootUnreadable:
+      outcome.grade = ImageGrade::kRejected;
+      break;
+    case WalkResult::kComplete:
+      outcome.grade = opened.damaged ? ImageGrade::kPartlySearched : ImageGrade::kSearched;
+      break;
+    case WalkResult::kDamaged:
+      outcome.grade = ImageGrade::kPartlySearched;
+      break;
+    case WalkResult::kStopped:
+      // Either the search was stopped (the outcome is then dropped) or the
+      // image holds more entries than any real disk: what was read counts.
+      outcome.grade = ImageGrade::kPartlySearched;
+      break;
+  }
+  return outcome;
+}
+
+void ExamineImageFile(const std::string& folder_label, const PFILES& image,
+                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+  const std::string path = folder_label + kPathSeparator + image.NAME;
+  auto source = std::make_shared<FileByteSource>(path);
+  if (source->error() != 0) {
+    out.push_back(IoFailure(image.NAME, path, source->error()));
+    return;
+  }
+  out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));
+}
+
+}  // namespace brenvik
