@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/file_names.h"
+#include "core/text/file_names.h"
 
 #ifndef _WIN32
 #include <unistd.h>
