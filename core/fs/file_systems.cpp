@@ -1,15 +1,18 @@
 #include "core/fs/file_systems.h"
 
 #include "core/fs/dos2_fs.h"
+#include "core/fs/sparta_fs.h"
 
 namespace brenvik {
 namespace {
 
+const SpartaFileSystem kSparta;
 const Dos2FileSystem kDos2;
 
 // Tried in this order; the first full match wins. File systems with a strong
 // signature come first, DOS 2 (which has none) last.
 const FileSystem* const kFileSystems[] = {
+    &kSparta,
     &kDos2,
 };
 

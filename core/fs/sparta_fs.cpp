@@ -1,0 +1,332 @@
+#include "core/fs/sparta_fs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/fs/atari_names.h"
+
+namespace brenvik {
+namespace {
+
+// Places in the table at the start of sector 1.
+constexpr std::size_t kTableLength = 48;
+constexpr std::size_t kJumpHighByte = 7;
+constexpr std::size_t kRootMap = 9;
+constexpr std::size_t kTotalSectors = 11;
+constexpr std::size_t kBitmapCount = 15;
+constexpr std::size_t kFirstBitmap = 16;
+constexpr std::size_t kSectorSizeCode = 31;
+constexpr std::size_t kVersion = 32;
+
+// Places in a 23-byte directory entry. The header entry that starts every
+// directory keeps its parent's map where entries keep their own map, and the
+// directory length where entries keep the file size.
+constexpr std::size_t kEntryLength = 23;
+constexpr std::size_t kStatus = 0;
+constexpr std::size_t kMap = 1;
+constexpr std::size_t kSize = 3;
+constexpr std::size_t kName = 6;
+constexpr std::size_t kNameLength = 11;
+
+// Status bits of an entry.
+constexpr unsigned kInUse = 0x08;
+constexpr unsigned kDeleted = 0x10;
+constexpr unsigned kSubDirectory = 0x20;
+
+// A sector map: next map, previous map, then the data sectors.
+constexpr std::size_t kNextMap = 0;
+constexpr std::size_t kPreviousMap = 2;
+constexpr std::size_t kFirstMapEntry = 4;
+
+// Sector numbers are 16-bit words: a set of this size holds any of them.
+constexpr std::size_t kSectorNumbers = 0x10000;
+
+// Callers check that the bytes lie inside their buffer.
+unsigned Word(const unsigned char* bytes) {
+  return static_cast<unsigned>(bytes[0]) | (static_cast<unsigned>(bytes[1]) << 8);
+}
+
+std::uint32_t ThreeBytes(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16);
+}
+
+// The high byte of the boot loader's JMP: $80 on 128- and 256-byte disks;
+// SpartaDOS X 512-byte disks jump to $0440.
+bool JumpMatches(unsigned char high_byte, int sector_length) {
+  return high_byte == 0x80 || (sector_length == 512 && high_byte == 0x40);
+}
+
+// Version $20 and later keep a code for the sector size in the table.
+bool SizeCodeMatches(unsigned char code, int sector_length) {
+  switch (sector_length) {
+    case 128: return code == 0x80;
+    case 256: return code == 0x00;
+    case 512: return code == 0x01;
+    default: return false;
+  }
+}
+
+// Byte values no SpartaDOS name holds in either video: the ATASCII cursor and
+// screen controls and the low graphics characters, among them the zeros of
+// unused data.
+bool NameLooksReal(const unsigned char* name) {
+  for (std::size_t i = 0; i < kNameLength; ++i) {
+    const unsigned plain = name[i] & 0x7Fu;
+    if (plain < 0x20 || plain >= 0x7D) return false;
+  }
+  return true;
+}
+
+// The sector reads of one walk. Each map sector is followed at most once for
+// the whole image: that ends a looping map chain and a sub-directory that
+// points back at an ancestor alike, since a directory starts with its first
+// map. No more sectors are read than the disk has.
+class SectorReader {
+ public:
+  explicit SectorReader(Disk& disk)
+      : disk_(disk), reads_left_(disk.geometry().sector_count), followed_maps_(kSectorNumbers) {}
+
+  // Sectors a map or an entry may name: 2..N (sector 1 holds the table).
+  bool IsDataSector(unsigned n) const {
+    return n >= 2 && static_cast<std::int64_t>(n) <= disk_.geometry().sector_count;
+  }
+
+  bool Read(unsigned n, std::vector<unsigned char>& out) {
+    if (reads_left_ <= 0) return false;
+    --reads_left_;
+    return disk_.ReadSector(n, out);
+  }
+
+  bool ReadTable(std::array<unsigned char, kTableLength>& table) {
+    if (reads_left_ <= 0) return false;
+    --reads_left_;
+    return disk_.ReadSector(1, table.data(), table.size());
+  }
+
+  // False when map sector N was followed before.
+  bool FollowMapOnce(unsigned n) {
+    if (n >= followed_maps_.size() || followed_maps_[n]) return false;
+    followed_maps_[n] = true;
+    return true;
+  }
+
+ private:
+  Disk& disk_;
+  std::int64_t reads_left_;
+  std::vector<bool> followed_maps_;
+};
+
+// Reads one directory entry by entry: the data sectors in map order, each
+// only when an entry needs it, up to the length the header gives. A 0 entry
+// in a map ends the data; so does a bad map or data sector, and the directory
+// then ends before its length. Holds at most a sector and an entry of data,
+// whatever the stored length says.
+class DirectoryReader {
+ public:
+  DirectoryReader(SectorReader& sectors, unsigned first_map)
+      : sectors_(sectors), next_map_(first_map) {}
+
+  // Reads the header. False when it cannot be read or gives a length too
+  // short for itself.
+  bool Open() {
+    std::array<unsigned char, kEntryLength> header{};
+    if (!Next(header)) return false;
+    length_ = ThreeBytes(&header[kSize]);
+    return length_ >= kEntryLength;
+  }
+
+  // The next entry; false at the header's length or where the data ends.
+  bool Next(std::array<unsigned char, kEntryLength>& entry) {
+    if (AtLength()) return false;
+    if (pending_.size() - pending_at_ < kEntryLength) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_at_));
+      pending_at_ = 0;
+      while (pending_.size() < kEntryLength) {
+        if (!ReadNextDataSector()) return false;
+      }
+    }
+    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pending_at_), kEntryLength, entry.begin());
+    pending_at_ += kEntryLength;
+    position_ += kEntryLength;
+    return true;
+  }
+
+  // True when the entries ran up to the header's length (the few bytes of a
+  // length that is no multiple of 23 aside).
+  bool AtLength() const { return position_ + kEntryLength > length_; }
+
+ private:
+  bool ReadNextDataSector() {
+    if (data_ended_) return false;
+    while (map_at_ + 2 > map_.size()) {
+      if (next_map_ == 0 || !sectors_.IsDataSector(next_map_) || !sectors_.FollowMapOnce(next_map_) ||
+          !sectors_.Read(next_map_, map_) || map_.size() < kFirstMapEntry) {
+        data_ended_ = true;
+        return false;
+      }
+      next_map_ = Word(&map_[kNextMap]);
+      map_at_ = kFirstMapEntry;
+    }
+    const unsigned sector = Word(&map_[map_at_]);
+    map_at_ += 2;
+    if (sector == 0 || !sectors_.IsDataSector(sector) || !sectors_.Read(sector, data_)) {
+      data_ended_ = true;
+      return false;
+    }
+    pending_.insert(pending_.end(), data_.begin(), data_.end());
+    return true;
+  }
+
+  SectorReader& sectors_;
+  unsigned next_map_;
+  std::vector<unsigned char> map_;
+  std::size_t map_at_ = 0;
+  std::vector<unsigned char> data_;
+  std::vector<unsigned char> pending_;  // read, and not yet handed out from pending_at_ on
+  std::size_t pending_at_ = 0;
+  // Until the header is read, the length of the header alone.
+  std::uint32_t length_ = kEntryLength;
+  std::uint32_t position_ = 0;
+  bool data_ended_ = false;
+};
+
+// The depth-first walk of one disk's tree.
+class TreeWalk {
+ public:
+  TreeWalk(Disk& disk, const EntrySink& sink) : reader_(disk), sink_(sink) {}
+
+  SectorReader& reader() { return reader_; }
+  bool damaged() const { return damaged_; }
+  bool stopped() const { return stopped_; }
+
+  // Hands on the entries of the open DIRECTORY (found at PATH, DEPTH levels
+  // below the root) and, right after each sub-directory's entry, the
+  // sub-directory's own entries. False when the whole walk has to end.
+  bool List(DirectoryReader& directory, const std::string& path, int depth) {
+    std::array<unsigned char, kEntryLength> entry{};
+    while (directory.Next(entry)) {
+      const unsigned status = entry[kStatus];
+      // Most directories end at their length; some writers end them with a
+      // zero entry and leave stale entries behind it.
+      if (status == 0) return true;
+      if ((status & kInUse) == 0 || (status & kDeleted) != 0) continue;
+      if (listed_ == kMaxEntriesPerImage) {
+        damaged_ = true;
+        return false;
+      }
+      ++listed_;
+      DirectoryEntry listed;
+      listed.is_directory = (status & kSubDirectory) != 0;
+      listed.path = path;
+      listed.name = AtariDisplayName(
+          std::string(reinterpret_cast<const char*>(&entry[kName]), kNameLength), listed.is_directory);
+      if (!sink_(listed)) {
+        stopped_ = true;
+        return false;
+      }
+      if (!listed.is_directory) continue;
+      if (depth == kMaxDepth) {
+        damaged_ = true;
+        continue;
+      }
+      DirectoryReader child(reader_, Word(&entry[kMap]));
+      if (!child.Open()) {
+        damaged_ = true;
+        continue;
+      }
+      if (!List(child, ChildPath(path, listed.name), depth + 1)) return false;
+    }
+    // The data ended before the length the header gives.
+    if (!directory.AtLength()) damaged_ = true;
+    return true;
+  }
+
+ private:
+  SectorReader reader_;
+  const EntrySink& sink_;
+  std::size_t listed_ = 0;
+  bool damaged_ = false;
+  bool stopped_ = false;
+};
+
+// The root map's links and the root header as SpartaDOS writes them.
+bool RootHeaderChecksOut(Disk& disk, unsigned root_map) {
+  std::vector<unsigned char> map;
+  if (!disk.ReadSector(root_map, map) || map.size() < kFirstMapEntry + 2) return false;
+  if (Word(&map[kPreviousMap]) != 0) return false;
+  const unsigned first_data = Word(&map[kFirstMapEntry]);
+  if (first_data < 2 || static_cast<std::int64_t>(first_data) > disk.geometry().sector_count) {
+    return false;
+  }
+  std::vector<unsigned char> header;
+  if (!disk.ReadSector(first_data, header) || header.size() < kEntryLength) return false;
+  const unsigned parent_map = Word(&header[kMap]);
+  const std::uint32_t length = ThreeBytes(&header[kSize]);
+  return parent_map == 0 && length >= kEntryLength && length % kEntryLength == 0;
+}
+
+// Game and demo disks built from a SpartaDOS disk's boot sectors keep a table
+// that points at their own data; their "root" then lists names with control
+// bytes or maps outside the disk.
+bool RootEntriesLookReal(Disk& disk, unsigned root_map) {
+  SectorReader reader(disk);
+  DirectoryReader root(reader, root_map);
+  if (!root.Open()) return false;
+  std::array<unsigned char, kEntryLength> entry{};
+  while (root.Next(entry)) {
+    const unsigned status = entry[kStatus];
+    if (status == 0) break;
+    if ((status & kInUse) == 0 || (status & kDeleted) != 0) continue;
+    if (!NameLooksReal(&entry[kName])) return false;
+    const unsigned map = Word(&entry[kMap]);
+    // An empty file needs no map.
+    const bool empty_file =
+        map == 0 && ThreeBytes(&entry[kSize]) == 0 && (status & kSubDirectory) == 0;
+    if (!reader.IsDataSector(map) && !empty_file) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SpartaFileSystem::Detect(Disk& disk) const {
+  const int sector_length = disk.geometry().sector_length;
+  const std::int64_t sector_count = disk.geometry().sector_count;
+  if (sector_length != 128 && sector_length != 256 && sector_length != 512) return false;
+
+  // Sector 1 holds at least 128 bytes: the table fits even in a short boot sector.
+  std::array<unsigned char, kTableLength> table{};
+  if (!disk.ReadSector(1, table.data(), table.size())) return false;
+  if (!JumpMatches(table[kJumpHighByte], sector_length)) return false;
+  if (table[kVersion] >= 0x20 && !SizeCodeMatches(table[kSectorSizeCode], sector_length)) return false;
+
+  const unsigned root_map = Word(&table[kRootMap]);
+  const unsigned first_bitmap = Word(&table[kFirstBitmap]);
+  const auto within_disk = [sector_count](std::int64_t n) { return n >= 2 && n <= sector_count; };
+  if (!within_disk(root_map) || !within_disk(first_bitmap)) return false;
+  // One bit per sector, sector 0 included, in a run of whole sectors.
+  const unsigned total = Word(&table[kTotalSectors]);
+  const unsigned bitmap_count = total / (8u * static_cast<unsigned>(sector_length)) + 1;
+  if (table[kBitmapCount] != bitmap_count) return false;
+  if (!within_disk(static_cast<std::int64_t>(first_bitmap) + bitmap_count - 1)) return false;
+
+  return RootHeaderChecksOut(disk, root_map) && RootEntriesLookReal(disk, root_map);
+}
+
+WalkResult SpartaFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
+  TreeWalk walk(disk, sink);
+  std::array<unsigned char, kTableLength> table{};
+  if (!walk.reader().ReadTable(table)) return WalkResult::kRootUnreadable;
+  DirectoryReader root(walk.reader(), Word(&table[kRootMap]));
+  if (!root.Open()) return WalkResult::kRootUnreadable;
+  walk.List(root, std::string(), 0);
+  if (walk.stopped()) return WalkResult::kStopped;
+  return walk.damaged() ? WalkResult::kDamaged : WalkResult::kComplete;
+}
+
+}  // namespace brenvik
