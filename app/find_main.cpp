@@ -1,4 +1,6 @@
 // brenvik-find: one search from the command line, the report on standard output.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include "core/search/search_run.h"
 #include "core/search/search_text.h"
 #include "core/text/text_helpers.h"
+
+#include <signal.h>
 
 namespace {
 
@@ -49,7 +53,8 @@ const char kHelp[] =
     "Images are only read, never changed, and no file is written.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
-    "folder, SEARCHTEXT is refused or the arguments are wrong.\n";
+    "folder, SEARCHTEXT is refused or the arguments are wrong; 128 plus the\n"
+    "signal's number when SIGINT or SIGTERM stops the search (no report then).\n";
 
 // Messages become lines on standard error; the list box is not shown.
 class ConsoleWindow : public HeadlessSearchWindow {
@@ -59,6 +64,25 @@ class ConsoleWindow : public HeadlessSearchWindow {
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
 };
+
+// Set by SIGINT or SIGTERM; the search watches it and stops its readers.
+std::atomic<bool> stop_requested{false};
+std::atomic<int> stop_signal{0};
+
+extern "C" void RequestStop(int signal_number) {
+  stop_signal.store(signal_number);
+  stop_requested.store(true);
+}
+
+void InstallStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed pipe becomes a failed write, which ends the report.
+  signal(SIGPIPE, SIG_IGN);
+}
 
 int Usage() {
   std::fputs("Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT (see --help)\n", stderr);
@@ -124,8 +148,10 @@ int main(int argc, char** argv) {
   main.IMGCNT = 0;
   main.FUND = 0;
 
+  InstallStopHandlers();
   ConsoleWindow window;
-  SearchRun(*state, window).Run();
+  SearchRun(*state, window, &stop_requested).Run();
+  if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.
   ForEachReportLine(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT, main.WORK_DIR,

@@ -9,10 +9,15 @@ std::string WithoutLastCharacter(const std::string& text) {
 }
 
 std::int32_t EnterFolder(MainWindowState& main, ImageList& images, const std::string& folder) {
+  return EnterFolder(main, images, folder, ListImages(folder));
+}
+
+std::int32_t EnterFolder(MainWindowState& main, ImageList& images, const std::string& folder,
+                         const std::vector<PFILES>& listed) {
   main.WORK_DIR = folder;
   main.LabelPcDirectory = WithoutLastCharacter(folder);
   images.PPUFFERCLEAR();
-  main.PLIST_LN = images.GETPCLISTE(folder);
+  main.PLIST_LN = images.Append(listed);
   return main.PLIST_LN;
 }
 

@@ -15,6 +15,10 @@ struct MainWindowState;
 // anew into IMAGES; PLIST_LN receives its length, which is also returned.
 std::int32_t EnterFolder(MainWindowState& main, ImageList& images, const std::string& folder);
 
+// The same with the folder's image list already read (by ListImages).
+std::int32_t EnterFolder(MainWindowState& main, ImageList& images, const std::string& folder,
+                         const std::vector<PFILES>& listed);
+
 // TEXT without its last character (empty stays empty).
 std::string WithoutLastCharacter(const std::string& text);
 

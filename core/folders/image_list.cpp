@@ -5,14 +5,21 @@
 
 namespace brenvik {
 
-std::int32_t ImageList::GETPCLISTE(const std::string& DIR) {
-  const std::size_t before = pliste_.size();
+std::int32_t ImageList::GETPCLISTE(const std::string& DIR) { return Append(ListImages(DIR)); }
+
+std::int32_t ImageList::Append(const std::vector<PFILES>& entries) {
+  pliste_.insert(pliste_.end(), entries.begin(), entries.end());
+  return static_cast<std::int32_t>(entries.size());
+}
+
+std::vector<PFILES> ListImages(const std::string& DIR) {
+  std::vector<PFILES> listed;
   const FolderListing listing = ListFolder(DIR);
   const std::vector<FolderEntry>& entries = listing.entries;
   const std::uint32_t folder_attribute = listing.folder_attribute;
   for (const FolderEntry& entry : entries) {
     if (entry.attributes == folder_attribute && entry.name != ".") {
-      pliste_.push_back({"[" + entry.name + "]", entry.size});
+      listed.push_back({"[" + entry.name + "]", entry.size});
     }
   }
   // Image groups take no attribute test: hidden and read-only images are listed,
@@ -20,11 +27,11 @@ std::int32_t ImageList::GETPCLISTE(const std::string& DIR) {
   for (const char* extension : {"ATR", "XFD"}) {
     for (const FolderEntry& entry : entries) {
       if (entry.name != ".." && MatchesExtensionMask(entry.name, extension)) {
-        pliste_.push_back({entry.name, entry.size});
+        listed.push_back({entry.name, entry.size});
       }
     }
   }
-  return static_cast<std::int32_t>(pliste_.size() - before);
+  return listed;
 }
 
 std::string PcListLine(const PFILES& entry) {

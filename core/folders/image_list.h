@@ -25,9 +25,15 @@ class ImageList {
   // brackets, then "*.ATR" files, then "*.XFD" files. Returns the count.
   std::int32_t GETPCLISTE(const std::string& DIR);
 
+  // Appends entries listed earlier by ListImages. Returns the count.
+  std::int32_t Append(const std::vector<PFILES>& entries);
+
  private:
   std::vector<PFILES> pliste_;
 };
+
+// The entries GETPCLISTE appends for DIR.
+std::vector<PFILES> ListImages(const std::string& DIR);
 
 // The list-box line of an entry: the name, blanks to 21 characters and the size
 // (one blank at least), or the name alone for a size of 0 or less.

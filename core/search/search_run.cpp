@@ -1,6 +1,7 @@
 #include "core/search/search_run.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/folders/enter_folder.h"
 #include "core/folders/folder_scan.h"
@@ -9,34 +10,133 @@
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
+namespace {
+
+// How often a waiting run looks at the cancel flag.
+constexpr std::chrono::milliseconds kCancelPoll(10);
+
+template <typename Future>
+bool IsReady(const Future& future) {
+  return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+SearchRun::SearchRun(ProgramState& state, SearchRunWindow& window,
+                     const std::atomic<bool>* cancel, std::size_t threads)
+    : state_(state), window_(window), cancel_(cancel), threads_(threads) {}
+
+SearchRun::~SearchRun() = default;
+
+bool SearchRun::CancelRequested() {
+  if (!cancelled_ && cancel_ != nullptr && cancel_->load()) {
+    cancelled_ = true;
+    if (pool_ != nullptr) pool_->Stop();
+  }
+  return cancelled_;
+}
+
+template <typename Future>
+bool SearchRun::WaitFor(Future& future) {
+  while (future.wait_for(kCancelPoll) != std::future_status::ready) {
+    if (CancelRequested()) return false;
+  }
+  return !CancelRequested();
+}
 
 void SearchRun::Run() {
   MainWindowState& main = state_.main;
   WDIR = main.WORK_DIR;
   WDIR_LN = static_cast<std::int64_t>(WDIR.size());
   state_.results.LISTENINIT();
+  cancelled_ = false;
+  plans_.clear();
+  in_flight_.clear();
+  next_folder_ = next_image_ = folder_being_searched_ = 0;
+  pool_ = std::make_unique<ReaderPool>(threads_);
 
-  FINDFILES();
+  // The folders below are listed by a reader while the first folder's images
+  // are searched.
+  std::future<std::vector<std::string>> folders_below =
+      pool_->Submit<std::vector<std::string>>([folder = WDIR] {
+        std::vector<std::string> DLISTE;
+        FINDDIR(folder, "*.*", DLISTE);
+        return DLISTE;
+      });
 
-  std::vector<std::string> DLISTE;
-  FINDDIR(main.WORK_DIR, "*.*", DLISTE);
-  if (DLISTE.empty()) return;
+  const std::vector<PFILES>& shown = state_.images.PLISTE();
+  std::promise<std::vector<PFILES>> first_listing;
+  first_listing.set_value(std::vector<PFILES>(
+      shown.begin(),
+      shown.begin() + std::min<std::size_t>(static_cast<std::size_t>(std::max(0, main.PLIST_LN)),
+                                            shown.size())));
+  plans_.push_back({WDIR, first_listing.get_future().share(), true});
 
-  for (const std::string& folder : DLISTE) {
-    EnterAndShowFolder(WithTrailingSeparator(folder));
-    if (main.PLIST_LN > 0) {
-      ShowCurrentFolderList();
-      FINDFILES();
+  FINDFILES(0);
+
+  if (!cancelled_ && WaitFor(folders_below)) {
+    for (const std::string& folder : folders_below.get()) {
+      plans_.push_back({WithTrailingSeparator(folder), {}, false});
+    }
+    for (std::size_t index = 1; index < plans_.size() && !CancelRequested(); ++index) {
+      folder_being_searched_ = index;
+      ReadAhead();
+      FolderPlan& plan = plans_[index];
+      if (!WaitFor(plan.listing)) break;
+      EnterFolder(main, state_.images, plan.folder, plan.listing.get());
+      window_.ShowFolder(main.LabelPcDirectory);
+      if (main.PLIST_LN > 0) {
+        ShowCurrentFolderList();
+        FINDFILES(index);
+      }
     }
   }
+  in_flight_.clear();
+  pool_.reset();  // the readers end here, a cancelled run's too
+  if (plans_.size() <= 1 && !cancelled_) return;  // no folder below: the run stays here
 
-  EnterAndShowFolder(WDIR);
+  EnterFolder(main, state_.images, WDIR);
+  window_.ShowFolder(main.LabelPcDirectory);
   ShowCurrentFolderList();
 }
 
-void SearchRun::EnterAndShowFolder(const std::string& folder) {
-  EnterFolder(state_.main, state_.images, folder);
-  window_.ShowFolder(state_.main.LabelPcDirectory);
+void SearchRun::ReadAhead() {
+  if (cancelled_) return;
+  // Listings of the next folders.
+  const std::size_t listings_end =
+      std::min(plans_.size(), folder_being_searched_ + 1 + kListingsAhead);
+  for (std::size_t index = 1; index < listings_end; ++index) {
+    FolderPlan& plan = plans_[index];
+    if (plan.listing_submitted) continue;
+    plan.listing_submitted = true;
+    plan.listing = pool_->Submit<std::vector<PFILES>>([folder = plan.folder] {
+                          return ListImages(folder);
+                        }).share();
+  }
+  // Images, in list order, across folders whose listing is at hand.
+  while (in_flight_.size() < kImagesInFlight && next_folder_ < plans_.size()) {
+    FolderPlan& plan = plans_[next_folder_];
+    if (!plan.listing_submitted || !IsReady(plan.listing)) return;
+    const std::vector<PFILES>& images = plan.listing.get();
+    if (next_image_ >= images.size()) {
+      ++next_folder_;
+      next_image_ = 0;
+      continue;
+    }
+    const PFILES& image = images[next_image_];
+    if (image.SIZE > 0) {
+      const std::string label = WithoutLastCharacter(plan.folder);
+      const std::atomic<bool>* stop = &pool_->stop_flag();
+      in_flight_.push_back(
+          {next_folder_, next_image_,
+           pool_->Submit<std::vector<ImageOutcome>>([label, image, stop] {
+             std::vector<ImageOutcome> outcomes;
+             ExamineImageFile(label, image, outcomes, stop);
+             return outcomes;
+           })});
+    }
+    ++next_image_;
+  }
 }
 
 void SearchRun::ShowCurrentFolderList() {
@@ -45,23 +145,25 @@ void SearchRun::ShowCurrentFolderList() {
   if (state_.main.PLIST_LN > 0) window_.SelectListLine(0);
 }
 
-void SearchRun::FINDFILES() {
+void SearchRun::FINDFILES(std::size_t folder_index) {
   PFD = PATHCUT(state_.main.WORK_DIR, WDIR_LN);
   DRPFAD = true;
-  // The run works on its own copy of the folder's list: a message box in the
-  // middle of the run lets the main window re-read and redisplay the list.
-  const std::vector<PFILES> images(
-      state_.images.PLISTE().begin(),
-      state_.images.PLISTE().begin() +
-          std::min<std::size_t>(static_cast<std::size_t>(std::max(0, state_.main.PLIST_LN)),
-                                state_.images.PLISTE().size()));
-  const std::string folder_label = state_.main.LabelPcDirectory;
+  // The run works on the list as it was read: a message box in the middle of
+  // the run lets the main window re-read and redisplay the list.
+  const std::vector<PFILES>& images = plans_[folder_index].listing.get();
   for (std::size_t K = 0; K < images.size(); ++K) {
+    if (CancelRequested()) return;
     window_.SelectListLine(static_cast<int>(K));
     if (images[K].SIZE <= 0) continue;  // folders, and empty files that hold no disk
-    outcomes_.clear();
-    ExamineImageFile(folder_label, images[K], outcomes_);
-    for (const ImageOutcome& outcome : outcomes_) TakeOutcome(outcome);
+    ReadAhead();
+    // ReadAhead has started this image at the latest now, as the first one
+    // not yet taken: the front of the queue.
+    if (in_flight_.empty()) return;  // only when cancelled
+    ImageInFlight& next = in_flight_.front();
+    if (!WaitFor(next.outcomes)) return;
+    const std::vector<ImageOutcome> outcomes = next.outcomes.get();
+    in_flight_.pop_front();
+    for (const ImageOutcome& outcome : outcomes) TakeOutcome(outcome);
   }
 }
 

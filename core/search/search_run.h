@@ -1,13 +1,18 @@
 // One search over the work folder and every folder below it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/search/error_box.h"
 #include "core/program_state.h"
+#include "core/search/error_box.h"
 #include "core/search/image_outcome.h"
+#include "core/search/reader_pool.h"
 
 namespace brenvik {
 
@@ -39,29 +44,73 @@ class HeadlessSearchWindow : public SearchRunWindow {
 
 class SearchRun {
  public:
-  SearchRun(ProgramState& state, SearchRunWindow& window) : state_(state), window_(window) {}
+  // CANCEL, when given, may be set from any thread to stop the search; the
+  // readers then stop within a few milliseconds. THREADS readers open and walk
+  // the next images ahead of the run.
+  SearchRun(ProgramState& state, SearchRunWindow& window,
+            const std::atomic<bool>* cancel = nullptr,
+            std::size_t threads = ReaderPool::kDefaultThreads);
+  ~SearchRun();
+  SearchRun(const SearchRun&) = delete;
+  SearchRun& operator=(const SearchRun&) = delete;
 
   // Searches state.main.WORK_DIR and every folder below it for
   // state.main.SUCHTEXT (completed and upper-cased, not empty), filling the
-  // three result lists anew. The image list must describe WORK_DIR.
+  // three result lists anew. The image list must describe WORK_DIR. Every
+  // window call and every change of STATE happens on the calling thread, in
+  // list order. A cancelled run keeps what it found and returns to WORK_DIR.
   void Run();
 
+  // True when the last Run ended because it was cancelled.
+  bool cancelled() const { return cancelled_; }
+
+  // Images opened and walked ahead of the run at most.
+  static constexpr std::size_t kImagesInFlight = 32;
+  // Folder listings read ahead at most.
+  static constexpr std::size_t kListingsAhead = 4;
+
  private:
-  void FINDFILES();
+  struct FolderPlan {
+    std::string folder;  // ending in the separator
+    std::shared_future<std::vector<PFILES>> listing;
+    bool listing_submitted = false;
+  };
+  struct ImageInFlight {
+    std::size_t folder_index;
+    std::size_t image_index;
+    std::future<std::vector<ImageOutcome>> outcomes;
+  };
+
+  void FINDFILES(std::size_t folder_index);
+  // Starts listings and images ahead, up to the bounds, without waiting.
+  void ReadAhead();
+  // Waits for FUTURE; false when the run was cancelled meanwhile.
+  template <typename Future>
+  bool WaitFor(Future& future);
+  bool CancelRequested();
   // Turns one image's outcome into list lines, counts and message boxes.
   void TakeOutcome(const ImageOutcome& outcome);
   void LESEVERZEICHNIS(const ImageOutcome& outcome);
-  void EnterAndShowFolder(const std::string& folder);
   void ShowCurrentFolderList();
 
   ProgramState& state_;
   SearchRunWindow& window_;
+  const std::atomic<bool>* cancel_;
+  std::size_t threads_;
+  std::unique_ptr<ReaderPool> pool_;
+  bool cancelled_ = false;
+
+  std::vector<FolderPlan> plans_;
+  std::deque<ImageInFlight> in_flight_;
+  std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
+  std::size_t next_image_ = 0;
+  std::size_t folder_being_searched_ = 0;
+
   std::string WDIR;
   std::int64_t WDIR_LN = 0;
   std::string PFD;
   bool DRPFAD = true;
   std::string IMG_NAME;
-  std::vector<ImageOutcome> outcomes_;
 };
 
 }  // namespace brenvik

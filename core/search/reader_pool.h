@@ -1,0 +1,60 @@
+// A fixed set of reader threads that run tasks ahead of a consumer which takes
+// their results strictly in the order the tasks were given (like the in-order
+// commit of a processor's reorder buffer). Used to open and walk the next
+// images, and list the next folders, while the search takes the results one by
+// one; everything a window sees stays on the consumer's thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace brenvik {
+
+class ReaderPool {
+ public:
+  // THREADS readers (at least one).
+  explicit ReaderPool(std::size_t threads);
+  // Stops the readers: tasks not yet started are dropped, running ones finish.
+  ~ReaderPool();
+  ReaderPool(const ReaderPool&) = delete;
+  ReaderPool& operator=(const ReaderPool&) = delete;
+
+  // Queues TASK; its result (or exception) arrives through the future. After
+  // Stop(), a queued task is never started and its future holds a broken promise.
+  template <typename Result>
+  std::future<Result> Submit(std::function<Result()> task) {
+    auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
+    std::future<Result> result = packaged->get_future();
+    Enqueue([packaged] { (*packaged)(); });
+    return result;
+  }
+
+  // Asks every task to end: queued tasks are dropped, and long tasks that
+  // watch stop_flag() end early.
+  void Stop();
+  const std::atomic<bool>& stop_flag() const { return stop_; }
+
+  // Readers for a search: enough requests in flight for a slow share, and
+  // no more than that.
+  static constexpr std::size_t kDefaultThreads = 16;
+
+ private:
+  void Enqueue(std::function<void()> job);
+  void ReaderLoop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool closing_ = false;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace brenvik
