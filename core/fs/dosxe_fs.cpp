@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::size_t kClusterLength = 256;
 constexpr std::int64_t kVtocCluster = 4;
-// Clusters 0-3 hold the boot sectors; the VTOC starts at cluster 4, so a
-// directory starts at 5 or later.
-constexpr std::int64_t kFirstDataCluster = 4;
+// Clusters 0-3 hold the boot sectors; the VTOC starts at cluster 4, so the
+// main directory starts at 5 or later.
+constexpr std::int64_t kFirstClusterAfterBoot = 4;
 constexpr std::int64_t kFirstDirectoryCluster = 5;
 
 // Sector 1.
@@ -103,7 +103,7 @@ std::optional<Layout> ReadLayout(Disk& disk) {
   if (root_cluster < kFirstDirectoryCluster || root_cluster >= cluster_limit) return std::nullopt;
 
   Layout layout;
-  // A cut-off image's missing clusters are out of reach however the header counts.
+  // Clusters past the disk's last sector cannot be read, whatever the header counts.
   layout.cluster_limit = std::min(cluster_limit, ClustersOnDisk(geometry));
   layout.root_cluster = root_cluster;
   return layout;
@@ -129,7 +129,7 @@ class TreeWalk {
   bool read_any_cluster() const { return clusters_read_ > 0; }
 
  private:
-  // Reads cluster C into cluster_ after checking its number, whether some
+  // Reads directory cluster C into OUT after checking its number, whether some
   // directory already used it, and the read budget; false marks the image damaged.
   bool ReadDirectoryCluster(std::int64_t c, unsigned char* out);
 
@@ -148,7 +148,7 @@ class TreeWalk {
 
 bool TreeWalk::ReadDirectoryCluster(std::int64_t c, unsigned char* out) {
   const std::int64_t sectors = SectorsPerCluster(disk_.geometry());
-  if (c < kFirstDataCluster || c >= cluster_limit_ || visited_[static_cast<std::size_t>(c)] ||
+  if (c < kFirstClusterAfterBoot || c >= cluster_limit_ || visited_[static_cast<std::size_t>(c)] ||
       sectors_left_ < sectors) {
     damaged_ = true;
     return false;
