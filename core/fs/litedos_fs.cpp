@@ -102,8 +102,7 @@ WalkResult LiteDosFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
     const std::size_t slot = static_cast<std::size_t>(index % kEntriesPerSector);
     // Entries end with a zero flag byte, which an unreadable sector may hide:
     // nothing after it can be trusted.
-    if (slot == 0 &&
-        !disk.ReadSector(DirectorySector(block, index), sector, sizeof sector)) {
+    if (slot == 0 && !disk.ReadSector(DirectorySector(block, index), sector, sizeof sector)) {
       return index == 0 ? WalkResult::kRootUnreadable : WalkResult::kDamaged;
     }
     const unsigned char* entry = sector + slot * kEntryLength;

@@ -28,11 +28,11 @@ TEST(Dos3Walk, ListsLiveFilesInDirectoryOrderAcrossSectors) {
   builder.File("AUTORUN", "SYS")
       .File("OLD", "BAS", Dos3ImageBuilder::kDeleted)
       .File("LOCKED", "COM", 0xC2)
-      .File("DELLOCK", "COM", 0x82)   // deleted, lock bit left behind
-      .File("WRITING", "DAT", 0xC1)   // still open for writing
+      .File("DELLOCK", "COM", 0x82)  // deleted, lock bit left behind
+      .File("WRITING", "DAT", 0xC1)  // still open for writing
       .File("NOEXT", "")
-      .File("SEVEN", "TXT")           // last slot of sector 16
-      .File("EIGHT", "TXT")           // first slot of sector 17
+      .File("SEVEN", "TXT")                                // last slot of sector 16
+      .File("EIGHT", "TXT")                                // first slot of sector 17
       .Entry(63, Dos3ImageBuilder::kFile, "LAST", "ONE");  // last slot of sector 23
   // Entries 9 .. 62 are zero: the directory ends at entry 9.
   auto disk = builder.Disk();

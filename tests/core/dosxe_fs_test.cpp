@@ -182,7 +182,8 @@ DosXeImageBuilder Tree(const Density& density,
 }
 
 std::vector<std::pair<std::string, std::function<Damage(const Density&)>>> DamageCases() {
-  const Lines with_bad = {" A.", " DIR1> (dir)", " DIR1> B.", " DIR1> BAD> (dir)", " DIR1> C.", " Z."};
+  const Lines with_bad = {" A.",       " DIR1> (dir)", " DIR1> B.", " DIR1> BAD> (dir)",
+                          " DIR1> C.", " Z."};
   const auto bad_directory = [with_bad](int first_cluster) {
     return [with_bad, first_cluster](const Density& density) {
       auto builder = Tree(density, [first_cluster](DosXeImageBuilder& b, int dir1) {
@@ -277,8 +278,10 @@ TEST(DosXeDetect, RejectsNearMisses) {
       {"lower-case x", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 0, 'x'); }, false},
       {"one boot sector", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 1, 1); }, false},
       {"continuation $0731", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 7, 0x31); }, false},
-      {"continuation $3007", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 7, 0x07).SetSectorByte(1, 8, 0x30); }, false},
-      {"write command for reading", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 34, 'W'); }, false},
+      {"continuation $3007",
+       [](DosXeImageBuilder& b) { b.SetSectorByte(1, 7, 0x07).SetSectorByte(1, 8, 0x30); }, false},
+      {"write command for reading", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 34, 'W'); },
+       false},
       {"sector length little-endian",
        [](DosXeImageBuilder& b) {
          const std::uint8_t high = b.data()[46];
@@ -286,8 +289,10 @@ TEST(DosXeDetect, RejectsNearMisses) {
          b.SetSectorByte(1, 46, low).SetSectorByte(1, 47, high);
        },
        false},
-      {"VTOC disagrees on the cluster count", [](DosXeImageBuilder& b) { b.SetClusterByte(4, 2, 0x11); }, false},
-      {"main directory in the VTOC cluster", [](DosXeImageBuilder& b) { b.SetSectorByte(1, 29, 4); }, false},
+      {"VTOC disagrees on the cluster count",
+       [](DosXeImageBuilder& b) { b.SetClusterByte(4, 2, 0x11); }, false},
+      {"main directory in the VTOC cluster",
+       [](DosXeImageBuilder& b) { b.SetSectorByte(1, 29, 4); }, false},
       {"main directory past the last cluster",
        [](DosXeImageBuilder& b) {
          b.SetSectorByte(1, 29, 9).SetSectorByte(1, 24, 9).SetSectorByte(1, 25, 0);

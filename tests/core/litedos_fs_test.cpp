@@ -47,7 +47,8 @@ struct BlockCase {
 
 std::vector<BlockCase> BlockCases() {
   return {
-      {"A, 1-sector clusters: B = 2", [] { return LiteDosImageBuilder::VariantA(1); }, Sectors(361, 361)},
+      {"A, 1-sector clusters: B = 2", [] { return LiteDosImageBuilder::VariantA(1); },
+       Sectors(361, 361)},
       {"B, B = 2", [] { return LiteDosImageBuilder::VariantB(2); }, Sectors(361, 361)},
       {"B, B = 8", [] { return LiteDosImageBuilder::VariantB(8); }, Sectors(361, 367)},
       {"A, 4-sector clusters on 256-byte sectors: B = 8",
@@ -101,10 +102,10 @@ TEST(LiteDosWalk, SkipsDeletedEntriesAndEndsAtAnEmptyOne) {
     }
   }
   builder.Entry(361, 0, LiteDosImageBuilder::kFile, "FIRST", "COM")
-      .Entry(361, 1, 0x62, "LOCKED", "")     // locked DOS 2 file
-      .Entry(361, 2, 0x46, "BIG", "DAT")     // 16-bit sector links
-      .Entry(361, 3, 0x43, "OPEN", "TMP")    // still open for writing
-      .Entry(361, 4, 0xC2, "DELETED", "")    // deleted with the in-use bit left
+      .Entry(361, 1, 0x62, "LOCKED", "")   // locked DOS 2 file
+      .Entry(361, 2, 0x46, "BIG", "DAT")   // 16-bit sector links
+      .Entry(361, 3, 0x43, "OPEN", "TMP")  // still open for writing
+      .Entry(361, 4, 0xC2, "DELETED", "")  // deleted with the in-use bit left
       .Entry(352, 0, LiteDosImageBuilder::kFile, "WRAPPED", "")
       .Entry(352, 2, LiteDosImageBuilder::kFile, "STALE", "");  // after the end at slot 1
   auto disk = builder.Disk();
@@ -120,7 +121,8 @@ TEST(LiteDosWalk, SkipsDeletedEntriesAndEndsAtAnEmptyOne) {
 TEST(LiteDosWalk, UnreadableDirectorySectorsEndTheListing) {
   LiteDosImageBuilder builder = LiteDosImageBuilder::VariantB(16);
   for (int sector : Joined(Sectors(361, 367), Sectors(352, 359))) {
-    for (int slot = 0; slot < 8; ++slot) builder.Entry(sector, slot, LiteDosImageBuilder::kFile, "F", "");
+    for (int slot = 0; slot < 8; ++slot)
+      builder.Entry(sector, slot, LiteDosImageBuilder::kFile, "F", "");
   }
   const auto with_missing = [&](std::vector<int> sectors) {
     std::vector<bool> missing(720, false);
@@ -143,7 +145,8 @@ TEST(LiteDosWalk, UnreadableDirectorySectorsEndTheListing) {
 TEST(LiteDosWalk, CutOffDiskListsTheEntriesBeforeTheCut) {
   LiteDosImageBuilder builder = LiteDosImageBuilder::VariantB(8);
   for (int sector = 361; sector <= 367; ++sector) {
-    for (int slot = 0; slot < 8; ++slot) builder.Entry(sector, slot, LiteDosImageBuilder::kFile, "F", "");
+    for (int slot = 0; slot < 8; ++slot)
+      builder.Entry(sector, slot, LiteDosImageBuilder::kFile, "F", "");
   }
   auto cut = testing::MakeCutDisk(builder.geometry(), builder.data(), 364);
   const auto listing = ListEntries(kLiteDos, *cut);
@@ -164,12 +167,19 @@ TEST(LiteDosDetect, RejectsNearMisses) {
        [] { return LiteDosImageBuilder::VariantA(1).SetByte(360, 1, 0).SetByte(360, 2, 0); }},
       {"A: more clusters than the disk holds",
        [] { return LiteDosImageBuilder::VariantA(2).SetByte(360, 2, 0x03); }},
-      {"A: cluster 0 marked free", [] { return LiteDosImageBuilder::VariantA(1).SetByte(360, 10, 0xFF); }},
+      {"A: cluster 0 marked free",
+       [] { return LiteDosImageBuilder::VariantA(1).SetByte(360, 10, 0xFF); }},
       {"B: text in capitals",
-       [] { return LiteDosImageBuilder::VariantB(8).SetByte(360, 4, 'I').SetByte(360, 5, 'T').SetByte(360, 6, 'E'); }},
+       [] {
+         return LiteDosImageBuilder::VariantB(8)
+             .SetByte(360, 4, 'I')
+             .SetByte(360, 5, 'T')
+             .SetByte(360, 6, 'E');
+       }},
       {"B: a block of only the VTOC", [] { return LiteDosImageBuilder::VariantB(1); }},
       {"B: block beyond the disk", [] { return LiteDosImageBuilder::VariantB(64, 128, 370); }},
-      {"too few sectors for a VTOC block", [] { return LiteDosImageBuilder::VariantB(2, 128, 360); }},
+      {"too few sectors for a VTOC block",
+       [] { return LiteDosImageBuilder::VariantB(2, 128, 360); }},
   };
   for (const Case& c : cases) {
     auto disk = c.build().Disk();

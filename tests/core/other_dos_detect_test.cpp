@@ -31,7 +31,8 @@ TEST(OtherDosDetect, EachDiskIsTakenOnlyByItsOwnFileSystem) {
   Case cases[] = {
       {Dos3ImageBuilder(720).File("A", "COM").Disk(), &dos3},
       {Dos3ImageBuilder(1040).Disk(), &dos3},
-      {LiteDosImageBuilder::VariantA(1).Entry(361, 0, LiteDosImageBuilder::kFile, "A").Disk(), &litedos},
+      {LiteDosImageBuilder::VariantA(1).Entry(361, 0, LiteDosImageBuilder::kFile, "A").Disk(),
+       &litedos},
       {LiteDosImageBuilder::VariantB(64, 256, 720).Disk(), &litedos},
       {DosXeImageBuilder(128, 720).File(DosXeImageBuilder::kRoot, "A", "").Disk(), &dosxe},
       {DosXeImageBuilder(256, 1440).Disk(), &dosxe},

@@ -36,8 +36,8 @@ Dos3ImageBuilder& Dos3ImageBuilder::Entry(int index, std::uint8_t status, const 
   const int sector = kFirstDirectorySector + index / 8;
   const int base = (index % 8) * 16;
   SetByte(sector, base, status);
-  const std::string padded = (name + std::string(8, ' ')).substr(0, 8) +
-                             (extension + std::string(3, ' ')).substr(0, 3);
+  const std::string padded =
+      (name + std::string(8, ' ')).substr(0, 8) + (extension + std::string(3, ' ')).substr(0, 3);
   for (int i = 0; i < 11; ++i) {
     SetByte(sector, base + 1 + i, static_cast<std::uint8_t>(padded[static_cast<std::size_t>(i)]));
   }

@@ -18,7 +18,8 @@ DosXeImageBuilder::DosXeImageBuilder(int sector_length, int sector_count) {
   geometry_.sector_length = sector_length;
   geometry_.sector_count = sector_count;
   geometry_.short_boot_sectors = sector_length == 256;
-  std::size_t size = static_cast<std::size_t>(sector_length) * static_cast<std::size_t>(sector_count);
+  std::size_t size =
+      static_cast<std::size_t>(sector_length) * static_cast<std::size_t>(sector_count);
   if (geometry_.short_boot_sectors) size -= 3 * 128;
   data_.assign(size, 0);
   // Cluster n is sector n, or sectors 2n and 2n + 1 on a 128-byte disk.
@@ -45,7 +46,8 @@ std::size_t DosXeImageBuilder::ClusterOffset(int cluster, int offset) const {
   if (offset < 0 || offset > 255) throw std::out_of_range("cluster offset");
   const int sector = geometry_.sector_length == 256 ? cluster : 2 * cluster + offset / 128;
   const int in_sector = geometry_.sector_length == 256 ? offset : offset % 128;
-  return static_cast<std::size_t>(SectorOffset(geometry_, sector)) + static_cast<std::size_t>(in_sector);
+  return static_cast<std::size_t>(SectorOffset(geometry_, sector)) +
+         static_cast<std::size_t>(in_sector);
 }
 
 std::uint8_t DosXeImageBuilder::ClusterByte(int cluster, int offset) const {
@@ -58,8 +60,8 @@ DosXeImageBuilder& DosXeImageBuilder::SetClusterByte(int cluster, int offset, st
 }
 
 DosXeImageBuilder& DosXeImageBuilder::SetSectorByte(int sector, int offset, std::uint8_t value) {
-  data_.at(static_cast<std::size_t>(SectorOffset(geometry_, sector)) + static_cast<std::size_t>(offset)) =
-      value;
+  data_.at(static_cast<std::size_t>(SectorOffset(geometry_, sector)) +
+           static_cast<std::size_t>(offset)) = value;
   return *this;
 }
 
@@ -82,7 +84,8 @@ DosXeImageBuilder& DosXeImageBuilder::Entry(int directory, std::uint8_t status,
   for (;;) {
     while (slot < kEntriesPerCluster && ClusterByte(cluster, slot * kEntryLength) != 0) ++slot;
     if (slot < kEntriesPerCluster) break;
-    const int next = ClusterByte(cluster, kNextOffset) + 256 * ClusterByte(cluster, kNextOffset + 1);
+    const int next =
+        ClusterByte(cluster, kNextOffset) + 256 * ClusterByte(cluster, kNextOffset + 1);
     if (next == 0) {
       const int added = NewCluster();
       Link(cluster, added);
@@ -94,10 +97,11 @@ DosXeImageBuilder& DosXeImageBuilder::Entry(int directory, std::uint8_t status,
   }
   const int base = slot * kEntryLength;
   SetClusterByte(cluster, base, status);
-  const std::string padded = (name + std::string(8, ' ')).substr(0, 8) +
-                             (extension + std::string(3, ' ')).substr(0, 3);
+  const std::string padded =
+      (name + std::string(8, ' ')).substr(0, 8) + (extension + std::string(3, ' ')).substr(0, 3);
   for (int i = 0; i < 11; ++i) {
-    SetClusterByte(cluster, base + 1 + i, static_cast<std::uint8_t>(padded[static_cast<std::size_t>(i)]));
+    SetClusterByte(cluster, base + 1 + i,
+                   static_cast<std::uint8_t>(padded[static_cast<std::size_t>(i)]));
   }
   SetClusterByte(cluster, base + 19, static_cast<std::uint8_t>(first_map & 0xFF));
   SetClusterByte(cluster, base + 20, static_cast<std::uint8_t>(first_map >> 8));

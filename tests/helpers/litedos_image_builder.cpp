@@ -13,7 +13,8 @@ LiteDosImageBuilder::LiteDosImageBuilder(int sector_length, int sector_count) {
   geometry_.sector_length = sector_length;
   geometry_.sector_count = sector_count;
   geometry_.short_boot_sectors = sector_length == 256;
-  std::size_t size = static_cast<std::size_t>(sector_length) * static_cast<std::size_t>(sector_count);
+  std::size_t size =
+      static_cast<std::size_t>(sector_length) * static_cast<std::size_t>(sector_count);
   if (geometry_.short_boot_sectors) size -= 3 * 128;
   data_.assign(size, 0);
   SetByte(1, 1, 1);  // one boot sector
@@ -41,14 +42,15 @@ LiteDosImageBuilder LiteDosImageBuilder::VariantB(int block, int sector_length, 
   builder.SetByte(kVtocSector, 0, static_cast<std::uint8_t>(0x80 | (block - 1)));
   const std::string text = "LiteDOS";
   for (int i = 0; i < 7; ++i) {
-    builder.SetByte(kVtocSector, 3 + i, static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]));
+    builder.SetByte(kVtocSector, 3 + i,
+                    static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]));
   }
   return builder;
 }
 
 LiteDosImageBuilder& LiteDosImageBuilder::SetByte(int sector, int offset, std::uint8_t value) {
-  data_.at(static_cast<std::size_t>(SectorOffset(geometry_, sector)) + static_cast<std::size_t>(offset)) =
-      value;
+  data_.at(static_cast<std::size_t>(SectorOffset(geometry_, sector)) +
+           static_cast<std::size_t>(offset)) = value;
   return *this;
 }
 
@@ -59,8 +61,8 @@ LiteDosImageBuilder& LiteDosImageBuilder::Entry(int sector, int slot, std::uint8
   SetByte(sector, base, flags);
   SetByte(sector, base + 1, 1);  // sector count
   SetByte(sector, base + 3, 4);  // first sector
-  const std::string padded = (name + std::string(8, ' ')).substr(0, 8) +
-                             (extension + std::string(3, ' ')).substr(0, 3);
+  const std::string padded =
+      (name + std::string(8, ' ')).substr(0, 8) + (extension + std::string(3, ' ')).substr(0, 3);
   for (int i = 0; i < 11; ++i) {
     SetByte(sector, base + 5 + i, static_cast<std::uint8_t>(padded[static_cast<std::size_t>(i)]));
   }

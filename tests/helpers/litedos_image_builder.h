@@ -13,7 +13,7 @@ namespace brenvik::testing {
 
 class LiteDosImageBuilder {
  public:
-  static constexpr std::uint8_t kFile = 0x42;     // in use, written as DOS 2 does
+  static constexpr std::uint8_t kFile = 0x42;  // in use, written as DOS 2 does
   static constexpr std::uint8_t kDeleted = 0x80;
 
   // Variant A: clusters of CLUSTER_SECTORS sectors, so a directory block of

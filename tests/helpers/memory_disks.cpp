@@ -20,10 +20,9 @@ std::unique_ptr<MemoryDisk> Dos2Disk(const DiskImageBuilder& builder) {
   geometry.sector_length = builder.sector_length();
   // The builder packs sectors 1-3 of a double-density disk into 384 bytes.
   geometry.short_boot_sectors = geometry.sector_length == 256 && data.size() % 256 == 128;
-  geometry.sector_count =
-      geometry.short_boot_sectors
-          ? 3 + static_cast<std::int64_t>(data.size() - 384) / 256
-          : static_cast<std::int64_t>(data.size()) / geometry.sector_length;
+  geometry.sector_count = geometry.short_boot_sectors
+                              ? 3 + static_cast<std::int64_t>(data.size() - 384) / 256
+                              : static_cast<std::int64_t>(data.size()) / geometry.sector_length;
   return MakeDisk(geometry, std::move(data));
 }
 

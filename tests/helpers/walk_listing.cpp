@@ -17,10 +17,18 @@ namespace brenvik {
 
 void PrintTo(WalkResult result, std::ostream* out) {
   switch (result) {
-    case WalkResult::kComplete: *out << "kComplete"; return;
-    case WalkResult::kDamaged: *out << "kDamaged"; return;
-    case WalkResult::kRootUnreadable: *out << "kRootUnreadable"; return;
-    case WalkResult::kStopped: *out << "kStopped"; return;
+    case WalkResult::kComplete:
+      *out << "kComplete";
+      return;
+    case WalkResult::kDamaged:
+      *out << "kDamaged";
+      return;
+    case WalkResult::kRootUnreadable:
+      *out << "kRootUnreadable";
+      return;
+    case WalkResult::kStopped:
+      *out << "kStopped";
+      return;
   }
   *out << "WalkResult(" << static_cast<int>(result) << ")";
 }
