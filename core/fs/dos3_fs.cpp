@@ -1,0 +1,79 @@
+#include "core/fs/dos3_fs.h"
+
+#include <string>
+
+#include "core/fs/atari_names.h"
+
+namespace brenvik {
+namespace {
+
+constexpr std::size_t kSectorLength = 128;
+constexpr std::int64_t kFirstDirectorySector = 16;
+constexpr std::int64_t kDirectorySectors = 8;
+constexpr std::size_t kEntryLength = 16;
+constexpr std::size_t kEntriesPerSector = kSectorLength / kEntryLength;
+constexpr std::size_t kNameOffset = 1;
+constexpr std::size_t kNameLength = 11;
+
+// The signature entry: bytes 0-13 zero, byte 14 the cluster count, byte 15 $A5.
+constexpr std::size_t kSignatureZeroBytes = 14;
+constexpr std::size_t kSignatureClusterCount = 14;
+constexpr std::size_t kSignatureMarkOffset = 15;
+constexpr unsigned char kSignatureMark = 0xA5;
+
+// Clusters of 8 sectors start after the boot sectors, the directory and the
+// allocation table in sector 24.
+constexpr std::int64_t kSectorsBeforeClusters = 24;
+constexpr std::int64_t kSectorsPerCluster = 8;
+
+constexpr unsigned char kEndOfDirectory = 0x00;
+constexpr unsigned char kFileExists = 0x40;
+constexpr unsigned char kOpenForWrite = 0x01;
+
+// A deleted entry keeps $80 (sometimes with $02) but loses $40; a file still
+// open for writing was never finished.
+bool IsListed(unsigned char status) {
+  return (status & kFileExists) != 0 && (status & kOpenForWrite) == 0;
+}
+
+}  // namespace
+
+bool Dos3FileSystem::Detect(Disk& disk) const {
+  const DiskGeometry& geometry = disk.geometry();
+  if (geometry.sector_length != static_cast<int>(kSectorLength)) return false;
+  if (geometry.sector_count != 720 && geometry.sector_count != 1040) return false;
+
+  unsigned char signature[kEntryLength];
+  if (!disk.ReadSector(kFirstDirectorySector, signature, sizeof signature)) return false;
+  for (std::size_t i = 0; i < kSignatureZeroBytes; ++i) {
+    if (signature[i] != 0) return false;
+  }
+  const std::int64_t clusters =
+      (geometry.sector_count - kSectorsBeforeClusters) / kSectorsPerCluster;
+  return signature[kSignatureClusterCount] == clusters &&
+         signature[kSignatureMarkOffset] == kSignatureMark;
+}
+
+WalkResult Dos3FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
+  unsigned char sector[kSectorLength];
+  for (std::int64_t k = 0; k < kDirectorySectors; ++k) {
+    // Entries end with a zero status byte, which an unreadable sector may
+    // hide: nothing after it can be trusted.
+    if (!disk.ReadSector(kFirstDirectorySector + k, sector, sizeof sector)) {
+      return k == 0 ? WalkResult::kRootUnreadable : WalkResult::kDamaged;
+    }
+    const std::size_t first_slot = k == 0 ? 1 : 0;  // skip the signature entry
+    for (std::size_t slot = first_slot; slot < kEntriesPerSector; ++slot) {
+      const unsigned char* entry = sector + slot * kEntryLength;
+      if (entry[0] == kEndOfDirectory) return WalkResult::kComplete;
+      if (!IsListed(entry[0])) continue;
+      DirectoryEntry listed;
+      listed.name = AtariDisplayName(
+          std::string(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength), false);
+      if (!sink(listed)) return WalkResult::kStopped;
+    }
+  }
+  return WalkResult::kComplete;
+}
+
+}  // namespace brenvik

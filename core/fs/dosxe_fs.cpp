@@ -1,0 +1,217 @@
+#include "core/fs/dosxe_fs.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fs/atari_names.h"
+
+namespace brenvik {
+namespace {
+
+constexpr std::size_t kClusterLength = 256;
+constexpr std::int64_t kVtocCluster = 4;
+// Clusters 0-3 hold the boot sectors; the VTOC starts at cluster 4, so the
+// main directory starts at 5 or later.
+constexpr std::int64_t kFirstClusterAfterBoot = 4;
+constexpr std::int64_t kFirstDirectoryCluster = 5;
+
+// Sector 1.
+constexpr std::size_t kBootBytesUsed = 48;
+constexpr unsigned char kSignature = 'X';
+constexpr std::size_t kBootSectorCountOffset = 1;
+constexpr unsigned char kBootSectorCount = 3;
+constexpr std::size_t kContinuationOffset = 7;
+constexpr std::int64_t kContinuationAddress = 0x0730;
+constexpr std::size_t kClusterLimitOffset = 24;  // total clusters + 1
+constexpr std::size_t kRootClusterOffset = 29;
+constexpr std::size_t kReadCommandOffset = 34;
+constexpr unsigned char kReadCommand = 'R';
+constexpr unsigned char kFastCommandBit = 0x80;
+constexpr std::size_t kSectorLengthOffset = 46;  // big-endian
+
+// The VTOC repeats the cluster limit at bytes 2-3.
+constexpr std::size_t kVtocClusterLimitOffset = 2;
+
+// Directory clusters.
+constexpr std::size_t kEntryLength = 49;
+constexpr std::size_t kEntriesPerCluster = 5;
+constexpr std::size_t kNextClusterOffset = 248;
+constexpr std::size_t kNameOffset = 1;
+constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kFirstMapOffset = 19;  // a sub-directory's first cluster
+
+constexpr unsigned char kEndOfDirectory = 0x00;
+constexpr unsigned char kInUse = 0x40;
+constexpr unsigned char kDeleted = 0x80;
+constexpr unsigned char kDirectory = 0x01;
+
+std::int64_t Word(const unsigned char* bytes) { return bytes[0] + 256 * bytes[1]; }
+
+// Sectors one cluster spans.
+std::int64_t SectorsPerCluster(const DiskGeometry& geometry) {
+  return static_cast<std::int64_t>(kClusterLength) / geometry.sector_length;
+}
+
+// One past the highest cluster the disk's geometry holds in full.
+std::int64_t ClustersOnDisk(const DiskGeometry& geometry) {
+  return (geometry.sector_count + 1) / SectorsPerCluster(geometry);
+}
+
+// Reads cluster C of a disk with 128- or 256-byte sectors into OUT.
+bool ReadCluster(Disk& disk, std::int64_t c, unsigned char* out) {
+  const std::int64_t sectors = SectorsPerCluster(disk.geometry());
+  const std::size_t sector_length = kClusterLength / static_cast<std::size_t>(sectors);
+  for (std::int64_t i = 0; i < sectors; ++i) {
+    if (!disk.ReadSector(c * sectors + i, out + static_cast<std::size_t>(i) * sector_length,
+                         sector_length)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Layout {
+  std::int64_t cluster_limit = 0;  // cluster numbers lie below this
+  std::int64_t root_cluster = 0;
+};
+
+// The layout sector 1 and the VTOC of DISK describe; none when the disk is not
+// DOS XE.
+std::optional<Layout> ReadLayout(Disk& disk) {
+  const DiskGeometry& geometry = disk.geometry();
+  if (geometry.sector_length != 128 && geometry.sector_length != 256) return std::nullopt;
+
+  unsigned char boot[kBootBytesUsed];
+  if (!disk.ReadSector(1, boot, sizeof boot)) return std::nullopt;
+  if (boot[0] != kSignature || boot[kBootSectorCountOffset] != kBootSectorCount ||
+      Word(boot + kContinuationOffset) != kContinuationAddress ||
+      (boot[kReadCommandOffset] & ~kFastCommandBit) != kReadCommand ||
+      boot[kSectorLengthOffset] * 256 + boot[kSectorLengthOffset + 1] != geometry.sector_length) {
+    return std::nullopt;
+  }
+
+  unsigned char vtoc[kVtocClusterLimitOffset + 2];
+  if (!disk.ReadSector(kVtocCluster * SectorsPerCluster(geometry), vtoc, sizeof vtoc)) {
+    return std::nullopt;
+  }
+  const std::int64_t cluster_limit = Word(boot + kClusterLimitOffset);
+  if (Word(vtoc + kVtocClusterLimitOffset) != cluster_limit) return std::nullopt;
+
+  const std::int64_t root_cluster = boot[kRootClusterOffset];
+  if (root_cluster < kFirstDirectoryCluster || root_cluster >= cluster_limit) return std::nullopt;
+
+  Layout layout;
+  // Clusters past the disk's last sector cannot be read, whatever the header counts.
+  layout.cluster_limit = std::min(cluster_limit, ClustersOnDisk(geometry));
+  layout.root_cluster = root_cluster;
+  return layout;
+}
+
+// One walk over the directory tree of one disk.
+class TreeWalk {
+ public:
+  TreeWalk(Disk& disk, const EntrySink& sink, std::int64_t cluster_limit)
+      : disk_(disk),
+        sink_(sink),
+        cluster_limit_(cluster_limit),
+        visited_(static_cast<std::size_t>(std::max<std::int64_t>(cluster_limit, 0)), false),
+        sectors_left_(disk.geometry().sector_count) {}
+
+  // Lists the directory whose chain starts at cluster FIRST and, depth first,
+  // the sub-directories in it. False when the walk has to end at once (the
+  // sink asked to stop, or the entry limit was reached).
+  bool ListDirectory(std::int64_t first, const std::string& path, int depth);
+
+  bool damaged() const { return damaged_; }
+  bool stopped() const { return stopped_; }
+  bool read_any_cluster() const { return clusters_read_ > 0; }
+
+ private:
+  // Reads directory cluster C into OUT after checking its number, whether some
+  // directory already used it, and the read budget; false marks the image damaged.
+  bool ReadDirectoryCluster(std::int64_t c, unsigned char* out);
+
+  Disk& disk_;
+  const EntrySink& sink_;
+  std::int64_t cluster_limit_;
+  // Directory clusters read so far, over the whole tree: a chain that loops
+  // or a sub-directory that points back at an ancestor ends there.
+  std::vector<bool> visited_;
+  std::int64_t sectors_left_;
+  std::int64_t clusters_read_ = 0;
+  std::size_t entries_listed_ = 0;
+  bool damaged_ = false;
+  bool stopped_ = false;
+};
+
+bool TreeWalk::ReadDirectoryCluster(std::int64_t c, unsigned char* out) {
+  const std::int64_t sectors = SectorsPerCluster(disk_.geometry());
+  if (c < kFirstClusterAfterBoot || c >= cluster_limit_ || visited_[static_cast<std::size_t>(c)] ||
+      sectors_left_ < sectors) {
+    damaged_ = true;
+    return false;
+  }
+  visited_[static_cast<std::size_t>(c)] = true;
+  sectors_left_ -= sectors;
+  if (!ReadCluster(disk_, c, out)) {
+    damaged_ = true;
+    return false;
+  }
+  ++clusters_read_;
+  return true;
+}
+
+bool TreeWalk::ListDirectory(std::int64_t first, const std::string& path, int depth) {
+  unsigned char cluster[kClusterLength];
+  std::int64_t c = first;
+  do {
+    if (!ReadDirectoryCluster(c, cluster)) return true;  // the rest of this directory is lost
+    for (std::size_t slot = 0; slot < kEntriesPerCluster; ++slot) {
+      const unsigned char* entry = cluster + slot * kEntryLength;
+      const unsigned char status = entry[0];
+      if (status == kEndOfDirectory) return true;
+      if ((status & kInUse) == 0 || (status & kDeleted) != 0) continue;
+
+      if (entries_listed_ >= kMaxEntriesPerImage) {
+        damaged_ = true;
+        return false;
+      }
+      ++entries_listed_;
+      DirectoryEntry listed;
+      listed.path = path;
+      listed.is_directory = (status & kDirectory) != 0;
+      listed.name = AtariDisplayName(
+          std::string(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength),
+          listed.is_directory);
+      if (!sink_(listed)) {
+        stopped_ = true;
+        return false;
+      }
+      if (listed.is_directory && depth < kMaxDepth &&
+          !ListDirectory(Word(entry + kFirstMapOffset), ChildPath(path, listed.name), depth + 1)) {
+        return false;
+      }
+    }
+    c = Word(cluster + kNextClusterOffset);
+  } while (c != 0);
+  return true;
+}
+
+}  // namespace
+
+bool DosXeFileSystem::Detect(Disk& disk) const { return ReadLayout(disk).has_value(); }
+
+WalkResult DosXeFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
+  const std::optional<Layout> layout = ReadLayout(disk);
+  if (!layout) return WalkResult::kRootUnreadable;
+
+  TreeWalk walk(disk, sink, layout->cluster_limit);
+  walk.ListDirectory(layout->root_cluster, std::string(), 0);
+  if (walk.stopped()) return WalkResult::kStopped;
+  if (!walk.read_any_cluster()) return WalkResult::kRootUnreadable;
+  return walk.damaged() ? WalkResult::kDamaged : WalkResult::kComplete;
+}
+
+}  // namespace brenvik
