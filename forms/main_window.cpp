@@ -1,3 +1,4 @@
+#include "brenvik_version.h"
 #include "forms/main_window.h"
 
 #include <QAction>
@@ -130,7 +131,7 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
 
 void THauptForm::FormCreate() {
   setObjectName("HauptForm");
-  setWindowTitle(QStringLiteral("Brenvik 1.4.3"));
+  setWindowTitle(QStringLiteral("Brenvik " BRENVIK_VERSION));
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
 
   createActions();

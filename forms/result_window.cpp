@@ -161,7 +161,6 @@ void TTextForm::createToolBar() {
   FontButton_ = MakeToolButton(IconLeiste_, "FontButton", Schriftart_, 158);
 }
 
-void TTextForm::LISTENINIT() { state_.results.LISTENINIT(); }
 
 void TTextForm::FormActivate() {
   resize(850, 600);

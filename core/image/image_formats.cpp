@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/folders/folder_listing.h"
 #include "core/image/atr_xfd_formats.h"
 
 namespace brenvik {
@@ -24,14 +25,7 @@ const std::array<ImageFormat, 2> kFormats = {{
 }};
 
 bool HasExtension(const std::string& name, const char* extension) {
-  const std::string wanted = std::string(".") + extension;
-  if (name.size() < wanted.size()) return false;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    char c = name[name.size() - wanted.size() + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != wanted[i]) return false;
-  }
-  return true;
+  return MatchesExtensionMask(name, extension);
 }
 
 }  // namespace

@@ -131,13 +131,12 @@ TEST_F(ResultWindowTest, EveryWayOfClosingReleasesTheLists) {
     SCOPED_TRACE(how);
     FillZaxxonSearch(state);
     prompter.modal_answers.push_back([&, ending = ending](QDialog& dialog) {
-      EXPECT_TRUE(state.results.exist);
+      EXPECT_FALSE(state.results.RLISTE.empty());
       ending(dialog);
       EXPECT_FALSE(dialog.isVisible());
       return dialog.result();
     });
     prompter.RunModal(window);
-    EXPECT_FALSE(state.results.exist);
     EXPECT_TRUE(state.results.RLISTE.empty());
     EXPECT_TRUE(state.results.EXCLISTE.empty());
     EXPECT_TRUE(state.results.ERRLISTE.empty());
@@ -145,14 +144,6 @@ TEST_F(ResultWindowTest, EveryWayOfClosingReleasesTheLists) {
     EXPECT_EQ(state.main.FUND, 1);
     EXPECT_EQ(ShownLines().size(), 14);
   }
-}
-
-TEST_F(ResultWindowTest, ListenInitStartsEmptyLists) {
-  window.LISTENINIT();
-  EXPECT_TRUE(state.results.exist);
-  EXPECT_TRUE(state.results.RLISTE.empty());
-  EXPECT_TRUE(state.results.EXCLISTE.empty());
-  EXPECT_TRUE(state.results.ERRLISTE.empty());
 }
 
 TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
@@ -229,7 +220,7 @@ TEST_F(ResultWindowTest, ShortcutKeysRunTheCommands) {
             (QStringList{"font", "save", "print", "error:Hilfedatei nicht gefunden"}));
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(window.isVisible());
-  EXPECT_FALSE(state.results.exist);
+  EXPECT_TRUE(state.results.RLISTE.empty());
 }
 
 TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {
@@ -373,7 +364,7 @@ TEST_F(ResultWindowTest, EscapeDoesNotCloseTheWindow) {
     return dialog.result();
   });
   prompter.RunModal(window);
-  EXPECT_FALSE(state.results.exist);
+  EXPECT_TRUE(state.results.RLISTE.empty());
 }
 
 }  // namespace
