@@ -293,10 +293,10 @@ TEST(DcmDecoder, DamagedBlockEndsTheDecodeAndKeepsEarlierSectors) {
   struct Case { const char* what; DcmDensity density; Bytes pass; };
   const Bytes raw_sector_one = Append({0x47}, Bytes(128, 0x33));
   const Case cases[] = {
-      {"$41 offset past the sector", DcmDensity::kSingle, Append({0xFA, 0x80, 0x05, 0x00, 0xC1, 0x80}, Bytes(129, 1))},
-      {"$44 offset 0", DcmDensity::kSingle, Append({0xFA, 0x80, 0x05, 0x00, 0xC4, 0x00}, Bytes(128, 1))},
+      {"$41 offset past the sector", DcmDensity::kSingle, Append(Append({0xFA, 0x80, 0x05, 0x00, 0xC1, 0x80}, Bytes(129, 1)), {0x45})},
+      {"$44 offset 0", DcmDensity::kSingle, Append(Append({0xFA, 0x80, 0x05, 0x00, 0xC4, 0x00}, Bytes(128, 1)), {0x45})},
       {"$44 offset past the sector", DcmDensity::kSingle, {0xFA, 0x80, 0x05, 0x00, 0xC4, 0x80, 0x01, 0x45}},
-      {"$44 offset 0 on double density", DcmDensity::kDouble, Append({0xFA, 0xA0, 0x05, 0x00, 0xC4, 0x00}, Bytes(256, 1))},
+      {"$44 offset 0 on double density", DcmDensity::kDouble, Append(Append({0xFA, 0xA0, 0x05, 0x00, 0xC4, 0x00}, Bytes(256, 1)), {0x45})},
       {"$42 on double density", DcmDensity::kDouble, {0xFA, 0xA0, 0x05, 0x00, 0xC2, 1, 2, 3, 4, 5, 0x45}},
       {"$43 run going backwards", DcmDensity::kSingle, {0xFA, 0x80, 0x05, 0x00, 0xC3, 0x03, 1, 2, 3, 0x02, 0x00, 0x45}},
       {"$43 run past the sector", DcmDensity::kSingle, {0xFA, 0x80, 0x05, 0x00, 0xC3, 0x03, 1, 2, 3, 0x81, 0x00, 0x45}},
