@@ -24,7 +24,7 @@ std::vector<PFILES> ListImages(const std::string& DIR) {
   }
   // Image groups take no attribute test: hidden and read-only images are listed,
   // and so is a folder whose name happens to match the mask.
-  for (const char* extension : {"ATR", "XFD"}) {
+  for (const char* extension : {"ATR", "XFD", "DCM", "ATX", "PRO"}) {
     for (const FolderEntry& entry : entries) {
       if (entry.name != ".." && MatchesExtensionMask(entry.name, extension)) {
         listed.push_back({entry.name, entry.size});
