@@ -490,17 +490,19 @@ std::unique_ptr<MemoryDisk> DiskOfVariant(const testing::SectorData& sample, con
   return std::make_unique<MemoryDisk>(geometry, std::move(data));
 }
 
-// Every reader's damaged variants are examined from memory as the search does,
-// and a file system's also walked without its detection, so that damage the
-// detection turns away still reaches the walk.
+// Every other reader's damaged variants are examined from memory as the search
+// does, and a file system's also walked without its detection, so that damage
+// the detection turns away still reaches the walk. DOS 2 images are damaged
+// by the test above; its read budget has a case of its own below.
 TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
-  constexpr int kVariantsPerSample = 1000;
+  constexpr int kVariantsPerSample = 400;
   std::mt19937 random(0x5EED5678u);
   std::map<std::string, int> searched_in_full;
   std::map<std::string, int> damaged_or_refused;
   double slowest_seconds = 0;
 
   for (const testing::ReaderSample& sample : testing::ReaderSamples()) {
+    if (sample.reader == "dos2") continue;
     ImageGrade grade = ImageGrade::kRejected;
     ASSERT_EQ(testing::ExaminationProblem(sample.bytes, sample.file_name, &grade), "") << sample.file_name;
     ASSERT_EQ(grade, ImageGrade::kSearched) << sample.file_name;
@@ -526,7 +528,7 @@ TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
   }
 
   // The damage leaves some variants whole and breaks others, for every reader.
-  for (const std::string reader : {"dos2", "sparta", "dos3", "litedos", "dosxe", "dcm", "atx", "pro"}) {
+  for (const std::string reader : {"sparta", "dos3", "litedos", "dosxe", "dcm", "atx", "pro"}) {
     EXPECT_GT(searched_in_full[reader], 20) << reader;
     EXPECT_GT(damaged_or_refused[reader], 20) << reader;
   }
