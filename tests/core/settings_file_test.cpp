@@ -1,4 +1,4 @@
-#include "lang/settings_file.h"
+#include "core/settings/settings_file.h"
 
 #include <filesystem>
 #include <fstream>
