@@ -1,58 +1,37 @@
 #include "core/settings/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "core/settings/small_file.h"
 #include "core/text/file_names.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace brenvik {
 namespace {
 
 constexpr char kSettingsFileName[] = "brenvik.cfg";
 constexpr char kLineEnd[] = "\r\n";
+// Two lines are all the file holds, and a path is far shorter than this;
+// whatever a larger file holds beyond it is never looked at.
+constexpr std::size_t kReadLimit = 64 * 1024;
 
-SettingsOutcome Failure(int error_number, const std::string& path) {
-  if (error_number == 0) error_number = EIO;
-  return {false, std::generic_category().message(error_number) + "\n" + path};
+SettingsOutcome FromProblem(const FileProblem& problem) {
+  if (problem.ok()) return {};
+  return {false, problem.reason + "\n" + problem.path};
 }
 
-// Reads one line without its LF or CR LF. False at the end of the file.
-bool ReadLine(std::ifstream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-std::FILE* OpenForWriting(const std::string& path) {
-#ifdef _WIN32
-  return _wfopen(PathFromBytes(path).c_str(), L"wb");
-#else
-  return std::fopen(path.c_str(), "wb");
-#endif
-}
-
-// Writes TEXT to a new file at PATH and makes sure it reached the disk.
-// Returns 0 or an errno value.
-int WriteWholeFile(const std::string& path, const std::string& text) {
-  errno = 0;
-  std::FILE* file = OpenForWriting(path);
-  if (file == nullptr) return errno;
-  int error = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
-    error = errno;
+// The line starting at POSITION, which is moved past the line's end: CR LF,
+// LF, CR or the end of the text. A line that is missing reads as an empty one.
+std::string NextLine(const std::string& text, std::size_t& position) {
+  if (position >= text.size()) return std::string();
+  const std::size_t end = std::min(text.find_first_of("\r\n", position), text.size());
+  std::string line = text.substr(position, end - position);
+  position = end;
+  if (position < text.size()) {
+    ++position;
+    if (text[end] == '\r' && position < text.size() && text[position] == '\n') ++position;
   }
-#ifndef _WIN32
-  if (error == 0 && fsync(fileno(file)) != 0) error = errno;
-#endif
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  return error == 0 ? 0 : error;
+  return line;
 }
 
 }  // namespace
@@ -63,51 +42,24 @@ std::string SettingsFilePath(const std::string& STAMMPFAD) {
 
 SettingsOutcome ReadSettings(const std::string& STAMMPFAD, std::string& WORK_DIR,
                              Language& language) {
-  const std::string path = SettingsFilePath(STAMMPFAD);
-  std::error_code exists_error;
-  if (!std::filesystem::exists(PathFromBytes(path), exists_error)) {
+  std::string text;
+  const FileProblem read = ReadFileStart(SettingsFilePath(STAMMPFAD), kReadLimit, text);
+  if (read.error_number == ENOENT) {
     WORK_DIR.clear();
     language.SetSPRACHE("de");
     return WriteSettings(STAMMPFAD, WORK_DIR, language.SPRACHE());
   }
-
-  if (std::filesystem::is_directory(PathFromBytes(path), exists_error)) {
-    return Failure(EISDIR, path);
-  }
-  errno = 0;
-  std::ifstream in(PathFromBytes(path), std::ios::binary);
-  if (!in) return Failure(errno, path);
-  std::string line;
-  // A line that is missing reads as an empty one.
-  if (!ReadLine(in, line)) line.clear();
-  if (in.bad()) return Failure(errno, path);
-  WORK_DIR = line;
-  if (!ReadLine(in, line)) line.clear();
-  if (in.bad()) return Failure(errno, path);
-  language.SetSPRACHE(line);
+  if (!read.ok()) return FromProblem(read);
+  std::size_t position = 0;
+  WORK_DIR = NextLine(text, position);
+  language.SetSPRACHE(NextLine(text, position));
   return {};
 }
 
 SettingsOutcome WriteSettings(const std::string& STAMMPFAD, const std::string& WORK_DIR,
                               const std::string& SPRACHE) {
-  const std::string path = SettingsFilePath(STAMMPFAD);
-  const std::string temporary = path + ".tmp";
   const std::string text = WORK_DIR + kLineEnd + SPRACHE.substr(0, 2) + kLineEnd;
-
-  const int error = WriteWholeFile(temporary, text);
-  if (error != 0) {
-    std::error_code ignored;
-    std::filesystem::remove(PathFromBytes(temporary), ignored);
-    return Failure(error, path);
-  }
-  std::error_code rename_error;
-  std::filesystem::rename(PathFromBytes(temporary), PathFromBytes(path), rename_error);
-  if (rename_error) {
-    std::error_code ignored;
-    std::filesystem::remove(PathFromBytes(temporary), ignored);
-    return {false, rename_error.message() + "\n" + path};
-  }
-  return {};
+  return FromProblem(ReplaceFileContents(SettingsFilePath(STAMMPFAD), text));
 }
 
 }  // namespace brenvik
