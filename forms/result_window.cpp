@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QHideEvent>
@@ -276,18 +277,23 @@ void TTextForm::SpeichernClick() {
     bytes.append("\r\n");
   }
   // Written to a temporary file that replaces the target only when complete.
+  // The write and the flush are checked before the commit, since the commit
+  // does not see bytes that were buffered but never reached the disk.
   QSaveFile file(path);
+  const auto show_error = [&] {
+    prompter_.ShowError(this, file.errorString() + QLatin1Char('\n') +
+                                  QDir::toNativeSeparators(path));
+  };
   if (!file.open(QIODevice::WriteOnly)) {
-    prompter_.ShowError(this, file.errorString());
+    show_error();
     return;
   }
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    show_error();
     file.cancelWriting();
-    prompter_.ShowError(this, error);
     return;
   }
-  if (!file.commit()) prompter_.ShowError(this, file.errorString());
+  if (!file.commit()) show_error();
 }
 
 void TTextForm::SchriftartClick() {
