@@ -279,21 +279,20 @@ void TTextForm::SpeichernClick() {
   // Written to a temporary file that replaces the target only when complete.
   // The write and the flush are checked before the commit, since the commit
   // does not see bytes that were buffered but never reached the disk.
-  QSaveFile file(path);
-  const auto show_error = [&] {
-    prompter_.ShowError(this, file.errorString() + QLatin1Char('\n') +
-                                  QDir::toNativeSeparators(path));
-  };
-  if (!file.open(QIODevice::WriteOnly)) {
-    show_error();
-    return;
+  bool saved = false;
+  QString error;
+  {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
+      saved = file.commit();
+    }
+    if (!saved) {
+      error = file.errorString();
+      file.cancelWriting();
+    }
   }
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    show_error();
-    file.cancelWriting();
-    return;
-  }
-  if (!file.commit()) show_error();
+  // Shown once the temporary file is gone; the message names the file.
+  if (!saved) prompter_.ShowError(this, error + QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
 void TTextForm::SchriftartClick() {

@@ -238,8 +238,8 @@ FileProblem ReplaceFileContents(const std::string& path, const std::string& text
   int write_error = 0;
   std::size_t done = 0;
   while (write_error == 0 && done < text.size()) {
-    const int put = _write(handle, text.data() + done,
-                           static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1 << 30)));
+    const std::size_t chunk = std::min<std::size_t>(text.size() - done, 1 << 30);
+    const int put = _write(handle, text.data() + done, static_cast<unsigned>(chunk));
     if (put <= 0) write_error = put < 0 ? errno : ENOSPC;
     else done += static_cast<std::size_t>(put);
   }

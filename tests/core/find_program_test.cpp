@@ -131,10 +131,11 @@ TEST_F(FindProgramTest, ReportThatCannotBeWrittenExitsWithOne) {
     const char* folder;
     int images;
     int files_per_image;
+    bool beyond_buffer;  // larger than a 4 KiB output buffer
   };
   const Case cases[] = {
-      {"small report", 1, 1},     // fits the output buffer: fails at the end
-      {"large report", 8, 64},    // many buffers' worth: fails on the way
+      {"small report", 1, 1, false},  // fails at the final flush
+      {"large report", 8, 64, true},  // fails on the way
   };
   for (const Case& c : cases) {
     DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
@@ -147,11 +148,12 @@ TEST_F(FindProgramTest, ReportThatCannotBeWrittenExitsWithOne) {
     const std::string folder = Quote((images.path() / c.folder).string());
     const Outcome written = Run(folder + " '*.COM'");
     ASSERT_EQ(written.status, 0) << c.folder;
-    ASSERT_EQ(written.out.size() > 4096, c.images > 1) << c.folder;
+    ASSERT_EQ(written.out.size() > 4096, c.beyond_buffer) << c.folder;
 
     const Outcome outcome = Run(folder + " '*.COM'", "/dev/full");
     EXPECT_EQ(outcome.status, 1) << c.folder;
-    EXPECT_EQ(outcome.err, "brenvik-find: the report could not be written: No space left on device\n")
+    EXPECT_EQ(outcome.err,
+              "brenvik-find: the report could not be written: No space left on device\n")
         << c.folder;
   }
 }

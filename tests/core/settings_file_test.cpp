@@ -160,7 +160,9 @@ TEST(SettingsFile, WriteGoesPastWhateverLiesAtTheTemporaryName) {
   };
   const Case cases[] = {
       {"symbolic link",
-       [](const TempFolder& home) { fs::create_symlink("victim.txt", home.path() / "brenvik.cfg.tmp"); }},
+       [](const TempFolder& home) {
+         fs::create_symlink("victim.txt", home.path() / "brenvik.cfg.tmp");
+       }},
       {"hard link",
        [](const TempFolder& home) {
          fs::create_hard_link(home.path() / "victim.txt", home.path() / "brenvik.cfg.tmp");
@@ -321,7 +323,8 @@ TEST(SettingsFile, FifoOrDeviceIsAnErrorAndNeverBlocks) {
        "not a regular file\n{home}/brenvik.cfg"},
       {"first start beside a FIFO", "brenvik.cfg.tmp", true, Call::kRead, "ok"},
       {"write beside a FIFO", "brenvik.cfg.tmp", true, Call::kWrite, "ok"},
-      {"read a device", "brenvik.cfg", false, Call::kRead, "not a regular file\n{home}/brenvik.cfg"},
+      {"read a device", "brenvik.cfg", false, Call::kRead,
+       "not a regular file\n{home}/brenvik.cfg"},
       {"write over a device", "brenvik.cfg", false, Call::kWrite, "not a regular file\n/dev/null"},
   };
   for (const Case& c : cases) {

@@ -315,7 +315,8 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   ASSERT_EQ(prompter.calls.size(), 2);
   // The system's message, then the file it is about.
   EXPECT_TRUE(prompter.calls[1].startsWith("error:"));
-  EXPECT_GT(prompter.calls[1].size(), 6 + target.string().size() + 1) << prompter.calls[1].toStdString();
+  EXPECT_GT(prompter.calls[1].size(), 6 + target.string().size() + 1)
+      << prompter.calls[1].toStdString();
   EXPECT_TRUE(prompter.calls[1].endsWith("\n" + QString::fromStdString(target.string())))
       << prompter.calls[1].toStdString();
   EXPECT_FALSE(std::filesystem::exists(target));
