@@ -190,29 +190,29 @@ TEST(SettingsFile, WriteGoesPastWhateverLiesAtTheTemporaryName) {
 TEST(SettingsFile, WriteThroughASymbolicLinkReplacesItsTarget) {
   struct Case {
     const char* what;
-    std::function<std::string(const TempFolder& home, const TempFolder& dotfiles)> link_text;
+    std::function<std::string(const TempFolder& dotfiles)> link_text;
     const char* target;  // inside DOTFILES
     bool target_exists;
   };
   const Case cases[] = {
       {"absolute link",
-       [](const TempFolder&, const TempFolder& dotfiles) {
+       [](const TempFolder& dotfiles) {
          return (dotfiles.path() / "brenvik.cfg").string();
        },
        "brenvik.cfg", true},
       {"relative link",
-       [](const TempFolder&, const TempFolder& dotfiles) {
+       [](const TempFolder& dotfiles) {
          return (fs::path("..") / dotfiles.path().filename() / "brenvik.cfg").string();
        },
        "brenvik.cfg", true},
       {"link to a link",
-       [](const TempFolder&, const TempFolder& dotfiles) {
+       [](const TempFolder& dotfiles) {
          fs::create_symlink("real.cfg", dotfiles.path() / "brenvik.cfg");
          return (dotfiles.path() / "brenvik.cfg").string();
        },
        "real.cfg", true},
       {"link to a missing file",
-       [](const TempFolder&, const TempFolder& dotfiles) {
+       [](const TempFolder& dotfiles) {
          return (dotfiles.path() / "new.cfg").string();
        },
        "new.cfg", false},
@@ -224,7 +224,7 @@ TEST(SettingsFile, WriteThroughASymbolicLinkReplacesItsTarget) {
       dotfiles.Write(c.target, {'/', 'o', 'l', 'd', '/', '\r', '\n', 'd', 'e', '\r', '\n'});
       fs::permissions(dotfiles.path() / c.target, fs::perms(0640));
     }
-    const std::string link_text = c.link_text(home, dotfiles);
+    const std::string link_text = c.link_text(dotfiles);
     fs::create_symlink(link_text, home.path() / "brenvik.cfg");
     const auto home_names = NamesIn(home.path());
     const auto dotfile_names = NamesIn(dotfiles.path());
