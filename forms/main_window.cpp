@@ -23,6 +23,7 @@
 #include "core/folders/enter_folder.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
+#include "core/settings/settings_file.h"
 #include "core/text/text_helpers.h"
 #include "forms/help_launcher.h"
 #include "forms/info_window.h"
@@ -30,7 +31,6 @@
 #include "forms/prompter.h"
 #include "forms/result_window.h"
 #include "forms/search_dialog.h"
-#include "lang/settings_file.h"
 
 namespace brenvik {
 namespace {

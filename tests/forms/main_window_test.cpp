@@ -473,12 +473,17 @@ TEST_F(MainWindowTest, QuitAskedYesWritesTheSettingsAndCloses) {
 
 TEST_F(MainWindowTest, QuitWithAFailedWriteStaysOpen) {
   StartIn(work_.Folder());
-  home_.MakeFolder("brenvik.cfg.tmp");  // blocks the new file
+  // The settings file as a link to a file whose name is as long as a name may
+  // be: no temporary file can be made beside it.
+  const std::string longest_name(255, 'c');
+  fs::rename(home_.path() / "brenvik.cfg", home_.path() / longest_name);
+  fs::create_symlink(longest_name, home_.path() / "brenvik.cfg");
   Main().show();
   prompter_.yes_no_answers.push_back(true);
   Action("MenuItemBeenden")->trigger();
   ASSERT_EQ(prompter_.calls.size(), 2);
   EXPECT_TRUE(prompter_.calls.at(1).startsWith("error:"));
+  EXPECT_TRUE(prompter_.calls.at(1).endsWith("/" + QString::fromStdString(longest_name)));
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
 }

@@ -1,5 +1,10 @@
 #include "forms/result_window.h"
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,6 +22,7 @@
 
 #include "core/program_state.h"
 #include "tests/forms/fake_prompter.h"
+#include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -307,8 +313,12 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
   window.SpeichernClick();
   ASSERT_EQ(prompter.calls.size(), 2);
+  // The system's message, then the file it is about.
   EXPECT_TRUE(prompter.calls[1].startsWith("error:"));
-  EXPECT_GT(prompter.calls[1].size(), 6);  // the system's message
+  EXPECT_GT(prompter.calls[1].size(), 6 + target.string().size() + 1)
+      << prompter.calls[1].toStdString();
+  EXPECT_TRUE(prompter.calls[1].endsWith("\n" + QString::fromStdString(target.string())))
+      << prompter.calls[1].toStdString();
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(window.isVisible());
 
@@ -317,10 +327,36 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   prompter.save_file_answers.push_back(QString::fromStdString(blocked.string()));
   window.SpeichernClick();
   EXPECT_TRUE(prompter.calls.last().startsWith("error:"));
+  EXPECT_TRUE(prompter.calls.last().endsWith("\n" + QString::fromStdString(blocked.string())))
+      << prompter.calls.last().toStdString();
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left behind
+}
+
+// On a full disk the bytes cannot be written: the old report stays whole, no
+// temporary file is left, and the error names the file.
+TEST_F(ResultWindowTest, SaveOntoAFullDiskKeepsTheOldReport) {
+  testing::SmallFileSystem disk(64 * 1024);
+  if (!disk.skip_reason().empty()) GTEST_SKIP() << disk.skip_reason();
+  const auto target = disk.path() / "report.txt";
+  const std::vector<std::uint8_t> old_report = {'o', 'l', 'd', '\r', '\n'};
+  std::ofstream(target, std::ios::binary).write("old\r\n", 5);
+  disk.FillUp();
+  window.show();
+  prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
+  window.SpeichernClick();
+  EXPECT_EQ(prompter.calls,
+            (QStringList{"save", "error:No space left on device\n" +
+                                     QString::fromStdString(target.string())}));
+  EXPECT_EQ(testing::ReadFileBytes(target), old_report);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "report.txt"}));
 }
 
 TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
