@@ -54,8 +54,9 @@ const char kHelp[] =
     "Images are only read, never changed, and no file is written.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
-    "folder, SEARCHTEXT is refused or the arguments are wrong; 128 plus the\n"
-    "signal's number when SIGINT or SIGTERM stops the search (no report then).\n";
+    "folder, SEARCHTEXT is refused or the arguments are wrong; 1 when the report\n"
+    "could not be written; 128 plus the signal's number when SIGINT or SIGTERM\n"
+    "stops the search (no report then).\n";
 
 // Messages become lines on standard error; the list box is not shown.
 class ConsoleWindow : public HeadlessSearchWindow {
