@@ -149,6 +149,12 @@ class CancellingWindow : public testing::RecordingWindow {
 TEST(ParallelSearch, ACancelledSearchStopsItsReadersAndKeepsWhatItFound) {
   TempFolder tree;
   WriteTree(tree, 8, 25);
+  {
+    // A first pool lets run-time helpers (a sanitizer's own thread) start
+    // before the threads are counted.
+    ReaderPool warm_up(1);
+    warm_up.Submit<int>([] { return 0; }).get();
+  }
   const int threads_before = ThreadsOfThisProcess();
   std::atomic<bool> cancel{false};
   SearchOf search(tree.Folder());
