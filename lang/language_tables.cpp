@@ -108,6 +108,7 @@ void Language::INITSPRACHEN() {
           {"Suchen", "Find"},
           {"Abbruch", "Cancel"},
           {"Suche Atari-Files", "Find Atari files"},
+          {"Suche abgebrochen", "Search cancelled"},
       },
       10);
   tables_[static_cast<int>(TextTable::F_MSG)] = Table(
