@@ -128,6 +128,10 @@ void Language::INITSPRACHEN() {
           {"", ""},
           {"unbekanntes Format", "unknown size"},
           {"Hilfedatei nicht gefunden", "Help file not found"},
+          {"Datei beschädigt oder unvollständig", "file damaged or incomplete"},
+          {"verschlüsselt", "encrypted"},
+          {"Packverfahren nicht unterstützt", "compression method not supported"},
+          {"Abbild zu groß", "image too large"},
       },
       10);
 }

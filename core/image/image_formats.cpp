@@ -23,6 +23,9 @@ const std::array<ImageFormat, 2> kFormats = {{
     {"XFD", NeverByContent, OpenXfd},
 }};
 
+// Extensions of every disk image format, read by a table line or not.
+constexpr std::array<const char*, 5> kDiskImageExtensions = {"ATR", "XFD", "DCM", "ATX", "PRO"};
+
 bool HasExtension(const std::string& name, const char* extension) {
   const std::string wanted = std::string(".") + extension;
   if (name.size() < wanted.size()) return false;
@@ -50,6 +53,20 @@ OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::
     if (format.recognises(head)) return format.open(source);
   }
   return OpenXfd(source);
+}
+
+bool HasDiskImageExtension(const std::string& name) {
+  for (const char* extension : kDiskImageExtensions) {
+    if (HasExtension(name, extension)) return true;
+  }
+  return false;
+}
+
+bool RecognisedByContent(const std::vector<unsigned char>& head) {
+  for (const ImageFormat& format : kFormats) {
+    if (format.recognises(head)) return true;
+  }
+  return false;
 }
 
 }  // namespace brenvik

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/image/byte_source.h"
 #include "core/image/opened_image.h"
@@ -13,5 +14,12 @@ namespace brenvik {
 // name's extension (ATR, XFD, ...); a name with another extension (an entry
 // of an archive) is recognised by its content.
 OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::string& name);
+
+// True when NAME ends in the extension of a disk image format (ATR, XFD, DCM,
+// ATX, PRO), whether or not that format's reader is in the table yet.
+bool HasDiskImageExtension(const std::string& name);
+
+// True when the first bytes HEAD carry the mark of a format OpenDiskImage reads.
+bool RecognisedByContent(const std::vector<unsigned char>& head);
 
 }  // namespace brenvik
