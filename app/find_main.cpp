@@ -29,6 +29,8 @@ const char kHelp[] =
     "\n"
     "Searches every ATR and XFD disk image in FOLDER and in all folders below it\n"
     "for Atari files whose name matches SEARCHTEXT, and prints the search report.\n"
+    "Images compressed with gzip (.atr.gz, .atz, .xfd.gz, .xfz) and the images\n"
+    "inside zip and 7z archives are searched too, named ARCHIVE.ZIP/path/IMAGE.ATR.\n"
     "\n"
     "SEARCHTEXT is an Atari name in 8.3 form, NAME.EXT, in which * stands for any\n"
     "characters: DOS.SYS, *.COM, D*.*, *OS.*. It is checked and completed as the\n"
