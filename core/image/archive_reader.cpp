@@ -292,6 +292,9 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
 
   // The first bytes tell a container or an image by its mark.
   std::vector<unsigned char> bytes;
+  if (archive_entry_size_is_set(entry) != 0 && !over_size) {
+    bytes.reserve(static_cast<std::size_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)));
+  }
   const std::int64_t head_length =
       std::min<std::int64_t>(ByteSource::kHeadLength, limits_.max_image_bytes + 1);
   Data data = ReadData(handle, bytes, head_length);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <utility>
 
 #include "core/search/image_outcome.h"
@@ -304,6 +305,40 @@ TEST(ArchiveReader, ManyTinyEntries) {
   const Reading reading = Read(zip);
   EXPECT_EQ(reading.items, Lines{"MIDDLE.ATR: MIDDLE.COM"});
   EXPECT_EQ(reading.summary.entries, 20001);
+}
+
+// Changed bytes and cut ends, with a fixed seed, in every kind of container:
+// reading always ends, with no more items than the container has entries plus
+// one for its own damage (the sanitizer build checks the memory accesses).
+TEST(ArchiveReader, MutatedContainersEndWithoutHarm) {
+  const std::vector<ArchiveFile> files = {
+      {"A/ONE.ATR", AtrWith("ONE")}, {"TWO.XFD", DiskWith("TWO").Xfd()}, {"NOTE.TXT", Bytes(40, 'n')}};
+  const Bytes inner = testing::ZipArchive(files);
+  struct Case { const char* name; Bytes bytes; std::size_t most_items; };
+  const Case cases[] = {
+      {"Z.ZIP", testing::ZipArchive(files), 3},
+      {"S.ZIP", testing::StoredZipArchive(files), 3},
+      {"Z.7Z", testing::SevenZipArchive(files), 3},
+      {"Z.ATR.GZ", testing::GzipFile({"z.atr", AtrWith("ONE")}), 1},
+      {"N.ZIP", testing::ZipArchive({{"IN.ZIP", inner}, {"IN.ATZ", testing::GzipFile({"", AtrWith("X")})}}), 4},
+  };
+  std::mt19937 random(20240611);
+  for (const Case& c : cases) {
+    for (int variant = 0; variant < 200; ++variant) {
+      Bytes bytes = c.bytes;
+      std::uniform_int_distribution<std::size_t> position(0, bytes.size() - 1);
+      if (variant % 5 == 4) {
+        bytes.resize(position(random));
+      } else {
+        for (int flips = 1 + variant % 4; flips > 0; --flips) {
+          bytes[position(random)] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        }
+      }
+      if (!LooksLikeContainer(bytes)) continue;  // only containers reach the reader
+      const Lines items = Read(bytes, c.name).items;
+      EXPECT_LE(items.size(), c.most_items + 1) << c.name << " variant " << variant;
+    }
+  }
 }
 
 TEST(ArchiveReader, StopEndsTheReading) {
