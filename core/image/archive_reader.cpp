@@ -292,9 +292,6 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
 
   // The first bytes tell a container or an image by its mark.
   std::vector<unsigned char> bytes;
-  if (archive_entry_size_is_set(entry) != 0 && !over_size) {
-    bytes.reserve(static_cast<std::size_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)));
-  }
   const std::int64_t head_length =
       std::min<std::int64_t>(ByteSource::kHeadLength, limits_.max_image_bytes + 1);
   Data data = ReadData(handle, bytes, head_length);
@@ -309,7 +306,12 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
     Report(inner, ImageProblem::kTooLarge);
     return LeaveEntry(data, handle, entry, reader, path);
   }
-  if (data == Data::kCut) data = ReadData(handle, bytes, limits_.max_image_bytes + 1);
+  if (data == Data::kCut) {
+    if (archive_entry_size_is_set(entry) != 0) {
+      bytes.reserve(static_cast<std::size_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)));
+    }
+    data = ReadData(handle, bytes, limits_.max_image_bytes + 1);
+  }
   if (static_cast<std::int64_t>(bytes.size()) > limits_.max_image_bytes) {
     Report(inner, ImageProblem::kTooLarge);
     return LeaveEntry(data, handle, entry, reader, path);
@@ -443,9 +445,11 @@ ContainerWalk::Next ContainerWalk::PassOver(archive* handle, archive_entry* entr
                                             const SourceReader& reader,
                                             const std::string& path) {
   // A zip entry with a stored size is passed over by seeking, or by reading its
-  // packed bytes; libarchive does that on the next header.
+  // packed bytes; libarchive does that on the next header. Not so in a zip
+  // that is gzip-compressed as a whole: there the packed bytes are unpacked.
   const bool zip = (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
-  if (zip && archive_entry_size_is_set(entry) != 0) return Next::kGoOn;
+  const bool unfiltered = archive_filter_count(handle) == 1;  // the "none" filter alone
+  if (zip && unfiltered && archive_entry_size_is_set(entry) != 0) return Next::kGoOn;
   // Anything else libarchive would unpack to go past it, so it is read here,
   // where the bytes count against the archive's bound.
   scratch_.resize(kChunkLength);

@@ -14,9 +14,10 @@
 //     as too large, and the archive goes on.
 //   - An archive: at most 100 000 entries and 4 GiB unpacked in all, nested
 //     containers included. Entries that cannot be passed over without
-//     unpacking them (7z, zip entries without a stored size) are read through
-//     and counted too. Past either bound the archive ends there, reported as
-//     too large, with the images found so far kept.
+//     unpacking them (in 7z, zip entries without a stored size, anything in a
+//     zip gzip-compressed as a whole) are read through and counted too. Past
+//     either bound the archive ends there, reported as too large, with the
+//     images found so far kept.
 //   - Nesting: a zip, 7z or gzip file inside a zip or 7z archive is read into
 //     memory (at most 64 MiB, as an image) and opened from there, one level
 //     deep; a container inside that one is named among the unreadable images.
@@ -24,7 +25,7 @@
 //
 // Damage: a fatal error ends the archive, keeping what was found, and names
 // the entry being read (or the archive) as damaged; an image cut short by it
-// is searched as far as it goes. An encrypted entry or one packed with a
+// is searched as far as libarchive handed out its bytes. An encrypted entry or one packed with a
 // method libarchive lacks is named with that reason, and the archive goes on.
 //
 // Entry names are labels only: they are shown after the container's name and

@@ -288,6 +288,12 @@ TEST(ArchiveReader, ArchiveBoundsEndTheArchiveWithWhatWasFound) {
   entries.max_entries = 2;
   EXPECT_EQ(Read(testing::SevenZipArchive(files), "A", entries).items,
             (Lines{"D0.ATR: D0.COM", "D1.ATR: D1.COM", ": message 7"}));
+  // In a zip gzip-compressed as a whole, going past an entry unpacks it: it counts.
+  ArchiveLimits small;
+  small.max_total_bytes = std::int64_t{1} << 20;
+  const Bytes wrapped =
+      testing::GzipFile({"", testing::StoredZipArchive({{"BLOB.BIN", {}, 2 << 20}, files[0]})});
+  EXPECT_EQ(Read(wrapped, "W.ZIP.GZ", small).items, Lines{": message 7"});
   // The bytes of a nested archive and of the images in it count once each.
   ArchiveLimits nested = total;
   const Bytes inner = testing::ZipArchive({files[0], files[1]});
