@@ -6,7 +6,7 @@ add_executable(brenvik ${PROJECT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(brenvik PRIVATE brenvik_forms)
 set_target_properties(brenvik PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# Installed, the program keeps its settings and working copy in a folder of the
+# Installed, the program keeps its settings in a folder of the
 # user's own; a small launcher starts it there, next to links to the help files.
 # The launcher finds the program and the help files relative to itself, so the
 # installed tree may be moved (cmake --install --prefix).
@@ -31,9 +31,4 @@ install(FILES ${CMAKE_BINARY_DIR}/brenvik.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # Building the program also writes the help documents it opens.
-function(brenvik_program_needs_help)
-  if(TARGET brenvik_help)
-    add_dependencies(brenvik brenvik_help)
-  endif()
-endfunction()
-cmake_language(DEFER CALL brenvik_program_needs_help)
+add_dependencies(brenvik brenvik_help)

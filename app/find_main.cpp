@@ -1,5 +1,6 @@
 // brenvik-find: one search from the command line, the report on standard output.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -55,8 +56,9 @@ const char kHelp[] =
     "Images are only read, never changed, and no file is written.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
-    "folder, SEARCHTEXT is refused or the arguments are wrong; 128 plus the\n"
-    "signal's number when SIGINT or SIGTERM stops the search (no report then).\n";
+    "folder, SEARCHTEXT is refused or the arguments are wrong; 1 when the report\n"
+    "could not be written; 128 plus the signal's number when SIGINT or SIGTERM\n"
+    "stops the search (no report then).\n";
 
 // Messages become lines on standard error; the list box is not shown.
 class ConsoleWindow : public HeadlessSearchWindow {
@@ -156,11 +158,24 @@ int main(int argc, char** argv) {
   if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.
+  // The first failed write (a full disk) ends the writing and the run fails.
+  int write_error = 0;
   ForEachReportLine(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT, main.WORK_DIR,
-                    state->language, [](const std::string& line) {
-                      std::fwrite(line.data(), 1, line.size(), stdout);
-                      std::fputc('\n', stdout);
+                    state->language, [&write_error](const std::string& line) {
+                      if (write_error != 0) return;
+                      errno = 0;
+                      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                          std::fputc('\n', stdout) == EOF) {
+                        write_error = errno != 0 ? errno : EIO;
+                      }
                     });
-  std::fflush(stdout);
+  errno = 0;
+  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
+  if (write_error == 0 && std::ferror(stdout)) write_error = EIO;
+  if (write_error != 0) {
+    PrintLine("brenvik-find: the report could not be written: " +
+              std::generic_category().message(write_error));
+    return 1;
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "brenvik_version.h"
 #include "core/program_state.h"
 #include "forms/program_windows.h"
 #include "forms/qt_prompter.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
       Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brenvik"));
-  QApplication::setApplicationVersion(QStringLiteral("1.4.3"));
+  QApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
   // Lets the desktop match the windows with the desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("brenvik"));
 

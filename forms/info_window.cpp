@@ -1,3 +1,4 @@
+#include "brenvik_version.h"
 #include "forms/info_window.h"
 
 #include <QColor>
@@ -139,7 +140,7 @@ void TInfoForm::FormCreate() {
   OkButton->setFocusPolicy(Qt::NoFocus);
   connect(OkButton, &QPushButton::clicked, this, &TInfoForm::OkButtonClick);
 
-  QLabel* Label8 = AddLabel("Label8", "Rel. 1.4.3", SystemFont(true, true), kBlack);
+  QLabel* Label8 = AddLabel("Label8", "Rel. " BRENVIK_VERSION, SystemFont(true, true), kBlack);
   Label8->setGeometry(255, 122, 76, 16);
   Label8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }

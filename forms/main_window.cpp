@@ -1,3 +1,4 @@
+#include "brenvik_version.h"
 #include "forms/main_window.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "core/folders/enter_folder.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
+#include "core/settings/settings_file.h"
 #include "core/text/text_helpers.h"
 #include "forms/help_launcher.h"
 #include "forms/info_window.h"
@@ -29,7 +31,6 @@
 #include "forms/prompter.h"
 #include "forms/result_window.h"
 #include "forms/search_dialog.h"
-#include "lang/settings_file.h"
 
 namespace brenvik {
 namespace {
@@ -130,7 +131,7 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
 
 void THauptForm::FormCreate() {
   setObjectName("HauptForm");
-  setWindowTitle(QStringLiteral("Brenvik 1.4.3"));
+  setWindowTitle(QStringLiteral("Brenvik " BRENVIK_VERSION));
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
 
   createActions();

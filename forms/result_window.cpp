@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QHideEvent>
@@ -161,7 +162,6 @@ void TTextForm::createToolBar() {
   FontButton_ = MakeToolButton(IconLeiste_, "FontButton", Schriftart_, 158);
 }
 
-void TTextForm::LISTENINIT() { state_.results.LISTENINIT(); }
 
 void TTextForm::FormActivate() {
   resize(850, 600);
@@ -277,18 +277,22 @@ void TTextForm::SpeichernClick() {
     bytes.append("\r\n");
   }
   // Written to a temporary file that replaces the target only when complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    prompter_.ShowError(this, file.errorString());
-    return;
+  // The write and the flush are checked before the commit, since the commit
+  // does not see bytes that were buffered but never reached the disk.
+  bool saved = false;
+  QString error;
+  {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
+      saved = file.commit();
+    }
+    if (!saved) {
+      error = file.errorString();
+      file.cancelWriting();
+    }
   }
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    prompter_.ShowError(this, error);
-    return;
-  }
-  if (!file.commit()) prompter_.ShowError(this, file.errorString());
+  // Shown once the temporary file is gone; the message names the file.
+  if (!saved) prompter_.ShowError(this, error + QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
 void TTextForm::SchriftartClick() {

@@ -24,8 +24,6 @@ class TTextForm : public QDialog {
  public:
   TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_window);
 
-  // Creates the three result lists anew, empty; called once per search.
-  void LISTENINIT();
   // Sets the window up and builds the report; runs once per showing.
   void FormActivate();
   // Sets menu captions, tool-button hints and the window caption.

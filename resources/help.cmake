@@ -4,10 +4,21 @@ find_package(Qt6 REQUIRED COMPONENTS Gui Svg)
 add_executable(make_help_pdf ${PROJECT_SOURCE_DIR}/tools/make_help_pdf.cpp)
 target_link_libraries(make_help_pdf PRIVATE Qt6::Gui Qt6::Svg)
 set_target_properties(make_help_pdf PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+target_include_directories(make_help_pdf PRIVATE ${PROJECT_BINARY_DIR}/generated)
 
 set(BRENVIK_HELP_SOURCES ${PROJECT_SOURCE_DIR}/resources/help)
-file(GLOB BRENVIK_HELP_PICTURES CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/resources/icons/*.svg ${PROJECT_SOURCE_DIR}/resources/pictures/*.svg)
+set(BRENVIK_HELP_PICTURES
+    ${PROJECT_SOURCE_DIR}/resources/icons/brenvik.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/font.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/open_folder.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/print.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/quit.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/save.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/search.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/show_results.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/show_results_disabled.svg
+    ${PROJECT_SOURCE_DIR}/resources/pictures/disk_magnifier.svg
+)
 set(BRENVIK_HELP_PDFS)
 foreach(document "help_de.html|BRENVIK_HELP.pdf" "help_en.html|BRENVIK_HELPen.pdf")
   string(REPLACE "|" ";" document ${document})
@@ -26,13 +37,8 @@ foreach(document "help_de.html|BRENVIK_HELP.pdf" "help_en.html|BRENVIK_HELPen.pd
 endforeach()
 add_custom_target(brenvik_help ALL DEPENDS ${BRENVIK_HELP_PDFS})
 
-# The window tests read the built documents back; the test target is made
-# later in the including folder, so this step waits until it exists.
-function(brenvik_attach_help_to_tests)
-  if(TARGET brenvik_forms_tests)
-    target_compile_definitions(brenvik_forms_tests PRIVATE
-      BRENVIK_HELP_FOLDER="${CMAKE_BINARY_DIR}")
-    add_dependencies(brenvik_forms_tests brenvik_help)
-  endif()
-endfunction()
-cmake_language(DEFER CALL brenvik_attach_help_to_tests)
+# The window tests read the built documents back.
+if(TARGET brenvik_forms_tests)
+  target_compile_definitions(brenvik_forms_tests PRIVATE BRENVIK_HELP_FOLDER="${CMAKE_BINARY_DIR}")
+  add_dependencies(brenvik_forms_tests brenvik_help)
+endif()

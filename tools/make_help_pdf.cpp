@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "brenvik_version.h"
+
 namespace {
 
 // Pictures are drawn this many times larger than their own size.
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_help_pdf: cannot read %s\n", qPrintable(source_path));
     return 1;
   }
+  // The documents name the program's version where they say @BRENVIK_VERSION@.
+  html.replace(QStringLiteral("@BRENVIK_VERSION@"), QStringLiteral(BRENVIK_VERSION));
   QString style;
   ReadText(QFileInfo(source_path).dir().filePath("help.css"), style);
 

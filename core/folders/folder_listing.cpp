@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/text/file_names.h"
+#include "core/text/text_helpers.h"
 
 #if defined(__linux__)
 #include <sys/vfs.h>
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 unsigned char FoldCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+  return static_cast<unsigned char>(AsciiUpper(static_cast<char>(c)));
 }
 
 // Names ascending with a-z folded to A-Z, ties by raw bytes; ".." first.

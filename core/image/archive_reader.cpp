@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/folders/folder_listing.h"
 #include "core/image/image_formats.h"
 
 namespace brenvik {
@@ -36,21 +37,9 @@ ContainerKind KindOf(const std::vector<unsigned char>& head) {
   return ContainerKind::kNone;
 }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when NAME ends in SUFFIX (upper case) without regard to letter case.
-bool EndsWith(const std::string& name, const std::string& suffix) {
-  if (name.size() < suffix.size()) return false;
-  const std::size_t start = name.size() - suffix.size();
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    if (UpperCase(name[start + i]) != suffix[i]) return false;
-  }
-  return true;
-}
-
 bool IsGzipImageName(const std::string& name) {
-  for (const char* suffix : {".ATR.GZ", ".XFD.GZ", ".ATZ", ".XFZ"}) {
-    if (EndsWith(name, suffix)) return true;
+  for (const char* extension : {"ATR.GZ", "XFD.GZ", "ATZ", "XFZ"}) {
+    if (MatchesExtensionMask(name, extension)) return true;
   }
   return false;
 }
@@ -59,13 +48,13 @@ bool IsGzipImageName(const std::string& name) {
 // stores none: ZAXXON.ATR.GZ holds ZAXXON.ATR, ZAXXON.ATZ holds ZAXXON.ATR.
 std::string NameInsideGzip(const std::string& gzip_name) {
   const struct {
-    const char* suffix;
-    const char* replacement;
-  } kRenames[] = {{".ATZ", ".ATR"}, {".XFZ", ".XFD"}, {".GZ", ""}};
+    const char* extension;
+    const char* replacement;  // of the extension and the dot before it
+  } kRenames[] = {{"ATZ", ".ATR"}, {"XFZ", ".XFD"}, {"GZ", ""}};
   for (const auto& rename : kRenames) {
-    const std::string suffix = rename.suffix;
-    if (EndsWith(gzip_name, suffix)) {
-      return gzip_name.substr(0, gzip_name.size() - suffix.size()) + rename.replacement;
+    if (MatchesExtensionMask(gzip_name, rename.extension)) {
+      const std::size_t cut = std::string(rename.extension).size() + 1;
+      return gzip_name.substr(0, gzip_name.size() - cut) + rename.replacement;
     }
   }
   return gzip_name;
@@ -296,7 +285,9 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
       std::min<std::int64_t>(ByteSource::kHeadLength, limits_.max_image_bytes + 1);
   Data data = ReadData(handle, bytes, head_length);
   const bool container = KindOf(bytes) != ContainerKind::kNone;
-  const bool image = !container && (named_image || RecognisedByContent(bytes));
+  const std::int64_t stored_size =
+      archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
+  const bool image = !container && (named_image || RecognisedByContent(bytes, stored_size));
   if (!container && !image) return LeaveEntry(data, handle, entry, reader, path);
   if (container && depth >= limits_.max_depth) {
     Report(inner, OpenedImage());  // too deep: named among the unreadable images

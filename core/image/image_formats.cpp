@@ -2,46 +2,86 @@
 
 #include <array>
 
+#include "core/folders/folder_listing.h"
 #include "core/image/atr_xfd_formats.h"
+#include "core/image/atx_decoder.h"
+#include "core/image/dcm_decoder.h"
+#include "core/image/pro_decoder.h"
 
 namespace brenvik {
 namespace {
 
+// Decoded formats are read whole; no real disk comes near this (the largest
+// is 65,535 sectors of 512 bytes, 32 MiB).
+constexpr std::int64_t kLargestEncodedImage = std::int64_t{64} << 20;
+
 struct ImageFormat {
   const char* extension;  // upper case, without the dot
-  // True when the first bytes show that a file is of this format whatever its name.
-  bool (*recognises)(const std::vector<unsigned char>& head);
+  // True when the file's first bytes (and its size) show that it is of this
+  // format whatever its name.
+  bool (*recognises)(const std::vector<unsigned char>& head, std::int64_t size);
   OpenedImage (*open)(const std::shared_ptr<ByteSource>& source);
 };
 
-bool NeverByContent(const std::vector<unsigned char>&) { return false; }
+// Reads the whole file and decodes it with DECODE.
+template <DecodedImage (*Decode)(const unsigned char*, std::size_t)>
+OpenedImage OpenDecoded(const std::shared_ptr<ByteSource>& source) {
+  std::vector<unsigned char> bytes;
+  int error = 0;
+  if (!ReadWholeSource(*source, kLargestEncodedImage, bytes, &error)) {
+    OpenedImage refused;
+    if (error != 0) {
+      refused.io_error = error;
+    } else {
+      refused.message = MessageForProblem(ImageProblem::kTooLarge);
+    }
+    return refused;
+  }
+  return FromDecoded(Decode(bytes.data(), bytes.size()));
+}
 
-// One line for each format. Content tests run in this order for names whose
-// extension is not listed; XFD, which has no mark, comes last.
-const std::array<ImageFormat, 2> kFormats = {{
-    {"ATR", LooksLikeAtr, OpenAtr},
+// A DCM file whose passes do not decode is tried as a plain XFD image.
+OpenedImage OpenDcm(const std::shared_ptr<ByteSource>& source) {
+  OpenedImage opened = OpenDecoded<DecodeDcm>(source);
+  if (opened.disk == nullptr && opened.io_error == 0) {
+    OpenedImage as_xfd = OpenXfd(source);
+    if (as_xfd.disk != nullptr) return as_xfd;
+  }
+  return opened;
+}
+
+bool AtrMark(const std::vector<unsigned char>& head, std::int64_t) { return LooksLikeAtr(head); }
+bool AtxMark(const std::vector<unsigned char>& head, std::int64_t) {
+  return LooksLikeAtx(head.data(), head.size());
+}
+// The PRO test needs the file's size, not its bytes: the header's record
+// count must fill the file exactly.
+bool ProHeader(const std::vector<unsigned char>& head, std::int64_t size) {
+  if (head.size() < 4 || head[2] != 'P' || (head[3] != '2' && head[3] != '3')) return false;
+  const std::int64_t records = head[0] * 256 + head[1];
+  return 16 + 140 * records == size;
+}
+bool DcmHeader(const std::vector<unsigned char>& head, std::int64_t) {
+  return LooksLikeDcm(head.data(), head.size());
+}
+bool NeverByContent(const std::vector<unsigned char>&, std::int64_t) { return false; }
+
+// One line for each format. A name with a listed extension takes that
+// format; other names (entries of archives) are recognised by content, tested
+// in this order; XFD, which has no mark, comes last.
+const std::array<ImageFormat, 5> kFormats = {{
+    {"ATX", AtxMark, OpenDecoded<DecodeAtx>},
+    {"ATR", AtrMark, OpenAtr},
+    {"PRO", ProHeader, OpenDecoded<DecodePro>},
+    {"DCM", DcmHeader, OpenDcm},
     {"XFD", NeverByContent, OpenXfd},
 }};
-
-// Extensions of every disk image format, read by a table line or not.
-constexpr std::array<const char*, 5> kDiskImageExtensions = {"ATR", "XFD", "DCM", "ATX", "PRO"};
-
-bool HasExtension(const std::string& name, const char* extension) {
-  const std::string wanted = std::string(".") + extension;
-  if (name.size() < wanted.size()) return false;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    char c = name[name.size() - wanted.size() + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != wanted[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
 OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::string& name) {
   for (const ImageFormat& format : kFormats) {
-    if (HasExtension(name, format.extension)) return format.open(source);
+    if (MatchesExtensionMask(name, format.extension)) return format.open(source);
   }
   const std::vector<unsigned char>& head = source->Head();
   if (source->head_error() != 0) {
@@ -50,21 +90,21 @@ OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::
     return unreadable;
   }
   for (const ImageFormat& format : kFormats) {
-    if (format.recognises(head)) return format.open(source);
+    if (format.recognises(head, source->Size())) return format.open(source);
   }
   return OpenXfd(source);
 }
 
 bool HasDiskImageExtension(const std::string& name) {
-  for (const char* extension : kDiskImageExtensions) {
-    if (HasExtension(name, extension)) return true;
+  for (const ImageFormat& format : kFormats) {
+    if (MatchesExtensionMask(name, format.extension)) return true;
   }
   return false;
 }
 
-bool RecognisedByContent(const std::vector<unsigned char>& head) {
+bool RecognisedByContent(const std::vector<unsigned char>& head, std::int64_t size) {
   for (const ImageFormat& format : kFormats) {
-    if (format.recognises(head)) return true;
+    if (format.recognises(head, size)) return true;
   }
   return false;
 }

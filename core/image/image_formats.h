@@ -1,6 +1,7 @@
 // The image formats: which one a file is, and its disk.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,11 @@ namespace brenvik {
 OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::string& name);
 
 // True when NAME ends in the extension of a disk image format (ATR, XFD, DCM,
-// ATX, PRO), whether or not that format's reader is in the table yet.
+// ATX, PRO).
 bool HasDiskImageExtension(const std::string& name);
 
-// True when the first bytes HEAD carry the mark of a format OpenDiskImage reads.
-bool RecognisedByContent(const std::vector<unsigned char>& head);
+// True when HEAD, the first bytes of a file of SIZE bytes (-1 when unknown),
+// carry the mark of a format OpenDiskImage reads.
+bool RecognisedByContent(const std::vector<unsigned char>& head, std::int64_t size);
 
 }  // namespace brenvik

@@ -4,10 +4,8 @@
 
 namespace brenvik {
 
-ReaderPool::ReaderPool(std::size_t threads) {
-  threads = std::max<std::size_t>(threads, 1);
-  threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { ReaderLoop(); });
+ReaderPool::ReaderPool(std::size_t threads) : max_threads_(std::max<std::size_t>(threads, 1)) {
+  threads_.reserve(max_threads_);
 }
 
 ReaderPool::~ReaderPool() {
@@ -35,6 +33,9 @@ void ReaderPool::Enqueue(std::function<void()> job) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_.load()) return;  // dropped at once: the promise breaks
     jobs_.push_back(std::move(job));
+    if (idle_ < jobs_.size() && threads_.size() < max_threads_) {
+      threads_.emplace_back([this] { ReaderLoop(); });
+    }
   }
   wake_.notify_one();
 }
@@ -44,7 +45,9 @@ void ReaderPool::ReaderLoop() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+      --idle_;
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

@@ -19,7 +19,8 @@ namespace brenvik {
 
 class ReaderPool {
  public:
-  // THREADS readers (at least one).
+  // At most THREADS readers (at least one), started as tasks arrive and no
+  // reader is idle: a search of a few images starts only a few.
   explicit ReaderPool(std::size_t threads);
   // Stops the readers: tasks not yet started are dropped, running ones finish.
   ~ReaderPool();
@@ -53,6 +54,8 @@ class ReaderPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool closing_ = false;
+  std::size_t idle_ = 0;  // readers waiting for a task
+  std::size_t max_threads_;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };

@@ -70,11 +70,7 @@ std::string CompleteSearchText(const std::string& field_text) {
 }
 
 std::string SUCHTXT(const std::string& completed_text) {
-  std::string text = completed_text;
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
+  return AsciiUpperCase(completed_text);
 }
 
 }  // namespace brenvik

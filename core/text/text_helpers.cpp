@@ -4,6 +4,11 @@
 
 namespace brenvik {
 
+std::string AsciiUpperCase(std::string text) {
+  for (char& c : text) c = AsciiUpper(c);
+  return text;
+}
+
 std::string ENTFLEER(const std::string& ZK) {
   std::string result;
   result.reserve(ZK.size());

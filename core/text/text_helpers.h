@@ -7,6 +7,12 @@
 
 namespace brenvik {
 
+// C with a-z turned into A-Z; every other byte stays (no locale, no UTF-8).
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// TEXT with a-z turned into A-Z.
+std::string AsciiUpperCase(std::string text);
+
 // The text without any blank ($20); every other byte stays.
 std::string ENTFLEER(const std::string& ZK);
 

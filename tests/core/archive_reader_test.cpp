@@ -9,7 +9,9 @@
 
 #include "core/search/image_outcome.h"
 #include "tests/helpers/archive_writer.h"
+#include "tests/helpers/dcm_writer.h"
 #include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/pro_writer.h"
 
 namespace brenvik {
 namespace {
@@ -111,6 +113,18 @@ TEST(ArchiveReader, ImagesOfZipAnd7zInTheArchivesOrder) {
   EXPECT_EQ(Read(testing::ZipArchive(files)).items, expected);
   EXPECT_EQ(Read(testing::StoredZipArchive(files)).items, expected);
   EXPECT_EQ(Read(testing::SevenZipArchive(files)).items, expected);
+}
+
+// DCM and PRO files are known by their names and, without one, by their
+// content (a PRO file by its header and its stored size).
+TEST(ArchiveReader, DecodedFormatsByNameOrContent) {
+  const Bytes sectors = DiskWith("PACKED").SectorData();
+  const Bytes dcm = testing::EncodeDcm(sectors, testing::DcmDensity::kSingle, 720);
+  const Bytes pro = testing::EncodePro(sectors, '2');
+  const std::vector<ArchiveFile> files = {
+      {"A.DCM", dcm}, {"B", dcm}, {"C.PRO", pro}, {"D", pro}};
+  EXPECT_EQ(Read(testing::ZipArchive(files)).items,
+            (Lines{"A.DCM: PACKED.COM", "B: PACKED.COM", "C.PRO: PACKED.COM", "D: PACKED.COM"}));
 }
 
 TEST(ArchiveReader, EmptyArchivesHoldNothing) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brenvik_version.h"
 #include "core/program_state.h"
 #include "forms/info_window.h"
 #include "tests/forms/fake_prompter.h"
@@ -133,7 +134,7 @@ TEST_F(InfoWindowTest, TextsAreTheFixedOnesAndFitTheirBoxes) {
   ASSERT_TRUE(Label5 && Label6 && Label7 && Label8);
   EXPECT_EQ(Label5->text().toStdString(), "für 8-Bit Atari");
   EXPECT_EQ(Label6->text(), "Disk-Images");
-  EXPECT_EQ(Label8->text(), "Rel. 1.4.3");
+  EXPECT_EQ(Label8->text(), "Rel. " BRENVIK_VERSION);
   EXPECT_FALSE(Label7->text().isEmpty());
   for (QLabel* label : {Label5, Label6, Label7, Label8}) {
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())

@@ -1,3 +1,4 @@
+#include "brenvik_version.h"
 #include "forms/main_window.h"
 
 #include <QAction>
@@ -157,7 +158,7 @@ TEST_F(MainWindowTest, FirstStartWithoutSettings) {
 
   // The window as designed, in German.
   EXPECT_EQ(Main().objectName(), "HauptForm");
-  EXPECT_EQ(Main().windowTitle(), "Brenvik 1.4.3");
+  EXPECT_EQ(Main().windowTitle(), "Brenvik " BRENVIK_VERSION);
   EXPECT_EQ(Main().pos(), QPoint(20, 20));
   EXPECT_EQ(Main().centralWidget()->size(), QSize(320, 480));
   EXPECT_EQ(Main().findChild<QWidget*>("ListenPanel")->geometry(), QRect(-7, 32, 327, 429));
@@ -205,7 +206,7 @@ TEST_F(MainWindowTest, StartWithStoredFolderListsItInEnglish) {
   EXPECT_EQ(Action("MenuItemAnzeigen")->text(), "Diplay results");
   EXPECT_EQ(Text("StaticText6"), "Hits:");
   EXPECT_EQ(Text("StaticText1"), "PC-Directory:");
-  EXPECT_EQ(Main().windowTitle(), "Brenvik 1.4.3");
+  EXPECT_EQ(Main().windowTitle(), "Brenvik " BRENVIK_VERSION);
 }
 
 TEST_F(MainWindowTest, StoredFolderMissingWarnsOnceAndIsForgotten) {
@@ -377,7 +378,7 @@ TEST_F(MainWindowTest, WholeSearchThroughTheWindow) {
   EXPECT_TRUE(FindEnabled());
   EXPECT_EQ(Text("LabelSuchtext"), "");
   EXPECT_EQ(Text("LabelResult"), "");
-  EXPECT_FALSE(state_->results.exist);
+  EXPECT_TRUE(state_->results.RLISTE.empty());
 
   // A second search, one that finds nothing: nothing to display.
   Search("zork.*");
@@ -472,12 +473,17 @@ TEST_F(MainWindowTest, QuitAskedYesWritesTheSettingsAndCloses) {
 
 TEST_F(MainWindowTest, QuitWithAFailedWriteStaysOpen) {
   StartIn(work_.Folder());
-  home_.MakeFolder("brenvik.cfg.tmp");  // blocks the new file
+  // The settings file as a link to a file whose name is as long as a name may
+  // be: no temporary file can be made beside it.
+  const std::string longest_name(255, 'c');
+  fs::rename(home_.path() / "brenvik.cfg", home_.path() / longest_name);
+  fs::create_symlink(longest_name, home_.path() / "brenvik.cfg");
   Main().show();
   prompter_.yes_no_answers.push_back(true);
   Action("MenuItemBeenden")->trigger();
   ASSERT_EQ(prompter_.calls.size(), 2);
   EXPECT_TRUE(prompter_.calls.at(1).startsWith("error:"));
+  EXPECT_TRUE(prompter_.calls.at(1).endsWith("/" + QString::fromStdString(longest_name)));
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
 }

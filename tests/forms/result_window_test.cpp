@@ -1,5 +1,10 @@
 #include "forms/result_window.h"
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,6 +22,7 @@
 
 #include "core/program_state.h"
 #include "tests/forms/fake_prompter.h"
+#include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -131,13 +137,12 @@ TEST_F(ResultWindowTest, EveryWayOfClosingReleasesTheLists) {
     SCOPED_TRACE(how);
     FillZaxxonSearch(state);
     prompter.modal_answers.push_back([&, ending = ending](QDialog& dialog) {
-      EXPECT_TRUE(state.results.exist);
+      EXPECT_FALSE(state.results.RLISTE.empty());
       ending(dialog);
       EXPECT_FALSE(dialog.isVisible());
       return dialog.result();
     });
     prompter.RunModal(window);
-    EXPECT_FALSE(state.results.exist);
     EXPECT_TRUE(state.results.RLISTE.empty());
     EXPECT_TRUE(state.results.EXCLISTE.empty());
     EXPECT_TRUE(state.results.ERRLISTE.empty());
@@ -145,14 +150,6 @@ TEST_F(ResultWindowTest, EveryWayOfClosingReleasesTheLists) {
     EXPECT_EQ(state.main.FUND, 1);
     EXPECT_EQ(ShownLines().size(), 14);
   }
-}
-
-TEST_F(ResultWindowTest, ListenInitStartsEmptyLists) {
-  window.LISTENINIT();
-  EXPECT_TRUE(state.results.exist);
-  EXPECT_TRUE(state.results.RLISTE.empty());
-  EXPECT_TRUE(state.results.EXCLISTE.empty());
-  EXPECT_TRUE(state.results.ERRLISTE.empty());
 }
 
 TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
@@ -229,7 +226,7 @@ TEST_F(ResultWindowTest, ShortcutKeysRunTheCommands) {
             (QStringList{"font", "save", "print", "error:Hilfedatei nicht gefunden"}));
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(window.isVisible());
-  EXPECT_FALSE(state.results.exist);
+  EXPECT_TRUE(state.results.RLISTE.empty());
 }
 
 TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {
@@ -316,8 +313,12 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
   window.SpeichernClick();
   ASSERT_EQ(prompter.calls.size(), 2);
+  // The system's message, then the file it is about.
   EXPECT_TRUE(prompter.calls[1].startsWith("error:"));
-  EXPECT_GT(prompter.calls[1].size(), 6);  // the system's message
+  EXPECT_GT(prompter.calls[1].size(), 6 + target.string().size() + 1)
+      << prompter.calls[1].toStdString();
+  EXPECT_TRUE(prompter.calls[1].endsWith("\n" + QString::fromStdString(target.string())))
+      << prompter.calls[1].toStdString();
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(window.isVisible());
 
@@ -326,10 +327,36 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   prompter.save_file_answers.push_back(QString::fromStdString(blocked.string()));
   window.SpeichernClick();
   EXPECT_TRUE(prompter.calls.last().startsWith("error:"));
+  EXPECT_TRUE(prompter.calls.last().endsWith("\n" + QString::fromStdString(blocked.string())))
+      << prompter.calls.last().toStdString();
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left behind
+}
+
+// On a full disk the bytes cannot be written: the old report stays whole, no
+// temporary file is left, and the error names the file.
+TEST_F(ResultWindowTest, SaveOntoAFullDiskKeepsTheOldReport) {
+  testing::SmallFileSystem disk(64 * 1024);
+  if (!disk.skip_reason().empty()) GTEST_SKIP() << disk.skip_reason();
+  const auto target = disk.path() / "report.txt";
+  const std::vector<std::uint8_t> old_report = {'o', 'l', 'd', '\r', '\n'};
+  std::ofstream(target, std::ios::binary).write("old\r\n", 5);
+  disk.FillUp();
+  window.show();
+  prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
+  window.SpeichernClick();
+  EXPECT_EQ(prompter.calls,
+            (QStringList{"save", "error:No space left on device\n" +
+                                     QString::fromStdString(target.string())}));
+  EXPECT_EQ(testing::ReadFileBytes(target), old_report);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "report.txt"}));
 }
 
 TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
@@ -373,7 +400,7 @@ TEST_F(ResultWindowTest, EscapeDoesNotCloseTheWindow) {
     return dialog.result();
   });
   prompter.RunModal(window);
-  EXPECT_FALSE(state.results.exist);
+  EXPECT_TRUE(state.results.RLISTE.empty());
 }
 
 }  // namespace

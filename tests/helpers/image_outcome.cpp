@@ -19,9 +19,7 @@ constexpr std::size_t kRootEntries = 64;
 
 bool IsAtrName(const std::string& name) {
   if (name.size() < 3) return true;
-  std::string extension = name.substr(name.size() - 3);
-  for (char& c : extension) c = static_cast<char>(c & ~0x20);
-  return extension != "XFD";
+  return AsciiUpperCase(name.substr(name.size() - 3)) != "XFD";
 }
 
 }  // namespace
