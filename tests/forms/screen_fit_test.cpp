@@ -90,26 +90,36 @@ QStringList WindowsOffTheScreen() {
   return off;
 }
 
-TEST(ScaledScreenTest, EveryWindowFitsA1280x1024ScreenAt200Percent) {
-  if (qEnvironmentVariableIntValue("BRENVIK_TEST_SCREEN_SCALE") == 2) {
-    // In the child process: the screen is 640 x 512 window pixels.
-    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(640, 512));
-    EXPECT_EQ(WindowsOffTheScreen(), QStringList());
-    return;
-  }
-  // The scale is fixed when the application starts, so this test runs itself
-  // once more in a process of its own whose screen is scaled.
+// Runs the test named TEST once more in a process of its own whose screen is
+// SCREEN (see test_main.cpp): the scale is fixed when the application starts.
+void RunInChildProcess(const char* test, const QString& screen) {
+  SCOPED_TRACE(screen.toStdString());
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("BRENVIK_TEST_SCREEN_SCALE", "2");
+  environment.insert("BRENVIK_TEST_SCREEN", screen);
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=ScaledScreenTest.EveryWindowFitsA1280x1024ScreenAt200Percent"});
+  child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + test});
   ASSERT_TRUE(child.waitForFinished(60000));
   const QString output = QString::fromLocal8Bit(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(ScaledScreenTest, EveryWindowFitsA1280x1024ScreenAt200Percent) {
+  if (qEnvironmentVariableIsSet("BRENVIK_TEST_SCREEN")) {
+    // In the child process.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_EQ(WindowsOffTheScreen().join(", ").toStdString(), "")
+        << "screen of " << screen->geometry().width() << " x " << screen->geometry().height();
+    return;
+  }
+  // 640 x 512 window pixels; then the same less what a panel and the title
+  // bars take on a desktop (offscreen windows have a frame of 1 pixel), where
+  // the main window is too tall and its list must give up height.
+  for (const char* screen : {"1280x1024@2", "1280x912@2"}) {
+    RunInChildProcess("ScaledScreenTest.EveryWindowFitsA1280x1024ScreenAt200Percent", screen);
+  }
 }
 
 }  // namespace
