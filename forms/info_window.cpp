@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QSvgRenderer>
 
+#include "forms/screen_fit.h"
+
 namespace brenvik {
 
 namespace {
@@ -145,7 +147,10 @@ void TInfoForm::FormCreate() {
   Label8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TInfoForm::FormActivate() { move(kScreenLeft, kScreenTop); }
+void TInfoForm::FormActivate() {
+  move(kScreenLeft, kScreenTop);
+  KeepOnScreen(*this);
+}
 
 void TInfoForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include "core/program_state.h"
+#include "forms/enter_presses_button.h"
+#include "forms/screen_fit.h"
 
 namespace brenvik {
 namespace {
@@ -56,10 +58,12 @@ void TCfgForm::FormCreate() {
   AbbrButton_->setObjectName("AbbrButton");
   AbbrButton_->setGeometry(136, 88, 92, 25);
 
-  // Neither button takes Enter as the dialog's default.
+  // Neither button takes Enter as the dialog's default; Enter presses the
+  // button that has the focus.
   for (QPushButton* button : {OkButton_, AbbrButton_}) {
     button->setAutoDefault(false);
     button->setDefault(false);
+    PressOnEnter(*button);
   }
   setTabOrder(AbbrButton_, ComboBox1_);
   setTabOrder(ComboBox1_, OkButton_);
@@ -88,6 +92,7 @@ void TCfgForm::FormActivate() {
   if (main_window_ != nullptr) {
     move(main_window_->pos() + QPoint(kOffsetLeft, kOffsetTop));
   }
+  KeepOnScreen(*this);
   SPRACHEEINSTELLEN();
 
   const Language& language = state_.language;

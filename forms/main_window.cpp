@@ -25,11 +25,13 @@
 #include "core/program_state.h"
 #include "core/settings/settings_file.h"
 #include "core/text/text_helpers.h"
+#include "forms/design_fonts.h"
 #include "forms/help_launcher.h"
 #include "forms/info_window.h"
 #include "forms/language_dialog.h"
 #include "forms/prompter.h"
 #include "forms/result_window.h"
+#include "forms/screen_fit.h"
 #include "forms/search_dialog.h"
 
 namespace brenvik {
@@ -41,12 +43,19 @@ constexpr int kLeft = 20;
 constexpr int kTop = 20;
 // Hiding the toolbar takes this much off the window and moves the list up.
 constexpr int kToolbarStep = 35;
+// On a screen too low for the window the list gives up height, down to this.
+constexpr int kSmallestListHeight = 100;
 
 QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(PathFromBytes(path), error);
+}
 
 // FAMILIES: the designed face first, then its closest stand-in.
 QFont PixelFont(const QStringList& families, int pixels, bool bold) {
@@ -130,6 +139,9 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
 }
 
 void THauptForm::FormCreate() {
+  // Before the first label is made, so that it measures its text in the font
+  // it is drawn in.
+  MapDesignFontsToMetricTwins();
   setObjectName("HauptForm");
   setWindowTitle(QStringLiteral("Brenvik " BRENVIK_VERSION));
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
@@ -157,10 +169,36 @@ void THauptForm::FormCreate() {
   client_->setFixedSize(kClientWidth, kClientHeight);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   move(kLeft, kTop);
+  FitToScreen();
 
+  // The settings file lies in the home folder. When the process's current
+  // folder is gone (deleted while the program was started from it) there is
+  // no home folder, and an empty path would put the file into the root.
+  home_folder_readable_ = IsFolder(state_.folders.STAMMPFAD);
+  if (!home_folder_readable_) {
+    state_.language.INITSPRACHEN();  // the box comes before the first activation
+    QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
+    if (!state_.folders.STAMMPFAD.empty()) text += "\n" + FromBytes(state_.folders.STAMMPFAD);
+    prompter_.ShowError(this, text);
+    return;
+  }
   const SettingsOutcome outcome =
       ReadSettings(state_.folders.STAMMPFAD, main.WORK_DIR, state_.language);
   if (!outcome.ok) prompter_.ShowError(this, FromBytes(outcome.message));
+}
+
+void THauptForm::FitToScreen() {
+  const QRect place = FitIntoArea(pos(), size(), FrameMargins(*this), AvailableArea(*this));
+  // The window keeps its width; a screen too low for it takes height off the
+  // list, which scrolls.
+  const int shortfall = std::min(height() - place.height(), PcList_->height() - kSmallestListHeight);
+  if (shortfall > 0) {
+    PcList_->resize(PcList_->width(), PcList_->height() - shortfall);
+    ListenPanel_->resize(ListenPanel_->width(), ListenPanel_->height() - shortfall);
+    client_->setFixedHeight(client_->height() - shortfall);
+    setFixedHeight(height() - shortfall);
+  }
+  move(FitIntoArea(pos(), size(), FrameMargins(*this), AvailableArea(*this)).topLeft());
 }
 
 void THauptForm::createActions() {
@@ -318,6 +356,7 @@ void THauptForm::FormActivate() {
     main.WORK_DIR.clear();
     main.LabelPcDirectory.clear();
     SetFolderLabel(main.LabelPcDirectory);
+    EnableFindCommand(false);  // until a folder is chosen
     return;
   }
   EnableFindCommand(true);
@@ -340,6 +379,8 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemHilfe_->setTitle(menu(10));
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
+  // Qt's boxes and dialogs speak the language the windows speak.
+  qt_texts_.Use(language.SPX() == kEnglish ? "en" : "de");
   // The tool buttons show their action's tool tip as their hint.
   MenuItemBeenden_->setToolTip(hint(1));
   MenuItemOpen_->setToolTip(hint(2));
@@ -354,9 +395,11 @@ void THauptForm::MenuItemOpenClick() {
   main.FUND = 0;
   SetSearchTextLabel(std::string());
   SetHitCountLabel(ZKZAHL(main.FUND));
-  EnableFindCommand(true);
   MenuItemAnzeigen_->setEnabled(false);
   main.PLIST_LN = CHOSEDIR();
+  // Without a work folder (none yet, or the chooser was cancelled while there
+  // was none) there is nothing to search.
+  EnableFindCommand(!main.WORK_DIR.empty());
   if (PcList_->currentRow() >= 0) PcList_->setFocus();
 }
 
@@ -364,12 +407,15 @@ std::int32_t THauptForm::CHOSEDIR() {
   MainWindowState& main = state_.main;
   bool CANCEL = false;
   std::string DIRECTORY;
-  const QString chosen = prompter_.ChooseFolder(this);
+  // The chooser opens at the work folder, or at the home folder while there is none.
+  const std::string& start = main.WORK_DIR.empty() ? state_.folders.STAMMPFAD : main.WORK_DIR;
+  const QString chosen = prompter_.ChooseFolder(this, FromBytes(start));
   if (!chosen.isEmpty()) {
     DIRECTORY = WithTrailingSeparator(QFile::encodeName(chosen).toStdString());
   } else {
-    // A cancelled chooser keeps the folder the label shows.
-    DIRECTORY = main.LabelPcDirectory + kPathSeparator;
+    // A cancelled chooser keeps the work folder, and keeps having none.
+    if (main.WORK_DIR.empty()) return main.PLIST_LN;
+    DIRECTORY = main.WORK_DIR;
     CANCEL = true;
   }
   const std::int32_t LISTLN = EnterFolder(main, state_.images, DIRECTORY);
@@ -452,8 +498,14 @@ void THauptForm::MenuItemFindClick() {
     return;
   }
   // The work folder may have vanished while the dialog was open; the
-  // activation has then forgotten it and there is nothing to search.
-  if (main.WORK_DIR.empty()) return;
+  // activation has then forgotten it and there is nothing to search. The
+  // earlier results go, so that no report of them shows under the new text.
+  if (main.WORK_DIR.empty()) {
+    state_.results.Release();
+    MenuItemAnzeigen_->setEnabled(false);
+    SetSearchTextLabel(std::string());
+    return;
+  }
 
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -493,8 +545,11 @@ void THauptForm::MenuItemBeendenClick() {
     FormActivate();
     return;
   }
-  const SettingsOutcome outcome = WriteSettings(
-      state_.folders.STAMMPFAD, state_.main.WORK_DIR, state_.language.SPRACHE());
+  // Without a home folder there is no place for the settings file.
+  const SettingsOutcome outcome =
+      home_folder_readable_ ? WriteSettings(state_.folders.STAMMPFAD, state_.main.WORK_DIR,
+                                            state_.language.SPRACHE())
+                            : SettingsOutcome();
   if (!outcome.ok) {
     prompter_.ShowError(this, FromBytes(outcome.message));
     FormActivate();

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHideEvent>
 #include <QIcon>
@@ -25,6 +26,7 @@
 #include "forms/help_launcher.h"
 #include "forms/prompter.h"
 #include "forms/report_printer.h"
+#include "forms/screen_fit.h"
 
 namespace brenvik {
 namespace {
@@ -41,6 +43,9 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& icon,
   auto* action = new QAction(owner);
   action->setObjectName(QString::fromLatin1(name));
   if (!icon.isEmpty()) action->setIcon(QIcon(icon));
+  // As in the main window, the pictures belong to the tool buttons and the
+  // menu shows captions only.
+  action->setIconVisibleInMenu(false);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   owner->addAction(action);  // the shortcut works wherever the focus is in the window
   return action;
@@ -58,6 +63,17 @@ QToolButton* MakeToolButton(QWidget* panel, const char* name, QAction* action, i
   return button;
 }
 
+// The face the text is drawn in, not the face asked for: a font dialog given a
+// design name that is not installed finds no such entry in its list and falls
+// back to its own default, which OK would then hand back.
+QFont FontInUse(const QFont& asked) {
+  const QFontInfo info(asked);
+  QFont font(info.family(), info.pointSize(), info.weight(), info.italic());
+  font.setUnderline(asked.underline());
+  font.setStrikeOut(asked.strikeOut());
+  return font;
+}
+
 }  // namespace
 
 TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_window)
@@ -66,7 +82,8 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(true);
+  // No size grip: it would lie over the scroll bar's down arrow. The window is
+  // resized at its frame.
 
   createActions();
   createMenu();
@@ -166,6 +183,7 @@ void TTextForm::createToolBar() {
 void TTextForm::FormActivate() {
   resize(850, 600);
   if (main_window_ != nullptr) move(main_window_->pos() + QPoint(50, 20));
+  KeepOnScreen(*this);
   QFont font = TextFeld_->font();
   font.setFamily(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
@@ -296,7 +314,7 @@ void TTextForm::SpeichernClick() {
 }
 
 void TTextForm::SchriftartClick() {
-  const std::optional<QFont> font = prompter_.ChooseFont(this, TextFeld_->font());
+  const std::optional<QFont> font = prompter_.ChooseFont(this, FontInUse(TextFeld_->font()));
   if (font) TextFeld_->setFont(*font);
 }
 
@@ -306,6 +324,7 @@ void TTextForm::SymbolleisteClick() {
   Symbolleiste_->setChecked(show);
   IconLeiste_->setVisible(show);
   resize(width(), height() + (show ? kToolBarToggleStep : -kToolBarToggleStep));
+  KeepOnScreen(*this);
 }
 
 void TTextForm::SchliessenClick() { close(); }

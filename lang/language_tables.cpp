@@ -133,6 +133,9 @@ void Language::INITSPRACHEN() {
           {"verschlüsselt", "encrypted"},
           {"Packverfahren nicht unterstützt", "compression method not supported"},
           {"Abbild zu groß", "image too large"},
+          {"Programmordner nicht lesbar, Einstellungen werden nicht gespeichert",
+           "Program folder not readable, settings are not saved"},
+          {"PDF-Betrachter konnte nicht gestartet werden", "PDF viewer could not be started"},
       },
       10);
 }

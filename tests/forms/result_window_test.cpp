@@ -9,11 +9,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QFile>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
+#include "forms/design_fonts.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
@@ -45,6 +49,7 @@ void FillZaxxonSearch(ProgramState& state) {
 class ResultWindowTest : public ::testing::Test {
  protected:
   ResultWindowTest() {
+    MapDesignFontsToMetricTwins();  // as the main window does when the program starts
     state.language.INITSPRACHEN();
     SetLanguage("de");
     std::string home = folder.Folder();
@@ -379,6 +384,46 @@ TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
   EXPECT_EQ(window.TextFeld()->font().family(), "Courier New");
   EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
   EXPECT_FALSE(window.TextFeld()->font().italic());
+}
+
+// The font dialog opens at the face the report is drawn in. Given the design
+// name, which Linux does not have, it would open at its own default face, and
+// OK without a change would make the report proportional.
+TEST_F(ResultWindowTest, FontDialogOpensWithTheFontInUse) {
+  window.show();
+  const QFontInfo in_use(window.TextFeld()->font());
+  ASSERT_TRUE(in_use.fixedPitch());
+  prompter.font_answers.push_back(std::nullopt);
+  Action("Schriftart")->trigger();
+  ASSERT_TRUE(prompter.last_font_initial.has_value());
+  const QFont initial = *prompter.last_font_initial;
+  EXPECT_EQ(initial.family(), in_use.family());
+  EXPECT_EQ(initial.pointSize(), 10);
+  EXPECT_TRUE(initial.bold());
+  EXPECT_FALSE(initial.italic());
+
+  // Qt's font dialog finds that face in its list, so OK hands it back unchanged.
+  QFontDialog dialog;
+  dialog.setCurrentFont(initial);
+  EXPECT_EQ(dialog.currentFont().family(), in_use.family());
+  EXPECT_EQ(dialog.currentFont().pointSize(), 10);
+  EXPECT_TRUE(QFontInfo(dialog.currentFont()).fixedPitch());
+
+  prompter.font_answers.push_back(dialog.currentFont());  // OK without a change
+  window.SchriftartClick();
+  EXPECT_TRUE(QFontInfo(window.TextFeld()->font()).fixedPitch());
+  EXPECT_EQ(QFontInfo(window.TextFeld()->font()).family(), in_use.family());
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
+}
+
+// Nothing lies over the scroll bar: its down arrow in the window's bottom
+// right corner takes the click.
+TEST_F(ResultWindowTest, ScrollBarDownArrowIsUncovered) {
+  window.show();
+  QScrollBar* bar = window.TextFeld()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QPoint arrow = bar->mapTo(&window, QPoint(bar->width() / 2, bar->height() - 3));
+  EXPECT_EQ(window.childAt(arrow), bar);
 }
 
 TEST_F(ResultWindowTest, HelpOpensTheDocumentOrReportsItMissing) {
