@@ -14,18 +14,20 @@ namespace brenvik {
 namespace {
 
 // Qt translates these texts for its error message window, with a colon after
-// them; a caption goes without.
-QString QtErrorMessageText(const char* source) {
+// them; a caption goes without. Untranslated (English), the plain caption is
+// kept.
+QString QtErrorMessageText(const char* source, const char* english) {
   QString text = QCoreApplication::translate("QErrorMessage", source);
+  if (text == QLatin1String(source)) return QLatin1String(english);
   if (text.endsWith(QLatin1Char(':'))) text.chop(1);
   return text.trimmed();
 }
 
 }  // namespace
 
-QString ErrorCaption() { return QtErrorMessageText("Critical Error:"); }
+QString ErrorCaption() { return QtErrorMessageText("Critical Error:", "Error"); }
 
-QString WarningCaption() { return QtErrorMessageText("Warning:"); }
+QString WarningCaption() { return QtErrorMessageText("Warning:", "Warning"); }
 
 void QtPrompter::ShowError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, ErrorCaption(), text, QMessageBox::Ok);

@@ -735,7 +735,7 @@ TEST_F(MainWindowTest, QtTextsFollowTheLanguage) {
     return dialog.result();
   });
   Action("MenuItemSprache")->trigger();
-  const QStringList english = {"&Yes",    "&No",            "Critical Error", "Warning",
+  const QStringList english = {"&Yes",    "&No",            "Error",          "Warning",
                                "Save As", "Find Directory", "Print",          "Select Font"};
   EXPECT_EQ(qt_texts(), english);
 
