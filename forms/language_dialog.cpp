@@ -10,6 +10,7 @@
 #include "core/program_state.h"
 #include "forms/enter_presses_button.h"
 #include "forms/screen_fit.h"
+#include "forms/widget_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -19,13 +20,6 @@ constexpr int kHeight = 130;
 // The dialog opens this far right of and below the main window's corner.
 constexpr int kOffsetLeft = 200;
 constexpr int kOffsetTop = 50;
-
-QFont PixelFont(int pixels, bool bold) {
-  QFont font;
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
 
 }  // namespace
 
@@ -40,14 +34,14 @@ void TCfgForm::FormCreate() {
 
   Label1_ = new QLabel(this);
   Label1_->setObjectName("Label1");
-  Label1_->setFont(PixelFont(13, true));
+  Label1_->setFont(PixelFont({}, 13, true));
   Label1_->setGeometry(16, 19, 48, 17);
 
   ComboBox1_ = new QComboBox(this);
   ComboBox1_->setObjectName("ComboBox1");
   ComboBox1_->setEditable(true);
   ComboBox1_->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1_->setFont(PixelFont(13, false));
+  ComboBox1_->setFont(PixelFont({}, 13, false));
   ComboBox1_->setGeometry(16, 40, 212, 25);
 
   OkButton_ = new QPushButton(QStringLiteral("OK"), this);

@@ -33,6 +33,7 @@
 #include "forms/result_window.h"
 #include "forms/screen_fit.h"
 #include "forms/search_dialog.h"
+#include "forms/widget_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -58,14 +59,6 @@ bool IsFolder(const std::string& path) {
 }
 
 // FAMILIES: the designed face first, then its closest stand-in.
-QFont PixelFont(const QStringList& families, int pixels, bool bold) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 // "Arial Rounded MT Bold" is a bold face with Arial's widths; where it is
 // missing, bold Arial (or its metric twin) keeps the texts inside their places.
 QFont RoundedFont() {
@@ -116,12 +109,6 @@ void SetLabelText(QLabel* label, const QString& text) {
   label->adjustSize();
 }
 
-QAction* AddAction(QObject* parent, const char* name, const QKeySequence& shortcut = {}) {
-  auto* action = new QAction(parent);
-  action->setObjectName(name);
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-  return action;
-}
 
 }  // namespace
 
@@ -202,22 +189,22 @@ void THauptForm::FitToScreen() {
 }
 
 void THauptForm::createActions() {
-  MenuItemOpen_ = AddAction(this, "MenuItemOpen", QKeySequence(Qt::CTRL | Qt::Key_V));
+  MenuItemOpen_ = MakeAction(this, "MenuItemOpen", QKeySequence(Qt::CTRL | Qt::Key_V));
   MenuItemOpen_->setIcon(QIcon(QStringLiteral(":/icons/open_folder.svg")));
-  MenuItemBeenden_ = AddAction(this, "MenuItemBeenden", QKeySequence(Qt::CTRL | Qt::Key_Q));
+  MenuItemBeenden_ = MakeAction(this, "MenuItemBeenden", QKeySequence(Qt::CTRL | Qt::Key_Q));
   MenuItemBeenden_->setIcon(QIcon(QStringLiteral(":/icons/quit.svg")));
-  MenuItemSymbolleiste_ = AddAction(this, "MenuItemSymbolleiste");
+  MenuItemSymbolleiste_ = MakeAction(this, "MenuItemSymbolleiste");
   MenuItemSymbolleiste_->setCheckable(true);
-  MenuItemSprache_ = AddAction(this, "MenuItemSprache");
-  MenuItemFind_ = AddAction(this, "MenuItemFind", QKeySequence(Qt::CTRL | Qt::Key_F));
+  MenuItemSprache_ = MakeAction(this, "MenuItemSprache");
+  MenuItemFind_ = MakeAction(this, "MenuItemFind", QKeySequence(Qt::CTRL | Qt::Key_F));
   MenuItemFind_->setIcon(QIcon(QStringLiteral(":/icons/search.svg")));
-  MenuItemAnzeigen_ = AddAction(this, "MenuItemAnzeigen", QKeySequence(Qt::CTRL | Qt::Key_A));
+  MenuItemAnzeigen_ = MakeAction(this, "MenuItemAnzeigen", QKeySequence(Qt::CTRL | Qt::Key_A));
   QIcon show_results(QStringLiteral(":/icons/show_results.svg"));
   show_results.addFile(QStringLiteral(":/icons/show_results_disabled.svg"), QSize(),
                        QIcon::Disabled);
   MenuItemAnzeigen_->setIcon(show_results);
-  MenuItemHelp_ = AddAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
-  MenuItemInfo_ = AddAction(this, "MenuItemInfo");
+  MenuItemHelp_ = MakeAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
+  MenuItemInfo_ = MakeAction(this, "MenuItemInfo");
   // The pictures belong to the tool buttons; the menu shows captions only.
   for (QAction* action : {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_}) {
     action->setIconVisibleInMenu(false);

@@ -27,6 +27,7 @@
 #include "forms/prompter.h"
 #include "forms/report_printer.h"
 #include "forms/screen_fit.h"
+#include "forms/widget_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -38,18 +39,6 @@ QString TableText(const ProgramState& state, TextTable table, int k) {
   return QString::fromStdString(state.language.Text(table, k));
 }
 
-QAction* MakeAction(QWidget* owner, const char* name, const QString& icon,
-                    const QKeySequence& shortcut) {
-  auto* action = new QAction(owner);
-  action->setObjectName(QString::fromLatin1(name));
-  if (!icon.isEmpty()) action->setIcon(QIcon(icon));
-  // As in the main window, the pictures belong to the tool buttons and the
-  // menu shows captions only.
-  action->setIconVisibleInMenu(false);
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-  owner->addAction(action);  // the shortcut works wherever the focus is in the window
-  return action;
-}
 
 QToolButton* MakeToolButton(QWidget* panel, const char* name, QAction* action, int x) {
   auto* button = new QToolButton(panel);
@@ -120,18 +109,20 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
 }
 
 void TTextForm::createActions() {
-  Drucken_ = MakeAction(this, "Drucken", QStringLiteral(":/icons/print.svg"),
-                        QKeySequence(Qt::CTRL | Qt::Key_P));
-  Speichern_ = MakeAction(this, "Speichern", QStringLiteral(":/icons/save.svg"),
-                          QKeySequence(Qt::CTRL | Qt::Key_S));
-  Schliessen_ = MakeAction(this, "Schliessen", QStringLiteral(":/icons/quit.svg"),
-                           QKeySequence(Qt::CTRL | Qt::Key_Q));
-  Symbolleiste_ = MakeAction(this, "Symbolleiste", QString(), QKeySequence());
+  Drucken_ = MakeAction(this, "Drucken", QKeySequence(Qt::CTRL | Qt::Key_P),
+                        QStringLiteral(":/icons/print.svg"));
+  Speichern_ = MakeAction(this, "Speichern", QKeySequence(Qt::CTRL | Qt::Key_S),
+                          QStringLiteral(":/icons/save.svg"));
+  Schliessen_ = MakeAction(this, "Schliessen", QKeySequence(Qt::CTRL | Qt::Key_Q),
+                           QStringLiteral(":/icons/quit.svg"));
+  Symbolleiste_ = MakeAction(this, "Symbolleiste");
   Symbolleiste_->setCheckable(true);
   Symbolleiste_->setChecked(true);
-  Schriftart_ = MakeAction(this, "Schriftart", QStringLiteral(":/icons/font.svg"),
-                           QKeySequence(Qt::Key_F4));
-  Inhalt_ = MakeAction(this, "Inhalt", QString(), QKeySequence(Qt::Key_F1));
+  Schriftart_ = MakeAction(this, "Schriftart", QKeySequence(Qt::Key_F4),
+                           QStringLiteral(":/icons/font.svg"));
+  Inhalt_ = MakeAction(this, "Inhalt", QKeySequence(Qt::Key_F1));
+  // The shortcuts work wherever the focus is in the window.
+  addActions({Drucken_, Speichern_, Schliessen_, Symbolleiste_, Schriftart_, Inhalt_});
 
   connect(Drucken_, &QAction::triggered, this, &TTextForm::DruckenClick);
   connect(Speichern_, &QAction::triggered, this, &TTextForm::SpeichernClick);
