@@ -1,5 +1,6 @@
 // brenvik-find: one search from the command line, the report on standard output.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +28,11 @@ using namespace brenvik;
 const char kHelp[] =
     "Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT\n"
     "\n"
-    "Searches every ATR and XFD disk image in FOLDER and in all folders below it\n"
-    "for Atari files whose name matches SEARCHTEXT, and prints the search report.\n"
+    "Searches every ATR, XFD, DCM, ATX and PRO disk image in FOLDER and in all\n"
+    "folders below it for Atari files whose name matches SEARCHTEXT, and prints\n"
+    "the search report. Images compressed with gzip (.atr.gz, .atz, .xfd.gz,\n"
+    ".xfz) and the images inside zip and 7z archives are searched too, named\n"
+    "ARCHIVE.ZIP/path/IMAGE.ATR.\n"
     "\n"
     "SEARCHTEXT is an Atari name in 8.3 form, NAME.EXT, in which * stands for any\n"
     "characters: DOS.SYS, *.COM, D*.*, *OS.*. It is checked and completed as the\n"
@@ -41,8 +45,9 @@ const char kHelp[] =
     "the base folder, then per folder with hits an empty line, the folder line\n"
     "(.../SUBFOLDER/) and one line per hit: image name, \":\", the path inside the\n"
     "image (sub-directories end in \">\") and the Atari name. Then come the images\n"
-    "skipped as SpartaDOS or other non-DOS 2 disks, and the images that could not\n"
-    "be read. File names are printed as their raw bytes.\n"
+    "skipped because their disk holds no file system Brenvik reads (DOS 1, 2, 2.5,\n"
+    "MyDOS, SpartaDOS, BW-DOS, SpartaDOS X, DOS 3, LiteDOS, DOS XE), and the images\n"
+    "that could not be read. File names are printed as their raw bytes.\n"
     "\n"
     "Options:\n"
     "  --lang de|en  language of the report and the messages (default en)\n"
@@ -53,8 +58,9 @@ const char kHelp[] =
     "Images are only read, never changed, and no file is written.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
-    "folder, SEARCHTEXT is refused or the arguments are wrong; 128 plus the\n"
-    "signal's number when SIGINT or SIGTERM stops the search (no report then).\n";
+    "folder, SEARCHTEXT is refused or the arguments are wrong; 1 when the report\n"
+    "could not be written; 128 plus the signal's number when SIGINT or SIGTERM\n"
+    "stops the search (no report then).\n";
 
 // Messages become lines on standard error; the list box is not shown.
 class ConsoleWindow : public HeadlessSearchWindow {
@@ -154,11 +160,24 @@ int main(int argc, char** argv) {
   if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.
+  // The first failed write (a full disk) ends the writing and the run fails.
+  int write_error = 0;
   ForEachReportLine(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT, main.WORK_DIR,
-                    state->language, [](const std::string& line) {
-                      std::fwrite(line.data(), 1, line.size(), stdout);
-                      std::fputc('\n', stdout);
+                    state->language, [&write_error](const std::string& line) {
+                      if (write_error != 0) return;
+                      errno = 0;
+                      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                          std::fputc('\n', stdout) == EOF) {
+                        write_error = errno != 0 ? errno : EIO;
+                      }
                     });
-  std::fflush(stdout);
+  errno = 0;
+  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
+  if (write_error == 0 && std::ferror(stdout)) write_error = EIO;
+  if (write_error != 0) {
+    PrintLine("brenvik-find: the report could not be written: " +
+              std::generic_category().message(write_error));
+    return 1;
+  }
   return 0;
 }

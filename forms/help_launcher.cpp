@@ -16,8 +16,13 @@ void ZEIGEHILFE(const ProgramState& state, Prompter& prompter, QWidget* parent) 
     prompter.ShowError(parent, QString::fromStdString(state.language.Text(TextTable::ERRMSG, 3)));
     return;
   }
-  // The viewer is started through the desktop, never through a shell.
-  prompter.OpenDocument(QString::fromStdString(path));
+  // The viewer is started through the desktop, never through a shell. Whether
+  // it can show the file is its own affair; that none could be started is ours.
+  const QString document = QString::fromStdString(path);
+  if (!prompter.OpenDocument(document)) {
+    prompter.ShowError(parent, QString::fromStdString(state.language.Text(TextTable::ERRMSG, 9)) +
+                                   QLatin1Char('\n') + document);
+  }
 }
 
 }  // namespace brenvik

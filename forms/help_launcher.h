@@ -9,7 +9,7 @@ class Prompter;
 struct ProgramState;
 
 // Opens STAMMPFAD + H_LAB 3 with the desktop's PDF viewer; a missing file
-// shows ERRMSG 3 in an error box.
+// shows ERRMSG 3 in an error box, a viewer that cannot be started ERRMSG 9.
 void ZEIGEHILFE(const ProgramState& state, Prompter& prompter, QWidget* parent);
 
 }  // namespace brenvik

@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QSvgRenderer>
 
+#include "forms/screen_fit.h"
+#include "forms/widget_helpers.h"
+
 namespace brenvik {
 
 namespace {
@@ -28,17 +31,6 @@ const QColor kSilver(192, 192, 192);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
-
-// Fonts are asked for by their design names; the later names are close
-// substitutes that Linux installs, so no text is drawn in a missing font.
-QFont PixelFont(const QStringList& families, int pixels, bool bold, bool italic) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  font.setItalic(italic);
-  return font;
-}
 
 QFont LogoFont() {
   QFont font = PixelFont({"Futura XBlk BT", "Futura", "DejaVu Sans", "Liberation Sans"}, 28,
@@ -145,7 +137,10 @@ void TInfoForm::FormCreate() {
   Label8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TInfoForm::FormActivate() { move(kScreenLeft, kScreenTop); }
+void TInfoForm::FormActivate() {
+  move(kScreenLeft, kScreenTop);
+  KeepOnScreen(*this);
+}
 
 void TInfoForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

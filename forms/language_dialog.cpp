@@ -8,6 +8,9 @@
 #include <QPushButton>
 
 #include "core/program_state.h"
+#include "forms/enter_presses_button.h"
+#include "forms/screen_fit.h"
+#include "forms/widget_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -17,13 +20,6 @@ constexpr int kHeight = 130;
 // The dialog opens this far right of and below the main window's corner.
 constexpr int kOffsetLeft = 200;
 constexpr int kOffsetTop = 50;
-
-QFont PixelFont(int pixels, bool bold) {
-  QFont font;
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
 
 }  // namespace
 
@@ -38,14 +34,14 @@ void TCfgForm::FormCreate() {
 
   Label1_ = new QLabel(this);
   Label1_->setObjectName("Label1");
-  Label1_->setFont(PixelFont(13, true));
+  Label1_->setFont(PixelFont({}, 13, true));
   Label1_->setGeometry(16, 19, 48, 17);
 
   ComboBox1_ = new QComboBox(this);
   ComboBox1_->setObjectName("ComboBox1");
   ComboBox1_->setEditable(true);
   ComboBox1_->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1_->setFont(PixelFont(13, false));
+  ComboBox1_->setFont(PixelFont({}, 13, false));
   ComboBox1_->setGeometry(16, 40, 212, 25);
 
   OkButton_ = new QPushButton(QStringLiteral("OK"), this);
@@ -56,10 +52,12 @@ void TCfgForm::FormCreate() {
   AbbrButton_->setObjectName("AbbrButton");
   AbbrButton_->setGeometry(136, 88, 92, 25);
 
-  // Neither button takes Enter as the dialog's default.
+  // Neither button takes Enter as the dialog's default; Enter presses the
+  // button that has the focus.
   for (QPushButton* button : {OkButton_, AbbrButton_}) {
     button->setAutoDefault(false);
     button->setDefault(false);
+    PressOnEnter(*button);
   }
   setTabOrder(AbbrButton_, ComboBox1_);
   setTabOrder(ComboBox1_, OkButton_);
@@ -88,6 +86,7 @@ void TCfgForm::FormActivate() {
   if (main_window_ != nullptr) {
     move(main_window_->pos() + QPoint(kOffsetLeft, kOffsetTop));
   }
+  KeepOnScreen(*this);
   SPRACHEEINSTELLEN();
 
   const Language& language = state_.language;

@@ -23,14 +23,17 @@
 #include "core/folders/enter_folder.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
+#include "core/settings/settings_file.h"
 #include "core/text/text_helpers.h"
+#include "forms/design_fonts.h"
 #include "forms/help_launcher.h"
 #include "forms/info_window.h"
 #include "forms/language_dialog.h"
 #include "forms/prompter.h"
 #include "forms/result_window.h"
+#include "forms/screen_fit.h"
 #include "forms/search_dialog.h"
-#include "lang/settings_file.h"
+#include "forms/widget_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -41,6 +44,8 @@ constexpr int kLeft = 20;
 constexpr int kTop = 20;
 // Hiding the toolbar takes this much off the window and moves the list up.
 constexpr int kToolbarStep = 35;
+// On a screen too low for the window the list gives up height, down to this.
+constexpr int kSmallestListHeight = 100;
 
 QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -48,15 +53,12 @@ QString FromBytes(const std::string& bytes) {
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-// FAMILIES: the designed face first, then its closest stand-in.
-QFont PixelFont(const QStringList& families, int pixels, bool bold) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(PathFromBytes(path), error);
 }
 
+// FAMILIES: the designed face first, then its closest stand-in.
 // "Arial Rounded MT Bold" is a bold face with Arial's widths; where it is
 // missing, bold Arial (or its metric twin) keeps the texts inside their places.
 QFont RoundedFont() {
@@ -107,12 +109,6 @@ void SetLabelText(QLabel* label, const QString& text) {
   label->adjustSize();
 }
 
-QAction* AddAction(QObject* parent, const char* name, const QKeySequence& shortcut = {}) {
-  auto* action = new QAction(parent);
-  action->setObjectName(name);
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-  return action;
-}
 
 }  // namespace
 
@@ -130,6 +126,9 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
 }
 
 void THauptForm::FormCreate() {
+  // Before the first label is made, so that it measures its text in the font
+  // it is drawn in.
+  MapDesignFontsToMetricTwins();
   setObjectName("HauptForm");
   setWindowTitle(QStringLiteral("Brenvik " BRENVIK_VERSION));
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
@@ -157,29 +156,55 @@ void THauptForm::FormCreate() {
   client_->setFixedSize(kClientWidth, kClientHeight);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   move(kLeft, kTop);
+  FitToScreen();
 
+  // The settings file lies in the home folder. When the process's current
+  // folder is gone (deleted while the program was started from it) there is
+  // no home folder, and an empty path would put the file into the root.
+  home_folder_readable_ = IsFolder(state_.folders.STAMMPFAD);
+  if (!home_folder_readable_) {
+    state_.language.INITSPRACHEN();  // the box comes before the first activation
+    QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
+    if (!state_.folders.STAMMPFAD.empty()) text += "\n" + FromBytes(state_.folders.STAMMPFAD);
+    prompter_.ShowError(this, text);
+    return;
+  }
   const SettingsOutcome outcome =
       ReadSettings(state_.folders.STAMMPFAD, main.WORK_DIR, state_.language);
   if (!outcome.ok) prompter_.ShowError(this, FromBytes(outcome.message));
 }
 
+void THauptForm::FitToScreen() {
+  const QRect place = FitIntoArea(pos(), size(), FrameMargins(*this), AvailableArea(*this));
+  // The window keeps its width; a screen too low for it takes height off the
+  // list, which scrolls.
+  const int shortfall = std::min(height() - place.height(), PcList_->height() - kSmallestListHeight);
+  if (shortfall > 0) {
+    PcList_->resize(PcList_->width(), PcList_->height() - shortfall);
+    ListenPanel_->resize(ListenPanel_->width(), ListenPanel_->height() - shortfall);
+    client_->setFixedHeight(client_->height() - shortfall);
+    setFixedHeight(height() - shortfall);
+  }
+  move(FitIntoArea(pos(), size(), FrameMargins(*this), AvailableArea(*this)).topLeft());
+}
+
 void THauptForm::createActions() {
-  MenuItemOpen_ = AddAction(this, "MenuItemOpen", QKeySequence(Qt::CTRL | Qt::Key_V));
+  MenuItemOpen_ = MakeAction(this, "MenuItemOpen", QKeySequence(Qt::CTRL | Qt::Key_V));
   MenuItemOpen_->setIcon(QIcon(QStringLiteral(":/icons/open_folder.svg")));
-  MenuItemBeenden_ = AddAction(this, "MenuItemBeenden", QKeySequence(Qt::CTRL | Qt::Key_Q));
+  MenuItemBeenden_ = MakeAction(this, "MenuItemBeenden", QKeySequence(Qt::CTRL | Qt::Key_Q));
   MenuItemBeenden_->setIcon(QIcon(QStringLiteral(":/icons/quit.svg")));
-  MenuItemSymbolleiste_ = AddAction(this, "MenuItemSymbolleiste");
+  MenuItemSymbolleiste_ = MakeAction(this, "MenuItemSymbolleiste");
   MenuItemSymbolleiste_->setCheckable(true);
-  MenuItemSprache_ = AddAction(this, "MenuItemSprache");
-  MenuItemFind_ = AddAction(this, "MenuItemFind", QKeySequence(Qt::CTRL | Qt::Key_F));
+  MenuItemSprache_ = MakeAction(this, "MenuItemSprache");
+  MenuItemFind_ = MakeAction(this, "MenuItemFind", QKeySequence(Qt::CTRL | Qt::Key_F));
   MenuItemFind_->setIcon(QIcon(QStringLiteral(":/icons/search.svg")));
-  MenuItemAnzeigen_ = AddAction(this, "MenuItemAnzeigen", QKeySequence(Qt::CTRL | Qt::Key_A));
+  MenuItemAnzeigen_ = MakeAction(this, "MenuItemAnzeigen", QKeySequence(Qt::CTRL | Qt::Key_A));
   QIcon show_results(QStringLiteral(":/icons/show_results.svg"));
   show_results.addFile(QStringLiteral(":/icons/show_results_disabled.svg"), QSize(),
                        QIcon::Disabled);
   MenuItemAnzeigen_->setIcon(show_results);
-  MenuItemHelp_ = AddAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
-  MenuItemInfo_ = AddAction(this, "MenuItemInfo");
+  MenuItemHelp_ = MakeAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
+  MenuItemInfo_ = MakeAction(this, "MenuItemInfo");
   // The pictures belong to the tool buttons; the menu shows captions only.
   for (QAction* action : {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_}) {
     action->setIconVisibleInMenu(false);
@@ -318,6 +343,7 @@ void THauptForm::FormActivate() {
     main.WORK_DIR.clear();
     main.LabelPcDirectory.clear();
     SetFolderLabel(main.LabelPcDirectory);
+    EnableFindCommand(false);  // until a folder is chosen
     return;
   }
   EnableFindCommand(true);
@@ -340,6 +366,8 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemHilfe_->setTitle(menu(10));
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
+  // Qt's boxes and dialogs speak the language the windows speak.
+  qt_texts_.Use(language.SPX() == kEnglish ? "en" : "de");
   // The tool buttons show their action's tool tip as their hint.
   MenuItemBeenden_->setToolTip(hint(1));
   MenuItemOpen_->setToolTip(hint(2));
@@ -354,9 +382,11 @@ void THauptForm::MenuItemOpenClick() {
   main.FUND = 0;
   SetSearchTextLabel(std::string());
   SetHitCountLabel(ZKZAHL(main.FUND));
-  EnableFindCommand(true);
   MenuItemAnzeigen_->setEnabled(false);
   main.PLIST_LN = CHOSEDIR();
+  // Without a work folder (none yet, or the chooser was cancelled while there
+  // was none) there is nothing to search.
+  EnableFindCommand(!main.WORK_DIR.empty());
   if (PcList_->currentRow() >= 0) PcList_->setFocus();
 }
 
@@ -364,12 +394,15 @@ std::int32_t THauptForm::CHOSEDIR() {
   MainWindowState& main = state_.main;
   bool CANCEL = false;
   std::string DIRECTORY;
-  const QString chosen = prompter_.ChooseFolder(this);
+  // The chooser opens at the work folder, or at the home folder while there is none.
+  const std::string& start = main.WORK_DIR.empty() ? state_.folders.STAMMPFAD : main.WORK_DIR;
+  const QString chosen = prompter_.ChooseFolder(this, FromBytes(start));
   if (!chosen.isEmpty()) {
     DIRECTORY = WithTrailingSeparator(QFile::encodeName(chosen).toStdString());
   } else {
-    // A cancelled chooser keeps the folder the label shows.
-    DIRECTORY = main.LabelPcDirectory + kPathSeparator;
+    // A cancelled chooser keeps the work folder, and keeps having none.
+    if (main.WORK_DIR.empty()) return main.PLIST_LN;
+    DIRECTORY = main.WORK_DIR;
     CANCEL = true;
   }
   const std::int32_t LISTLN = EnterFolder(main, state_.images, DIRECTORY);
@@ -452,8 +485,14 @@ void THauptForm::MenuItemFindClick() {
     return;
   }
   // The work folder may have vanished while the dialog was open; the
-  // activation has then forgotten it and there is nothing to search.
-  if (main.WORK_DIR.empty()) return;
+  // activation has then forgotten it and there is nothing to search. The
+  // earlier results go, so that no report of them shows under the new text.
+  if (main.WORK_DIR.empty()) {
+    state_.results.Release();
+    MenuItemAnzeigen_->setEnabled(false);
+    SetSearchTextLabel(std::string());
+    return;
+  }
 
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -493,8 +532,11 @@ void THauptForm::MenuItemBeendenClick() {
     FormActivate();
     return;
   }
-  const SettingsOutcome outcome = WriteSettings(
-      state_.folders.STAMMPFAD, state_.main.WORK_DIR, state_.language.SPRACHE());
+  // Without a home folder there is no place for the settings file.
+  const SettingsOutcome outcome =
+      home_folder_readable_ ? WriteSettings(state_.folders.STAMMPFAD, state_.main.WORK_DIR,
+                                            state_.language.SPRACHE())
+                            : SettingsOutcome();
   if (!outcome.ok) {
     prompter_.ShowError(this, FromBytes(outcome.message));
     FormActivate();

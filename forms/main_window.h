@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/search/search_run.h"
+#include "forms/qt_translations.h"
 
 class QAction;
 class QCloseEvent;
@@ -74,6 +75,9 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void createMenu();
   void createToolBar();
   void createListPanel();
+  // Moves the window into the screen's available area; on a screen too low
+  // for it, the list becomes shorter.
+  void FitToScreen();
 
   std::int32_t CHOSEDIR();
   void NEWCHILD();
@@ -94,6 +98,10 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   TTextForm* TextForm_ = nullptr;
   TInfoForm* InfoForm_ = nullptr;
   TCfgForm* CfgForm_ = nullptr;
+  // False when the home folder (the current folder at start) is not an
+  // existing folder: then no settings file is read or written.
+  bool home_folder_readable_ = true;
+  QtTranslations qt_texts_;
 
   QMenu* MenuItemDatei_ = nullptr;
   QMenu* MenuItemAnsicht_ = nullptr;

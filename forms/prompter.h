@@ -24,8 +24,8 @@ class Prompter {
   // Warning box with Yes and No; true for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
 
-  // Folder chooser without title or start folder; empty when cancelled.
-  virtual QString ChooseFolder(QWidget* parent) = 0;
+  // Folder chooser without title, opening at START_FOLDER; empty when cancelled.
+  virtual QString ChooseFolder(QWidget* parent, const QString& start_folder) = 0;
   // Save dialog starting with SUGGESTED_PATH (folder and name), one filter
   // (e.g. "Text (*.txt)"), DEFAULT_SUFFIX added to a name typed without one,
   // asking before an existing file is replaced. Empty when cancelled.

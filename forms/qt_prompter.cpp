@@ -1,5 +1,6 @@
 #include "forms/qt_prompter.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,22 +11,39 @@
 #include <QUrl>
 
 namespace brenvik {
+namespace {
+
+// Qt translates these texts for its error message window, with a colon after
+// them; a caption goes without. Untranslated (English), the plain caption is
+// kept.
+QString QtErrorMessageText(const char* source, const char* english) {
+  QString text = QCoreApplication::translate("QErrorMessage", source);
+  if (text == QLatin1String(source)) return QLatin1String(english);
+  if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+  return text.trimmed();
+}
+
+}  // namespace
+
+QString ErrorCaption() { return QtErrorMessageText("Critical Error:", "Error"); }
+
+QString WarningCaption() { return QtErrorMessageText("Warning:", "Warning"); }
 
 void QtPrompter::ShowError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QObject::tr("Error"), text, QMessageBox::Ok);
+  QMessageBox::critical(parent, ErrorCaption(), text, QMessageBox::Ok);
 }
 
 void QtPrompter::ShowWarning(QWidget* parent, const QString& text) {
-  QMessageBox::warning(parent, QObject::tr("Warning"), text, QMessageBox::Ok);
+  QMessageBox::warning(parent, WarningCaption(), text, QMessageBox::Ok);
 }
 
 bool QtPrompter::AskYesNo(QWidget* parent, const QString& text) {
-  return QMessageBox::warning(parent, QObject::tr("Warning"), text,
+  return QMessageBox::warning(parent, WarningCaption(), text,
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString QtPrompter::ChooseFolder(QWidget* parent) {
-  return QFileDialog::getExistingDirectory(parent, QString(), QString());
+QString QtPrompter::ChooseFolder(QWidget* parent, const QString& start_folder) {
+  return QFileDialog::getExistingDirectory(parent, QString(), start_folder);
 }
 
 QString QtPrompter::ChooseSaveFile(QWidget* parent, const QString& suggested_path,

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHideEvent>
 #include <QIcon>
@@ -24,6 +26,8 @@
 #include "forms/help_launcher.h"
 #include "forms/prompter.h"
 #include "forms/report_printer.h"
+#include "forms/screen_fit.h"
+#include "forms/widget_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -35,15 +39,6 @@ QString TableText(const ProgramState& state, TextTable table, int k) {
   return QString::fromStdString(state.language.Text(table, k));
 }
 
-QAction* MakeAction(QWidget* owner, const char* name, const QString& icon,
-                    const QKeySequence& shortcut) {
-  auto* action = new QAction(owner);
-  action->setObjectName(QString::fromLatin1(name));
-  if (!icon.isEmpty()) action->setIcon(QIcon(icon));
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-  owner->addAction(action);  // the shortcut works wherever the focus is in the window
-  return action;
-}
 
 QToolButton* MakeToolButton(QWidget* panel, const char* name, QAction* action, int x) {
   auto* button = new QToolButton(panel);
@@ -57,6 +52,17 @@ QToolButton* MakeToolButton(QWidget* panel, const char* name, QAction* action, i
   return button;
 }
 
+// The face the text is drawn in, not the face asked for: a font dialog given a
+// design name that is not installed finds no such entry in its list and falls
+// back to its own default, which OK would then hand back.
+QFont FontInUse(const QFont& asked) {
+  const QFontInfo info(asked);
+  QFont font(info.family(), info.pointSize(), info.weight(), info.italic());
+  font.setUnderline(asked.underline());
+  font.setStrikeOut(asked.strikeOut());
+  return font;
+}
+
 }  // namespace
 
 TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_window)
@@ -65,7 +71,8 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(true);
+  // No size grip: it would lie over the scroll bar's down arrow. The window is
+  // resized at its frame.
 
   createActions();
   createMenu();
@@ -102,18 +109,20 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
 }
 
 void TTextForm::createActions() {
-  Drucken_ = MakeAction(this, "Drucken", QStringLiteral(":/icons/print.svg"),
-                        QKeySequence(Qt::CTRL | Qt::Key_P));
-  Speichern_ = MakeAction(this, "Speichern", QStringLiteral(":/icons/save.svg"),
-                          QKeySequence(Qt::CTRL | Qt::Key_S));
-  Schliessen_ = MakeAction(this, "Schliessen", QStringLiteral(":/icons/quit.svg"),
-                           QKeySequence(Qt::CTRL | Qt::Key_Q));
-  Symbolleiste_ = MakeAction(this, "Symbolleiste", QString(), QKeySequence());
+  Drucken_ = MakeAction(this, "Drucken", QKeySequence(Qt::CTRL | Qt::Key_P),
+                        QStringLiteral(":/icons/print.svg"));
+  Speichern_ = MakeAction(this, "Speichern", QKeySequence(Qt::CTRL | Qt::Key_S),
+                          QStringLiteral(":/icons/save.svg"));
+  Schliessen_ = MakeAction(this, "Schliessen", QKeySequence(Qt::CTRL | Qt::Key_Q),
+                           QStringLiteral(":/icons/quit.svg"));
+  Symbolleiste_ = MakeAction(this, "Symbolleiste");
   Symbolleiste_->setCheckable(true);
   Symbolleiste_->setChecked(true);
-  Schriftart_ = MakeAction(this, "Schriftart", QStringLiteral(":/icons/font.svg"),
-                           QKeySequence(Qt::Key_F4));
-  Inhalt_ = MakeAction(this, "Inhalt", QString(), QKeySequence(Qt::Key_F1));
+  Schriftart_ = MakeAction(this, "Schriftart", QKeySequence(Qt::Key_F4),
+                           QStringLiteral(":/icons/font.svg"));
+  Inhalt_ = MakeAction(this, "Inhalt", QKeySequence(Qt::Key_F1));
+  // The shortcuts work wherever the focus is in the window.
+  addActions({Drucken_, Speichern_, Schliessen_, Symbolleiste_, Schriftart_, Inhalt_});
 
   connect(Drucken_, &QAction::triggered, this, &TTextForm::DruckenClick);
   connect(Speichern_, &QAction::triggered, this, &TTextForm::SpeichernClick);
@@ -165,6 +174,7 @@ void TTextForm::createToolBar() {
 void TTextForm::FormActivate() {
   resize(850, 600);
   if (main_window_ != nullptr) move(main_window_->pos() + QPoint(50, 20));
+  KeepOnScreen(*this);
   QFont font = TextFeld_->font();
   font.setFamily(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
@@ -276,22 +286,26 @@ void TTextForm::SpeichernClick() {
     bytes.append("\r\n");
   }
   // Written to a temporary file that replaces the target only when complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    prompter_.ShowError(this, file.errorString());
-    return;
+  // The write and the flush are checked before the commit, since the commit
+  // does not see bytes that were buffered but never reached the disk.
+  bool saved = false;
+  QString error;
+  {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
+      saved = file.commit();
+    }
+    if (!saved) {
+      error = file.errorString();
+      file.cancelWriting();
+    }
   }
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    prompter_.ShowError(this, error);
-    return;
-  }
-  if (!file.commit()) prompter_.ShowError(this, file.errorString());
+  // Shown once the temporary file is gone; the message names the file.
+  if (!saved) prompter_.ShowError(this, error + QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
 void TTextForm::SchriftartClick() {
-  const std::optional<QFont> font = prompter_.ChooseFont(this, TextFeld_->font());
+  const std::optional<QFont> font = prompter_.ChooseFont(this, FontInUse(TextFeld_->font()));
   if (font) TextFeld_->setFont(*font);
 }
 
@@ -301,6 +315,7 @@ void TTextForm::SymbolleisteClick() {
   Symbolleiste_->setChecked(show);
   IconLeiste_->setVisible(show);
   resize(width(), height() + (show ? kToolBarToggleStep : -kToolBarToggleStep));
+  KeepOnScreen(*this);
 }
 
 void TTextForm::SchliessenClick() { close(); }

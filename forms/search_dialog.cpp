@@ -13,6 +13,8 @@
 
 #include "core/program_state.h"
 #include "core/search/search_text.h"
+#include "forms/enter_presses_button.h"
+#include "forms/screen_fit.h"
 #include "forms/prompter.h"
 
 namespace brenvik {
@@ -41,7 +43,8 @@ TFindForm::TFindForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   edit_font.setPixelSize(15);
   EditFind_->setFont(edit_font);
 
-  // Neither button is a default button: Enter and Escape do nothing of their own.
+  // Neither button is a default button: Enter in the field and Escape do
+  // nothing of their own; Enter on a button that has the focus presses it.
   FindButton_ = new QPushButton(this);
   FindButton_->setObjectName(QStringLiteral("FindButton"));
   FindButton_->setGeometry(15, 77, 75, 25);
@@ -51,6 +54,8 @@ TFindForm::TFindForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   AbbrButton_->setObjectName(QStringLiteral("AbbrButton"));
   AbbrButton_->setGeometry(192, 77, 75, 25);
   AbbrButton_->setAutoDefault(false);
+  PressOnEnter(*FindButton_);
+  PressOnEnter(*AbbrButton_);
 
   StaticText1_->setFocusPolicy(Qt::NoFocus);
   setTabOrder(EditFind_, FindButton_);
@@ -71,6 +76,7 @@ void TFindForm::FormCreate() {
 
 void TFindForm::FormActivate() {
   if (main_window_ != nullptr) move(main_window_->pos() + QPoint(200, 50));
+  KeepOnScreen(*this);
   EditFind_->clear();
   EditFindChange();  // also when the field was empty already
   SUCHTEXT_.clear();

@@ -108,6 +108,7 @@ void Language::INITSPRACHEN() {
           {"Suchen", "Find"},
           {"Abbruch", "Cancel"},
           {"Suche Atari-Files", "Find Atari files"},
+          {"Suche abgebrochen", "Search cancelled"},
       },
       10);
   tables_[static_cast<int>(TextTable::F_MSG)] = Table(
@@ -132,6 +133,9 @@ void Language::INITSPRACHEN() {
           {"verschlüsselt", "encrypted"},
           {"Packverfahren nicht unterstützt", "compression method not supported"},
           {"Abbild zu groß", "image too large"},
+          {"Programmordner nicht lesbar, Einstellungen werden nicht gespeichert",
+           "Program folder not readable, settings are not saved"},
+          {"PDF-Betrachter konnte nicht gestartet werden", "PDF viewer could not be started"},
       },
       10);
 }

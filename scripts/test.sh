@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test without a display:
-# once in the normal build, and the core tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# once in the normal build, the core tests once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the tests of the reader threads under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,3 +15,9 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENVIK_SANITIZ
   -DBRENVIK_GUI=OFF -DBRENVIK_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j2
 (cd build-sanitize && ctest --output-on-failure -j2 --timeout 300)
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVIK_TSAN=ON \
+  -DBRENVIK_GUI=OFF -DBRENVIK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j2 --target brenvik_core_tests
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -j2 --timeout 300 -R "ReaderPool|ParallelSearch|SearchRunTest|SearchProgressRecorder")

@@ -23,11 +23,21 @@ std::vector<PFILES> ListImages(const std::string& DIR) {
     }
   }
   // Image groups take no attribute test: hidden and read-only images are listed,
-  // and so is a folder whose name happens to match the mask.
-  for (const char* extension : {"ATR", "XFD", "DCM", "ATX", "PRO"}) {
+  // and so is a folder whose name happens to match a mask. A group of several
+  // masks keeps the listing's order among all of them.
+  const std::vector<std::vector<std::string>> groups = {
+      {"ATR"}, {"XFD"}, {"DCM"}, {"ATX"}, {"PRO"},
+      {"ATR.GZ", "ATZ", "XFD.GZ", "XFZ"},  // gzip-compressed images
+      {"ZIP", "7Z"},                        // archives
+  };
+  for (const std::vector<std::string>& extensions : groups) {
     for (const FolderEntry& entry : entries) {
-      if (entry.name != ".." && MatchesExtensionMask(entry.name, extension)) {
-        listed.push_back({entry.name, entry.size});
+      if (entry.name == "..") continue;
+      for (const std::string& extension : extensions) {
+        if (MatchesExtensionMask(entry.name, extension)) {
+          listed.push_back({entry.name, entry.size});
+          break;
+        }
       }
     }
   }

@@ -1,4 +1,5 @@
-// The image list of one PC folder: its sub-folders, ATR and XFD images.
+// The image list of one PC folder: its sub-folders, disk images, gzip-compressed
+// images and archives.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@ class ImageList {
   void PPUFFERCLEAR() { pliste_.clear(); }
 
   // Appends the entries of DIR (a path ending in the separator): folders in
-  // brackets, then "*.ATR" files, then "*.XFD" files. Returns the count.
+  // brackets, then "*.ATR", "*.XFD", "*.DCM", "*.ATX" and "*.PRO" files, then
+  // gzip-compressed images ("*.ATR.GZ", "*.ATZ", "*.XFD.GZ", "*.XFZ"), then
+  // archives ("*.ZIP", "*.7Z"). Returns the count.
   std::int32_t GETPCLISTE(const std::string& DIR);
 
   // Appends entries listed earlier by ListImages. Returns the count.

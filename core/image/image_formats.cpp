@@ -95,4 +95,18 @@ OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::
   return OpenXfd(source);
 }
 
+bool HasDiskImageExtension(const std::string& name) {
+  for (const ImageFormat& format : kFormats) {
+    if (MatchesExtensionMask(name, format.extension)) return true;
+  }
+  return false;
+}
+
+bool RecognisedByContent(const std::vector<unsigned char>& head, std::int64_t size) {
+  for (const ImageFormat& format : kFormats) {
+    if (format.recognises(head, size)) return true;
+  }
+  return false;
+}
+
 }  // namespace brenvik

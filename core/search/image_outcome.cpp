@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/fs/file_systems.h"
+#include "core/image/archive_reader.h"
 #include "core/image/byte_source.h"
 #include "core/image/image_formats.h"
 #include "core/text/file_names.h"
@@ -19,6 +20,28 @@ ImageOutcome IoFailure(const std::string& name, const std::string& path, int err
   outcome.grade = ImageGrade::kIoError;
   outcome.io_code = IoCodeFromErrno(error);
   return outcome;
+}
+
+// One outcome for each disk image of the container SOURCE (named NAME on the
+// lists, at PATH); a container without any is named among the unreadable images.
+void ExamineContainer(ByteSource& source, const std::string& name, const std::string& path,
+                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+  const std::size_t before = out.size();
+  ReadContainer(
+      source, name,
+      [&](ArchiveItem item) {
+        const std::string inside = item.inner_path.empty() ? "" : "/" + item.inner_path;
+        out.push_back(ExamineDisk(std::move(item.image), name + inside, path + inside, stop));
+      },
+      stop);
+  const bool stopped = stop != nullptr && stop->load(std::memory_order_relaxed);
+  if (out.size() == before && !stopped) {
+    ImageOutcome none;
+    none.name = name;
+    none.path = path;
+    none.grade = ImageGrade::kRejected;
+    out.push_back(std::move(none));
+  }
 }
 
 }  // namespace
@@ -73,6 +96,11 @@ void ExamineImageFile(const std::string& folder_label, const PFILES& image,
   auto source = std::make_shared<FileByteSource>(path);
   if (source->error() != 0) {
     out.push_back(IoFailure(image.NAME, path, source->error()));
+    return;
+  }
+  // A gzip, zip or 7z file is known by its first bytes, whatever its name.
+  if (LooksLikeContainer(source->Head())) {
+    ExamineContainer(*source, image.NAME, path, out, stop);
     return;
   }
   out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));

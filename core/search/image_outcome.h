@@ -35,7 +35,9 @@ struct ImageOutcome {
 ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
                          const std::atomic<bool>* stop = nullptr);
 
-// Opens the image file IMAGE of the folder FOLDER_LABEL and appends its outcome to OUT.
+// Opens the image file IMAGE of the folder FOLDER_LABEL and appends its outcome
+// to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file
+// holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
 void ExamineImageFile(const std::string& folder_label, const PFILES& image,
                       std::vector<ImageOutcome>& out, const std::atomic<bool>* stop = nullptr);
 

@@ -10,6 +10,7 @@ void ForEachReportLine(const ResultLists& lists, std::int64_t IMGCNT, std::int64
                        const std::function<void(const std::string&)>& emit) {
   auto T_MSG = [&](int k) -> const std::string& { return language.Text(TextTable::T_MSG, k); };
   const std::string empty;
+  if (lists.cancelled) emit(language.Text(TextTable::F_LAB, 5));
   emit(T_MSG(1) + SUCHTEXT);
   emit(T_MSG(2) + ZKZAHL(IMGCNT));
   emit(T_MSG(3) + ZKZAHL(FUND));

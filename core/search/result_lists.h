@@ -10,6 +10,7 @@ struct ResultLists {
   std::vector<std::string> RLISTE;    // hit lines, with empty lines and folder lines
   std::vector<std::string> EXCLISTE;  // images with no file system the search reads
   std::vector<std::string> ERRLISTE;  // images that could not be read
+  bool cancelled = false;             // the search was cancelled: the lists are partial
 
   // Creates the three lists anew, empty.
   void LISTENINIT() { Release(); }
@@ -19,6 +20,7 @@ struct ResultLists {
     std::vector<std::string>().swap(RLISTE);
     std::vector<std::string>().swap(EXCLISTE);
     std::vector<std::string>().swap(ERRLISTE);
+    cancelled = false;
   }
 };
 

@@ -24,7 +24,14 @@ bool IsReady(const Future& future) {
 
 SearchRun::SearchRun(ProgramState& state, SearchRunWindow& window,
                      const std::atomic<bool>* cancel, std::size_t threads)
-    : state_(state), window_(window), cancel_(cancel), threads_(threads) {}
+    : state_(state),
+      window_(window),
+      cancel_(cancel),
+      threads_(threads),
+      examiner_([](const std::string& folder_label, const PFILES& image,
+                   std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+        ExamineImageFile(folder_label, image, out, stop);
+      }) {}
 
 SearchRun::~SearchRun() = default;
 
@@ -93,6 +100,7 @@ void SearchRun::Run() {
   }
   in_flight_.clear();
   pool_.reset();  // the readers end here, a cancelled run's too
+  state_.results.cancelled = cancelled_;
   if (plans_.size() <= 1 && !cancelled_) return;  // no folder below: the run stays here
 
   EnterFolder(main, state_.images, WDIR);
@@ -129,9 +137,9 @@ void SearchRun::ReadAhead() {
       const std::atomic<bool>* stop = &pool_->stop_flag();
       in_flight_.push_back(
           {next_folder_, next_image_,
-           pool_->Submit<std::vector<ImageOutcome>>([label, image, stop] {
+           pool_->Submit<std::vector<ImageOutcome>>([this, label, image, stop] {
              std::vector<ImageOutcome> outcomes;
-             ExamineImageFile(label, image, outcomes, stop);
+             examiner_(label, image, outcomes, stop);
              return outcomes;
            })});
     }

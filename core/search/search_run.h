@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -64,6 +65,13 @@ class SearchRun {
   // True when the last Run ended because it was cancelled.
   bool cancelled() const { return cancelled_; }
 
+  // How a reader examines one image file; ExamineImageFile unless a test
+  // puts a slow or counting one in its place. Called on the reader threads.
+  using ImageExaminer = std::function<void(const std::string& folder_label, const PFILES& image,
+                                           std::vector<ImageOutcome>& out,
+                                           const std::atomic<bool>* stop)>;
+  void set_examiner(ImageExaminer examiner) { examiner_ = std::move(examiner); }
+
   // Images opened and walked ahead of the run at most.
   static constexpr std::size_t kImagesInFlight = 32;
   // Folder listings read ahead at most.
@@ -98,6 +106,7 @@ class SearchRun {
   const std::atomic<bool>* cancel_;
   std::size_t threads_;
   std::unique_ptr<ReaderPool> pool_;
+  ImageExaminer examiner_;
   bool cancelled_ = false;
 
   std::vector<FolderPlan> plans_;

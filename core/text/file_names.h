@@ -17,7 +17,8 @@ constexpr char kPathSeparator = '/';
 std::string BytesFromPath(const std::filesystem::path& path);
 std::filesystem::path PathFromBytes(const std::string& bytes);
 
-// A folder path as the program keeps it: absolute form, ending in the separator.
+// FOLDER ending in the separator (one is added when missing); the path is
+// otherwise left as it is.
 std::string WithTrailingSeparator(std::string folder);
 
 }  // namespace brenvik

@@ -45,12 +45,14 @@ std::string ReadText(const fs::path& path) {
 
 class FindProgramTest : public ::testing::Test {
  protected:
-  Outcome Run(const std::string& arguments) {
+  // Standard output goes to OUTPUT when given; out then stays empty.
+  Outcome Run(const std::string& arguments, const std::string& output = "") {
     const fs::path out = scratch.path() / "out";
     const fs::path err = scratch.path() / "err";
     const std::string command = "TMPDIR=" + Quote(temp.path().string()) + " " +
                                 Quote(BRENVIK_FIND_PROGRAM) + " " + arguments + " >" +
-                                Quote(out.string()) + " 2>" + Quote(err.string());
+                                Quote(output.empty() ? out.string() : output) + " 2>" +
+                                Quote(err.string());
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -120,6 +122,42 @@ TEST_F(FindProgramTest, RelativeFolderBecomesAbsolute) {
             std::string::npos)
       << outcome.out;
 }
+
+#ifndef _WIN32
+// A report that cannot be written (here to /dev/full, as on a full disk) is an
+// error, whether it fails at the final flush or on the way.
+TEST_F(FindProgramTest, ReportThatCannotBeWrittenExitsWithOne) {
+  struct Case {
+    const char* folder;
+    int images;
+    int files_per_image;
+    bool beyond_buffer;  // larger than a 4 KiB output buffer
+  };
+  const Case cases[] = {
+      {"small report", 1, 1, false},  // fails at the final flush
+      {"large report", 8, 64, true},  // fails on the way
+  };
+  for (const Case& c : cases) {
+    DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+    for (int file = 0; file < c.files_per_image; ++file) {
+      disk.RootFile("F" + std::to_string(file), "COM");
+    }
+    for (int image = 0; image < c.images; ++image) {
+      images.Write(std::string(c.folder) + "/IMAGE" + std::to_string(image) + ".ATR", disk.Atr());
+    }
+    const std::string folder = Quote((images.path() / c.folder).string());
+    const Outcome written = Run(folder + " '*.COM'");
+    ASSERT_EQ(written.status, 0) << c.folder;
+    ASSERT_EQ(written.out.size() > 4096, c.beyond_buffer) << c.folder;
+
+    const Outcome outcome = Run(folder + " '*.COM'", "/dev/full");
+    EXPECT_EQ(outcome.status, 1) << c.folder;
+    EXPECT_EQ(outcome.err,
+              "brenvik-find: the report could not be written: No space left on device\n")
+        << c.folder;
+  }
+}
+#endif
 
 TEST_F(FindProgramTest, RefusesWhatTheDialogRefuses) {
   struct Case { std::string arguments; std::string message; };

@@ -66,8 +66,23 @@ struct Search {
   void Run() {
     state->images.PPUFFERCLEAR();
     state->main.PLIST_LN = state->images.GETPCLISTE(state->main.WORK_DIR);
-    SearchRun(*state, window).Run();
+    SearchRun run(*state, window, nullptr, threads);
+    if (before_first_image) {
+      // Runs once, on the one reader, after the folder was listed and
+      // before any of its images is read.
+      run.set_examiner([this, done = false](const std::string& label, const PFILES& image,
+                                            std::vector<ImageOutcome>& out,
+                                            const std::atomic<bool>* stop) mutable {
+        if (!done) before_first_image();
+        done = true;
+        ExamineImageFile(label, image, out, stop);
+      });
+    }
+    run.Run();
   }
+
+  std::size_t threads = ReaderPool::kDefaultThreads;
+  std::function<void()> before_first_image;
 
   // The hit lines alone, without the empty lines and folder lines.
   std::vector<std::string> Hits() const {
@@ -266,9 +281,10 @@ TEST(HostileFolders, ImagesChangedBetweenListingAndLoading) {
   tree.Write("SUB/F.ATR", ImageHolding("F"));
 
   Search search(tree.Folder());
+  search.threads = 1;  // one reader: none of the images is read before the change
   const fs::path sub = tree.path() / "SUB";
   bool changed = false;
-  search.window.on_list = [&](const std::vector<std::string>&) {
+  search.before_first_image = [&]() {
     if (changed) return;
     changed = true;
     fs::remove(sub / "A.ATR");                                      // removed

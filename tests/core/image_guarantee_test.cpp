@@ -16,6 +16,7 @@
 #include "core/program_state.h"
 #include "core/search/search_run.h"
 #include "core/text/text_helpers.h"
+#include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/sample_images.h"
@@ -102,6 +103,14 @@ TEST(ImageGuarantee, EveryImageStaysByteIdenticalWithItsTimes) {
   Bytes cut = beyond.Atr();
   cut.resize(cut.size() - 64);
   tree.Write("DAMAGED/CUT.ATR", cut);
+  // Archives and gzip files, whole, nested and cut short.
+  const Bytes first = testing::SampleImages().front().bytes;
+  const Bytes zip = testing::ZipArchive({{"IN/A.ATR", first}, {"B.ATR.GZ", testing::GzipFile({"", first})}});
+  tree.Write("ARCHIVES/GAMES.ZIP", zip);
+  tree.Write("ARCHIVES/GAMES.7Z", testing::SevenZipArchive({{"A.ATR", first}, {"GAMES.ZIP", zip}}));
+  tree.Write("ARCHIVES/GAME.ATZ", testing::GzipFile({"game.atr", first}));
+  tree.Write("ARCHIVES/CUT.ZIP", Bytes(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(zip.size() / 2)));
+  tree.Write("ARCHIVES/LOCKED.ZIP", testing::ZipArchive({{"A.ATR", first}}, "secret"));
   // Images the user may not write and a folder the user may not write.
   tree.Write("READONLY/LOCKED.ATR", testing::SampleImages().front().bytes);
   fs::permissions(tree.path() / "READONLY" / "LOCKED.ATR", fs::perms::owner_read, fs::perm_options::replace);

@@ -42,6 +42,23 @@ TEST(ImageList, FoldersThenAtrThenXfdEachSortedWithoutRegardToCase) {
                                       "b.atr", "DISKS.ATR", "Zork.ATR", "A.XFD"}));
 }
 
+// After ATR and XFD come DCM, ATX and PRO images, then gzip-compressed images,
+// then archives: each group in the listing's order, whatever the case.
+TEST(ImageList, CompressedImagesAndArchivesFollowTheDiskImages) {
+  testing::TempFolder folder;
+  for (const char* name :
+       {"b.zip", "A.7Z", "c.xfz", "D.ATR.GZ", "e.atz", "F.xfd.gz", "G.PRO", "h.atx", "I.DCM",
+        "J.XFD", "K.ATR", "L.GZ", "M.TAR.GZ", "N.RAR", "O.ATR.ZIP", "P.ZIP.GZ"}) {
+    folder.Write(name, Bytes(1));
+  }
+  ImageList list;
+  EXPECT_EQ(list.GETPCLISTE(folder.Folder()), 13);
+  EXPECT_EQ(Names(list.PLISTE()),
+            (std::vector<std::string>{"[..]", "K.ATR", "J.XFD", "I.DCM", "h.atx", "G.PRO",
+                                      "c.xfz", "D.ATR.GZ", "e.atz", "F.xfd.gz", "A.7Z", "b.zip",
+                                      "O.ATR.ZIP"}));
+}
+
 TEST(ImageList, MissingFolderGivesNothing) {
   ImageList list;
   EXPECT_EQ(list.GETPCLISTE("/no/such/folder/"), 0);

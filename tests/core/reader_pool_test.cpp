@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "core/program_state.h"
+#include "core/search/report_lines.h"
+#include "core/search/search_progress.h"
 #include "core/search/search_run.h"
 #include "core/text/file_names.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -149,6 +151,12 @@ class CancellingWindow : public testing::RecordingWindow {
 TEST(ParallelSearch, ACancelledSearchStopsItsReadersAndKeepsWhatItFound) {
   TempFolder tree;
   WriteTree(tree, 8, 25);
+  {
+    // A first pool lets run-time helpers (a sanitizer's own thread) start
+    // before the threads are counted.
+    ReaderPool warm_up(1);
+    warm_up.Submit<int>([] { return 0; }).get();
+  }
   const int threads_before = ThreadsOfThisProcess();
   std::atomic<bool> cancel{false};
   SearchOf search(tree.Folder());
@@ -185,6 +193,55 @@ TEST(ParallelSearch, AHugeSparseImageIsSearchedQuicklyWithoutWritingAnything) {
   EXPECT_LT(took, std::chrono::milliseconds(500));
   EXPECT_TRUE(fs::is_empty(home.path()));
   EXPECT_EQ(std::distance(fs::directory_iterator(tree.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ParallelSearch, ACancelledSearchSaysSoInItsReportsFirstLine) {
+  TempFolder tree;
+  WriteTree(tree, 4, 5);
+  std::atomic<bool> cancel{false};
+  SearchOf search(tree.Folder());
+  SearchRun run(search.state, search.window, &cancel);
+  // A slow reader, so that the cancel lands in the middle of the run.
+  run.set_examiner([&cancel](const std::string& label, const PFILES& image,
+                             std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+    ExamineImageFile(label, image, out, stop);
+    if (image.NAME == "D2.ATR") cancel.store(true);
+  });
+  run.Run();
+  ASSERT_TRUE(run.cancelled());
+  EXPECT_TRUE(search.state.results.cancelled);
+  const std::vector<std::string> report =
+      ZEILEN(search.state.results, search.state.main.IMGCNT, search.state.main.FUND, "*.*",
+             search.state.main.WORK_DIR, search.state.language);
+  ASSERT_GE(report.size(), 2u);
+  EXPECT_EQ(report[0], "Suche abgebrochen");
+  EXPECT_EQ(report[1], "Gesucht wurde:      *.*");
+  search.state.results.LISTENINIT();
+  EXPECT_FALSE(search.state.results.cancelled);
+}
+
+// The recorder hands the window what changed, and each list only once.
+TEST(SearchProgressRecorder, TakesWhatChangedSinceTheLastTake) {
+  std::vector<std::string> boxes;
+  SearchProgressRecorder recorder(
+      [&boxes](const std::string& path, const std::string& message) { boxes.push_back(path + ": " + message); });
+  recorder.ShowFolder("/a");
+  recorder.ShowImageList({"X.ATR", "Y.ATR"});
+  recorder.SelectListLine(1);
+  recorder.ShowHitCount("3");
+  SearchProgress first = recorder.Take();
+  EXPECT_TRUE(first.folder_changed);
+  EXPECT_TRUE(first.list_changed);
+  EXPECT_EQ(first.list_lines, (std::vector<std::string>{"X.ATR", "Y.ATR"}));
+  EXPECT_EQ(first.selected, 1);
+  EXPECT_EQ(first.hit_count, "3");
+  SearchProgress second = recorder.Take();
+  EXPECT_FALSE(second.folder_changed);
+  EXPECT_FALSE(second.list_changed);
+  EXPECT_TRUE(second.list_lines.empty());
+  EXPECT_EQ(second.selected, 1);
+  recorder.ShowErrorAndWait("/a/X.ATR", "unknown size");
+  EXPECT_EQ(boxes, std::vector<std::string>{"/a/X.ATR: unknown size"});
 }
 
 }  // namespace

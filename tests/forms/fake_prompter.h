@@ -34,6 +34,8 @@ class FakePrompter : public Prompter {
 
   // What was asked, in order, e.g. "error:unknown size".
   QStringList calls;
+  QString last_folder_start;
+  std::optional<QFont> last_font_initial;
   QString last_save_suggestion;
   QString last_save_filter;
   QString last_save_suffix;
@@ -51,8 +53,9 @@ class FakePrompter : public Prompter {
     yes_no_answers.pop_front();
     return answer;
   }
-  QString ChooseFolder(QWidget*) override {
+  QString ChooseFolder(QWidget*, const QString& start_folder) override {
     calls << "folder";
+    last_folder_start = start_folder;
     return Take(folder_answers, "folder chooser");
   }
   QString ChooseSaveFile(QWidget*, const QString& suggested_path, const QString& filter,
@@ -63,8 +66,9 @@ class FakePrompter : public Prompter {
     last_save_suffix = default_suffix;
     return Take(save_file_answers, "save dialog");
   }
-  std::optional<QFont> ChooseFont(QWidget*, const QFont&) override {
+  std::optional<QFont> ChooseFont(QWidget*, const QFont& initial) override {
     calls << "font";
+    last_font_initial = initial;
     if (font_answers.empty()) {
       ADD_FAILURE() << "unexpected font dialog";
       return std::nullopt;

@@ -117,12 +117,20 @@ TEST_F(HelpTest, AFolderOfThatNameIsNoHelpFile) {
   EXPECT_EQ(prompter.calls, QStringList{"error:Hilfedatei nicht gefunden"});
 }
 
-TEST_F(HelpTest, ViewerFailureShowsNoBoxOfItsOwn) {
-  // Whether the viewer can open the file is outside the program's view.
+TEST_F(HelpTest, ViewerThatCannotBeStartedIsReportedWithTheFile) {
+  // No viewer for PDF files: the desktop cannot open the document at all.
   AddFile("BRENVIK_HELP.pdf");
   prompter.open_document_result = false;
   ZEIGEHILFE(state, prompter, nullptr);
-  EXPECT_EQ(prompter.calls, QStringList{"open:" + PathOf("BRENVIK_HELP.pdf")});
+  UseLanguage("en");
+  AddFile("BRENVIK_HELPen.pdf");
+  ZEIGEHILFE(state, prompter, nullptr);
+  EXPECT_EQ(prompter.calls,
+            QStringList({"open:" + PathOf("BRENVIK_HELP.pdf"),
+                         "error:PDF-Betrachter konnte nicht gestartet werden\n" +
+                             PathOf("BRENVIK_HELP.pdf"),
+                         "open:" + PathOf("BRENVIK_HELPen.pdf"),
+                         "error:PDF viewer could not be started\n" + PathOf("BRENVIK_HELPen.pdf")}));
 }
 
 // The text of a built help document, read back with pdftotext, with line
@@ -167,7 +175,7 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       {TextTable::T_MENU, 6},  {TextTable::T_MENU, 8},  {TextTable::T_MSG, 6},
       {TextTable::T_MSG, 7},   {TextTable::T_MSG, 8},   {TextTable::T_MSG, 9},
       {TextTable::T_MSG, 10},  {TextTable::S_LAB, 3},   {TextTable::ERRMSG, 2},
-      {TextTable::ERRMSG, 3},
+      {TextTable::ERRMSG, 3},  {TextTable::ERRMSG, 8},  {TextTable::ERRMSG, 9},
   };
   const struct {
     int language_index;

@@ -109,16 +109,36 @@ TEST_F(LanguageDialogTest, CancelAndCloseBoxDropThePendingChoice) {
   EXPECT_EQ(state_->language.SPRACHE(), "de");
 }
 
-TEST_F(LanguageDialogTest, EnterAndEscapeDoNothingOfTheirOwn) {
+TEST_F(LanguageDialogTest, EscapeAndEnterInTheBoxDoNothingOfTheirOwn) {
   Run([](TCfgForm& dialog) {
     dialog.ComboBox1()->setCurrentIndex(1);
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    QTest::keyClick(&dialog, Qt::Key_Return);
+    dialog.ComboBox1()->setFocus();
+    QTest::keyClick(dialog.ComboBox1()->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.SPR(), "en");
     dialog.AbbrButton()->click();
   });
   EXPECT_EQ(state_->language.SPRACHE(), "de");
+}
+
+TEST_F(LanguageDialogTest, EnterPressesTheFocusedButton) {
+  // The dialog opens with the focus on Cancel.
+  EXPECT_EQ(Run([](TCfgForm& dialog) {
+              dialog.ComboBox1()->setCurrentIndex(1);
+              ASSERT_EQ(dialog.focusWidget(), dialog.AbbrButton());
+              QTest::keyClick(dialog.AbbrButton(), Qt::Key_Return);
+            }),
+            QDialog::Rejected);
+  EXPECT_EQ(state_->language.SPRACHE(), "de");
+
+  EXPECT_EQ(Run([](TCfgForm& dialog) {
+              dialog.ComboBox1()->setCurrentIndex(1);
+              dialog.OkButton()->setFocus();
+              QTest::keyClick(dialog.OkButton(), Qt::Key_Enter, Qt::KeypadModifier);
+            }),
+            QDialog::Accepted);
+  EXPECT_EQ(state_->language.SPRACHE(), "en");
 }
 
 TEST_F(LanguageDialogTest, TypedTextCountsOnlyWhenItNamesALanguage) {

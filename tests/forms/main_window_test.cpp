@@ -2,14 +2,19 @@
 #include "forms/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +28,7 @@
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "forms/program_windows.h"
+#include "forms/qt_prompter.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -220,6 +226,15 @@ TEST_F(MainWindowTest, StoredFolderMissingWarnsOnceAndIsForgotten) {
   Main().FormActivate();
   EXPECT_EQ(prompter_.calls.size(), 1);
 
+  // A cancelled chooser keeps "no work folder"; it never makes the root one.
+  prompter_.folder_answers.push_back(QString());
+  Action("MenuItemOpen")->trigger();
+  EXPECT_TRUE(state_->main.WORK_DIR.empty());
+  EXPECT_FALSE(FindEnabled());
+  EXPECT_EQ(PcList()->count(), 0);
+  EXPECT_EQ(prompter_.calls, (QStringList{"warning:Arbeitsverzeichnis wurde nicht gefunden",
+                                          "folder"}));
+
   prompter_.yes_no_answers.push_back(true);
   Action("MenuItemBeenden")->trigger();
   EXPECT_EQ(SettingsText(), "\r\nde\r\n");
@@ -295,6 +310,7 @@ TEST_F(MainWindowTest, OpenFolderChosenAndCancelled) {
 
   prompter_.folder_answers.push_back(Label(other.path()));
   Action("MenuItemOpen")->trigger();
+  EXPECT_EQ(prompter_.last_folder_start, Label(work_.path()) + "/");  // not the process's folder
   EXPECT_EQ(state_->main.WORK_DIR, other.Folder());
   EXPECT_EQ(Text("LabelPcDirectory"), Label(other.path()));
   EXPECT_EQ(ListLines(),
@@ -311,6 +327,7 @@ TEST_F(MainWindowTest, OpenFolderChosenAndCancelled) {
   PcList()->setCurrentRow(1);
   prompter_.folder_answers.push_back(QString());
   Action("MenuItemOpen")->trigger();
+  EXPECT_EQ(prompter_.last_folder_start, Label(other.path()) + "/");
   EXPECT_EQ(state_->main.WORK_DIR, other.Folder());
   EXPECT_EQ(PcList()->currentRow(), 1);
   EXPECT_NE(ListLines(), work_lines);
@@ -318,15 +335,22 @@ TEST_F(MainWindowTest, OpenFolderChosenAndCancelled) {
   EXPECT_EQ(prompter_.calls, (QStringList{"folder", "folder"}));
 }
 
-TEST_F(MainWindowTest, OpenFolderCancelledAtFirstStartTakesTheShownFolder) {
+TEST_F(MainWindowTest, OpenFolderCancelledAtFirstStartKeepsNoWorkFolder) {
   Start();
   Main().FormActivate();
   prompter_.folder_answers.push_back(QString());
   Action("MenuItemOpen")->trigger();
-  EXPECT_EQ(state_->main.WORK_DIR, Folder(home_.path()));
-  EXPECT_TRUE(FindEnabled());
+  // The chooser opened at the home folder, the one the label shows.
+  EXPECT_EQ(prompter_.last_folder_start, Label(home_.path()));
+  EXPECT_TRUE(state_->main.WORK_DIR.empty());
+  EXPECT_FALSE(FindEnabled());
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(home_.path()));
   EXPECT_EQ(PcList()->count(), 0);  // the list box is left as it was
-  EXPECT_GT(state_->main.PLIST_LN, 0);
+
+  prompter_.folder_answers.push_back(Label(work_.path()));
+  Action("MenuItemOpen")->trigger();
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_TRUE(FindEnabled());
 }
 
 TEST_F(MainWindowTest, WholeSearchThroughTheWindow) {
@@ -473,12 +497,17 @@ TEST_F(MainWindowTest, QuitAskedYesWritesTheSettingsAndCloses) {
 
 TEST_F(MainWindowTest, QuitWithAFailedWriteStaysOpen) {
   StartIn(work_.Folder());
-  home_.MakeFolder("brenvik.cfg.tmp");  // blocks the new file
+  // The settings file as a link to a file whose name is as long as a name may
+  // be: no temporary file can be made beside it.
+  const std::string longest_name(255, 'c');
+  fs::rename(home_.path() / "brenvik.cfg", home_.path() / longest_name);
+  fs::create_symlink(longest_name, home_.path() / "brenvik.cfg");
   Main().show();
   prompter_.yes_no_answers.push_back(true);
   Action("MenuItemBeenden")->trigger();
   ASSERT_EQ(prompter_.calls.size(), 2);
   EXPECT_TRUE(prompter_.calls.at(1).startsWith("error:"));
+  EXPECT_TRUE(prompter_.calls.at(1).endsWith("/" + QString::fromStdString(longest_name)));
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
 }
@@ -552,8 +581,213 @@ TEST_F(MainWindowTest, InfoAndHelpCommands) {
 
   home_.Write("BRENVIK_HELPen.pdf", Bytes(10));
   Action("MenuItemHelp")->trigger();
-  EXPECT_EQ(prompter_.calls.last(),
-            "open:" + QString::fromStdString(BytesFromPath(home_.path())) + "/BRENVIK_HELPen.pdf");
+  const QString document = Label(home_.path()) + "/BRENVIK_HELPen.pdf";
+  EXPECT_EQ(prompter_.calls.last(), "open:" + document);
+
+  // No viewer for PDF files installed.
+  prompter_.open_document_result = false;
+  Action("MenuItemHelp")->trigger();
+  EXPECT_EQ(prompter_.calls.mid(3),
+            (QStringList{"open:" + document, "error:PDF viewer could not be started\n" + document}));
+}
+
+// The work folder is removed while the search dialog is open: no search runs,
+// and the earlier search's hits are not left to be shown under the new text.
+TEST_F(MainWindowTest, WorkFolderGoneWhileTheSearchDialogIsOpenLeavesNothingToDisplay) {
+  work_.Write("GAMES/ALPHA.ATR", DiskWith("ALPHA", "COM").Atr());
+  StartIn(work_.Folder() + "GAMES/");
+  Search("alpha.com");
+  ASSERT_TRUE(DisplayEnabled());
+  ASSERT_FALSE(state_->results.RLISTE.empty());
+
+  prompter_.calls.clear();
+  prompter_.modal_answers.push_back([this](QDialog& dialog) {
+    TFindForm& find = windows_->FindForm;
+    find.EditFind()->setText("dos.sys");
+    fs::remove_all(work_.path() / "GAMES");
+    find.FindButton()->click();
+    return dialog.result();
+  });
+  Action("MenuItemFind")->trigger();
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm",
+                                          "warning:Arbeitsverzeichnis wurde nicht gefunden"}));
+  EXPECT_FALSE(DisplayEnabled());
+  EXPECT_TRUE(state_->results.RLISTE.empty());
+  EXPECT_EQ(Text("LabelSuchtext"), "");
+  EXPECT_EQ(Text("LabelResult"), "0");
+  // Until another folder is chosen there is nothing to search.
+  EXPECT_TRUE(state_->main.WORK_DIR.empty());
+  EXPECT_FALSE(FindEnabled());
+}
+
+// Started from a folder that has been deleted, the program has no home folder:
+// it says so and writes no settings file, least of all into the root.
+TEST_F(MainWindowTest, StartedFromADeletedFolderSaysSoAndWritesNoSettings) {
+  const fs::path gone = home_.MakeFolder("gone");
+  fs::current_path(gone);
+  fs::remove(gone);
+  const bool root_settings_before = fs::exists("/brenvik.cfg");
+  Start();
+  EXPECT_EQ(prompter_.calls, QStringList{"error:Programmordner nicht lesbar, Einstellungen werden "
+                                         "nicht gespeichert"});
+  Main().FormActivate();
+  EXPECT_TRUE(state_->main.WORK_DIR.empty());
+  EXPECT_FALSE(FindEnabled());
+
+  prompter_.yes_no_answers.push_back(true);
+  Action("MenuItemBeenden")->trigger();
+  EXPECT_EQ(prompter_.calls.size(), 2);  // no error box: there was nothing to write
+  EXPECT_EQ(fs::exists("/brenvik.cfg"), root_settings_before);
+  EXPECT_FALSE(fs::exists(home_.path() / "brenvik.cfg"));
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+// The first showing of the window runs its activation: the stored folder is
+// listed and the language applied without any other call.
+TEST_F(MainWindowTest, FirstShowingRunsTheActivation) {
+  work_.Write("ZORK.ATR", DiskWith("ZORK", "COM").Atr());
+  WriteSettingsText(work_.Folder() + "\r\nen\r\n");
+  Start();
+  EXPECT_EQ(PcList()->count(), 0);
+  Main().show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", QString("ZORK.ATR             ") + kSingleDensityAtrSize}));
+  EXPECT_EQ(Action("MenuItemFind")->text(), "Find Atari file");
+  EXPECT_TRUE(FindEnabled());
+}
+
+// Key presses, sent where the keyboard focus is, reach the commands.
+TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
+  StartIn(work_.Folder());
+  Main().show();
+  const auto press = [this](int key, Qt::KeyboardModifiers modifiers) {
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) return false;
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &Main(), static_cast<Qt::Key>(key), modifiers);
+    return true;
+  };
+  const auto cancel = [](QDialog& dialog) {
+    dialog.reject();
+    return dialog.result();
+  };
+  prompter_.folder_answers.push_back(QString());
+  prompter_.modal_answers.push_back(cancel);
+  prompter_.modal_answers.push_back(cancel);
+  prompter_.yes_no_answers.push_back(false);
+  Main().EnableDisplayCommand(true);  // as after a search with hits
+
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* call;
+  } keys[] = {
+      {Qt::Key_A, Qt::ControlModifier, "modal:TextForm"},
+      {Qt::Key_V, Qt::ControlModifier, "folder"},
+      {Qt::Key_F, Qt::ControlModifier, "modal:FindForm"},
+      {Qt::Key_F1, Qt::NoModifier, "error:Hilfedatei nicht gefunden"},
+      {Qt::Key_Q, Qt::ControlModifier, "yesno:Programm wirklich beenden?"},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.call);
+    prompter_.calls.clear();
+    if (!press(k.key, k.modifiers)) GTEST_SKIP() << "no active window on this platform";
+    EXPECT_EQ(prompter_.calls, QStringList{k.call});
+  }
+}
+
+// A double-click with the mouse on a folder line enters the folder.
+TEST_F(MainWindowTest, MouseDoubleClickEntersAFolder) {
+  work_.Write("GAMES/PACMAN.ATR", DiskWith("PACMAN", "COM").Atr());
+  StartIn(work_.Folder());
+  Main().show();
+  const QList<QListWidgetItem*> items = PcList()->findItems("[GAMES]", Qt::MatchExactly);
+  ASSERT_EQ(items.size(), 1);
+  const QPoint centre = PcList()->visualItemRect(items.front()).center();
+  QTest::mouseClick(PcList()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseDClick(PcList()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  EXPECT_EQ(state_->main.WORK_DIR, Folder(work_.path() / "GAMES"));
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", QString("PACMAN.ATR           ") + kSingleDensityAtrSize}));
+}
+
+// Qt's own boxes and dialogs speak the language of the windows, and switch
+// with it.
+TEST_F(MainWindowTest, QtTextsFollowTheLanguage) {
+  ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+      << "Qt's translations are missing (Debian package qt6-translations-l10n)";
+  const auto qt_texts = [] {
+    QMessageBox box(QMessageBox::Warning, WarningCaption(), "?", QMessageBox::Yes | QMessageBox::No);
+    return QStringList{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                       ErrorCaption(), WarningCaption(),
+                       QCoreApplication::translate("QFileDialog", "Save As"),
+                       QCoreApplication::translate("QFileDialog", "Find Directory"),
+                       QCoreApplication::translate("QPrintDialog", "Print"),
+                       QCoreApplication::translate("QFontDialog", "Select Font")};
+  };
+  StartIn(work_.Folder(), "de");
+  EXPECT_EQ(qt_texts(), (QStringList{"&Ja", "&Nein", "Kritischer Fehler", "Warnung",
+                                     "Speichern unter", "Verzeichnis suchen", "Drucken",
+                                     QString::fromUtf8("Schriftart auswählen")}));
+
+  prompter_.modal_answers.push_back([this](QDialog& dialog) {
+    windows_->CfgForm.ComboBox1()->setCurrentIndex(1);
+    windows_->CfgForm.OkButton()->click();
+    return dialog.result();
+  });
+  Action("MenuItemSprache")->trigger();
+  const QStringList english = {"&Yes",    "&No",            "Error",          "Warning",
+                               "Save As", "Find Directory", "Print",          "Select Font"};
+  EXPECT_EQ(qt_texts(), english);
+
+  // The translation goes with the windows.
+  state_->language.SetSPRACHE("de");
+  Main().FormActivate();
+  EXPECT_EQ(qt_texts().front(), "&Ja");
+  windows_.reset();
+  EXPECT_EQ(qt_texts(), english);
+}
+
+// The static texts are drawn in Arial's metric twin and fit the places
+// designed for them, in both languages.
+TEST_F(MainWindowTest, StaticTextsFitTheirFrames) {
+  for (const char* language : {"de", "en"}) {
+    SCOPED_TRACE(language);
+    StartIn(work_.Folder(), language);
+    const struct {
+      const char* name;
+      int width;
+    } texts[] = {{"StaticText1", 83}, {"StaticText4", 77}, {"StaticText6", 47}, {"StaticText2", 78}};
+    for (const auto& t : texts) {
+      SCOPED_TRACE(t.name);
+      const auto* label = Main().findChild<QLabel*>(t.name);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(QFontInfo(label->font()).family(), "Liberation Sans");
+      EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), t.width)
+          << label->text().toStdString();
+      EXPECT_EQ(label->width(), t.width);  // the frame did not have to grow
+    }
+    EXPECT_EQ(QFontInfo(PcList()->font()).family(), "Liberation Mono");
+  }
+}
+
+// One policy for the menus of both windows: captions only; the pictures
+// belong to the tool buttons.
+TEST_F(MainWindowTest, MenusShowCaptionsOnly) {
+  StartIn(work_.Folder());
+  const QList<QMenuBar*> bars = {Main().menuBar(),
+                                 windows_->TextForm.findChild<QMenuBar*>("MainMenu")};
+  int with_icon = 0;
+  for (QMenuBar* bar : bars) {
+    ASSERT_NE(bar, nullptr);
+    for (QAction* menu : bar->actions()) {
+      for (QAction* item : menu->menu()->actions()) {
+        if (item->icon().isNull()) continue;
+        ++with_icon;
+        EXPECT_FALSE(item->isIconVisibleInMenu()) << item->objectName().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(with_icon, 8);  // four tool buttons in each window
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include "forms/result_window.h"
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QFile>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -16,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
+#include "forms/design_fonts.h"
 #include "tests/forms/fake_prompter.h"
+#include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -39,6 +49,7 @@ void FillZaxxonSearch(ProgramState& state) {
 class ResultWindowTest : public ::testing::Test {
  protected:
   ResultWindowTest() {
+    MapDesignFontsToMetricTwins();  // as the main window does when the program starts
     state.language.INITSPRACHEN();
     SetLanguage("de");
     std::string home = folder.Folder();
@@ -307,8 +318,12 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
   window.SpeichernClick();
   ASSERT_EQ(prompter.calls.size(), 2);
+  // The system's message, then the file it is about.
   EXPECT_TRUE(prompter.calls[1].startsWith("error:"));
-  EXPECT_GT(prompter.calls[1].size(), 6);  // the system's message
+  EXPECT_GT(prompter.calls[1].size(), 6 + target.string().size() + 1)
+      << prompter.calls[1].toStdString();
+  EXPECT_TRUE(prompter.calls[1].endsWith("\n" + QString::fromStdString(target.string())))
+      << prompter.calls[1].toStdString();
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(window.isVisible());
 
@@ -317,10 +332,36 @@ TEST_F(ResultWindowTest, FailedSaveShowsTheErrorAndLeavesNoFile) {
   prompter.save_file_answers.push_back(QString::fromStdString(blocked.string()));
   window.SpeichernClick();
   EXPECT_TRUE(prompter.calls.last().startsWith("error:"));
+  EXPECT_TRUE(prompter.calls.last().endsWith("\n" + QString::fromStdString(blocked.string())))
+      << prompter.calls.last().toStdString();
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left behind
+}
+
+// On a full disk the bytes cannot be written: the old report stays whole, no
+// temporary file is left, and the error names the file.
+TEST_F(ResultWindowTest, SaveOntoAFullDiskKeepsTheOldReport) {
+  testing::SmallFileSystem disk(64 * 1024);
+  if (!disk.skip_reason().empty()) GTEST_SKIP() << disk.skip_reason();
+  const auto target = disk.path() / "report.txt";
+  const std::vector<std::uint8_t> old_report = {'o', 'l', 'd', '\r', '\n'};
+  std::ofstream(target, std::ios::binary).write("old\r\n", 5);
+  disk.FillUp();
+  window.show();
+  prompter.save_file_answers.push_back(QString::fromStdString(target.string()));
+  window.SpeichernClick();
+  EXPECT_EQ(prompter.calls,
+            (QStringList{"save", "error:No space left on device\n" +
+                                     QString::fromStdString(target.string())}));
+  EXPECT_EQ(testing::ReadFileBytes(target), old_report);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "report.txt"}));
 }
 
 TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
@@ -343,6 +384,46 @@ TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
   EXPECT_EQ(window.TextFeld()->font().family(), "Courier New");
   EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
   EXPECT_FALSE(window.TextFeld()->font().italic());
+}
+
+// The font dialog opens at the face the report is drawn in. Given the design
+// name, which Linux does not have, it would open at its own default face, and
+// OK without a change would make the report proportional.
+TEST_F(ResultWindowTest, FontDialogOpensWithTheFontInUse) {
+  window.show();
+  const QFontInfo in_use(window.TextFeld()->font());
+  ASSERT_TRUE(in_use.fixedPitch());
+  prompter.font_answers.push_back(std::nullopt);
+  Action("Schriftart")->trigger();
+  ASSERT_TRUE(prompter.last_font_initial.has_value());
+  const QFont initial = *prompter.last_font_initial;
+  EXPECT_EQ(initial.family(), in_use.family());
+  EXPECT_EQ(initial.pointSize(), 10);
+  EXPECT_TRUE(initial.bold());
+  EXPECT_FALSE(initial.italic());
+
+  // Qt's font dialog finds that face in its list, so OK hands it back unchanged.
+  QFontDialog dialog;
+  dialog.setCurrentFont(initial);
+  EXPECT_EQ(dialog.currentFont().family(), in_use.family());
+  EXPECT_EQ(dialog.currentFont().pointSize(), 10);
+  EXPECT_TRUE(QFontInfo(dialog.currentFont()).fixedPitch());
+
+  prompter.font_answers.push_back(dialog.currentFont());  // OK without a change
+  window.SchriftartClick();
+  EXPECT_TRUE(QFontInfo(window.TextFeld()->font()).fixedPitch());
+  EXPECT_EQ(QFontInfo(window.TextFeld()->font()).family(), in_use.family());
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
+}
+
+// Nothing lies over the scroll bar: its down arrow in the window's bottom
+// right corner takes the click.
+TEST_F(ResultWindowTest, ScrollBarDownArrowIsUncovered) {
+  window.show();
+  QScrollBar* bar = window.TextFeld()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QPoint arrow = bar->mapTo(&window, QPoint(bar->width() / 2, bar->height() - 3));
+  EXPECT_EQ(window.childAt(arrow), bar);
 }
 
 TEST_F(ResultWindowTest, HelpOpensTheDocumentOrReportsItMissing) {

@@ -171,16 +171,47 @@ TEST_F(SearchDialogTest, CancelAndCloseBoxReturnNothing) {
   EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(SearchDialogTest, EnterAndEscapeDoNothingOfTheirOwn) {
+TEST_F(SearchDialogTest, EnterAndEscapeInTheFieldDoNothingOfTheirOwn) {
   RunDialog([](TFindForm& dialog) {
     QTest::keyClicks(dialog.EditFind(), "dos");
     QTest::keyClick(dialog.EditFind(), Qt::Key_Return);
+    QTest::keyClick(dialog.EditFind(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(dialog.isVisible());
     QTest::keyClick(dialog.EditFind(), Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     dialog.FindButton()->click();
   });
   EXPECT_EQ(form.SUCHTXT(), "DOS.*");
+}
+
+// Enter, or the Enter key of the number block, presses the button that has
+// the focus, as Space does.
+TEST_F(SearchDialogTest, EnterPressesTheFocusedButton) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } enter_keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& enter : enter_keys) {
+    SCOPED_TRACE(enter.key);
+    EXPECT_EQ(RunDialog([&](TFindForm& dialog) {
+                QTest::keyClicks(dialog.EditFind(), "dos");
+                QTest::keyClick(dialog.EditFind(), Qt::Key_Tab);  // to Find
+                ASSERT_EQ(dialog.focusWidget(), dialog.FindButton());
+                QTest::keyClick(dialog.FindButton(), enter.key, enter.modifiers);
+                EXPECT_FALSE(dialog.isVisible());
+              }),
+              "DOS.*");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+
+    EXPECT_EQ(RunDialog([&](TFindForm& dialog) {
+                QTest::keyClicks(dialog.EditFind(), "dos");
+                dialog.AbbrButton()->setFocus();
+                QTest::keyClick(dialog.AbbrButton(), enter.key, enter.modifiers);
+                EXPECT_FALSE(dialog.isVisible());
+              }),
+              "");
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+  }
 }
 
 TEST_F(SearchDialogTest, EveryShowingStartsEmpty) {

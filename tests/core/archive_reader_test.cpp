@@ -1,0 +1,377 @@
+#include "core/image/archive_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <utility>
+
+#include "core/search/image_outcome.h"
+#include "tests/helpers/archive_writer.h"
+#include "tests/helpers/dcm_writer.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/pro_writer.h"
+
+namespace brenvik {
+namespace {
+
+using testing::ArchiveFile;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+using Lines = std::vector<std::string>;
+
+constexpr int kDamaged = 4;
+constexpr int kEncrypted = 5;
+constexpr int kUnsupportedCompression = 6;
+constexpr int kTooLarge = 7;
+
+// A single-density DOS 2 disk whose root holds the one file NAME.COM.
+DiskImageBuilder DiskWith(const std::string& name) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile(name, "COM");
+  return disk;
+}
+Bytes AtrWith(const std::string& name) { return DiskWith(name).Atr(); }
+
+// One line per item, "PATH: what": the root's names for a disk (then
+// "+damaged N" when it carries message N), "message N" for a refused entry,
+// "io" for a read error.
+std::string Describe(ArchiveItem item) {
+  std::string line = item.inner_path + ":";
+  if (item.image.io_error != 0) return line + " io";
+  if (item.image.disk == nullptr) return line + " message " + std::to_string(item.image.message);
+  const int message = item.image.message;
+  const ImageOutcome outcome = ExamineDisk(std::move(item.image), "X", "X");
+  for (const DirectoryEntry& entry : outcome.entries) line += " " + entry.name;
+  if (message != 0) line += " +damaged " + std::to_string(message);
+  return line;
+}
+
+// True when LINE names PATH as damaged: refused, or searched as far as its
+// bytes go (libarchive may withhold the last bytes read before the fault).
+bool NamedDamaged(const std::string& line, const std::string& path) {
+  const std::string start = path + ":";
+  const std::string searched_end = " +damaged 4";
+  const bool searched = line.size() >= searched_end.size() &&
+                        line.compare(line.size() - searched_end.size(), searched_end.size(),
+                                     searched_end) == 0;
+  return line.rfind(start, 0) == 0 && (line == start + " message 4" || searched);
+}
+
+struct Reading {
+  Lines items;
+  ArchiveReadSummary summary;
+};
+
+Reading Read(const Bytes& container, const std::string& name = "ARCHIVE",
+             const ArchiveLimits& limits = ArchiveLimits()) {
+  MemoryByteSource source(container);
+  Reading reading;
+  reading.summary = ReadContainer(
+      source, name, [&](ArchiveItem item) { reading.items.push_back(Describe(std::move(item))); },
+      nullptr, limits);
+  return reading;
+}
+
+TEST(ArchiveReader, ContainersAreKnownByTheirFirstBytes) {
+  struct Case { Bytes head; bool container; };
+  const Case cases[] = {
+      {{0x1F, 0x8B, 0x08}, true},
+      {{0x50, 0x4B, 0x03, 0x04}, true},
+      {{0x50, 0x4B, 0x05, 0x06}, true},   // an empty zip
+      {{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0x00}, true},
+      {{0x50, 0x4B, 0x01, 0x02}, false},  // a central directory record alone
+      {{0x37, 0x7A, 0xBC, 0xAF, 0x27}, false},
+      {{0x1F}, false},
+      {{0x96, 0x02}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LooksLikeContainer(c.head), c.container) << ::testing::PrintToString(c.head);
+  }
+}
+
+// Images in folders come in the archive's order; folders, other files and
+// files without a mark are passed over; an image is known by its name or mark.
+TEST(ArchiveReader, ImagesOfZipAnd7zInTheArchivesOrder) {
+  const std::vector<ArchiveFile> files = {
+      {"ACTION/", {}},
+      {"ACTION/ZAXXON.ATR", AtrWith("ZAXXON")},
+      {"README.TXT", Bytes(3000, 'x')},
+      {"SPORTS/golf.xfd", DiskWith("GOLF").Xfd()},
+      {"ACTION/BLASTER", AtrWith("BLASTER")},  // no extension: the ATR mark tells
+      {"NOTES.DOC", Bytes{0x96}},
+      {"../../ESCAPE.ATR", AtrWith("ESCAPE")},  // a name, never a path here
+      {"ACTION/ALIEN.ATR", AtrWith("ALIEN")},
+  };
+  const Lines expected = {
+      "ACTION/ZAXXON.ATR: ZAXXON.COM", "SPORTS/golf.xfd: GOLF.COM",
+      "ACTION/BLASTER: BLASTER.COM",   "../../ESCAPE.ATR: ESCAPE.COM",
+      "ACTION/ALIEN.ATR: ALIEN.COM",
+  };
+  EXPECT_EQ(Read(testing::ZipArchive(files)).items, expected);
+  EXPECT_EQ(Read(testing::StoredZipArchive(files)).items, expected);
+  EXPECT_EQ(Read(testing::SevenZipArchive(files)).items, expected);
+}
+
+// DCM and PRO files are known by their names and, without one, by their
+// content (a PRO file by its header and its stored size).
+TEST(ArchiveReader, DecodedFormatsByNameOrContent) {
+  const Bytes sectors = DiskWith("PACKED").SectorData();
+  const Bytes dcm = testing::EncodeDcm(sectors, testing::DcmDensity::kSingle, 720);
+  const Bytes pro = testing::EncodePro(sectors, '2');
+  const std::vector<ArchiveFile> files = {
+      {"A.DCM", dcm}, {"B", dcm}, {"C.PRO", pro}, {"D", pro}};
+  EXPECT_EQ(Read(testing::ZipArchive(files)).items,
+            (Lines{"A.DCM: PACKED.COM", "B: PACKED.COM", "C.PRO: PACKED.COM", "D: PACKED.COM"}));
+}
+
+TEST(ArchiveReader, EmptyArchivesHoldNothing) {
+  EXPECT_EQ(Read(testing::ZipArchive({})).items, Lines{});
+  EXPECT_EQ(Read(testing::ZipArchive({{"README.TXT", Bytes(10, 'x')}})).items, Lines{});
+}
+
+// A gzip file holds one image, shown under the file's own name. Its format
+// follows the name in the gzip header, else the file's name without .gz.
+TEST(ArchiveReader, GzipFileHoldsOneImage) {
+  const Bytes atr = AtrWith("ZAXXON");
+  const Bytes xfd = DiskWith("ZAXXON").Xfd();
+  struct Case { const char* file_name; const char* stored_name; Bytes bytes; };
+  const Case cases[] = {
+      {"ZAXXON.ATR.GZ", "", atr},
+      {"zaxxon.atz", "", atr},
+      {"ZAXXON.XFD.GZ", "", xfd},
+      {"ZAXXON.XFZ", "", xfd},
+      {"ZAXXON.GZ", "zaxxon.xfd", xfd},
+      {"DISK.BIN", "ZAXXON.ATR", atr},
+      {"DISK", "", atr},  // no name says ATR, the mark does
+  };
+  for (const Case& c : cases) {
+    const Bytes gzip = testing::GzipFile({c.stored_name, c.bytes});
+    EXPECT_EQ(Read(gzip, c.file_name).items, Lines{": ZAXXON.COM"}) << c.file_name;
+  }
+}
+
+// An archive, or a gzip file, in an archive is opened from memory, one level
+// deep; a container below that is named but not opened.
+TEST(ArchiveReader, ContainersInsideAnArchiveOneLevelDeep) {
+  const Bytes inner_zip = testing::ZipArchive({{"A/B.ATR", AtrWith("INZIP")}});
+  const Bytes inner_7z = testing::SevenZipArchive({{"C.ATR", AtrWith("IN7Z")}});
+  const Bytes deeper = testing::ZipArchive({{"DEEP.ZIP", inner_zip}, {"D.ATR", AtrWith("LEVEL1")}});
+  const std::vector<ArchiveFile> files = {
+      {"FIRST.ATR", AtrWith("FIRST")},
+      {"INNER.ZIP", inner_zip},
+      {"GAME.ATR.GZ", testing::GzipFile({"", AtrWith("GZIPPED")})},
+      {"SEVEN.7Z", inner_7z},
+      {"NESTED.ZIP", deeper},
+      {"LAST.ATR", AtrWith("LAST")},
+  };
+  const Lines expected = {
+      "FIRST.ATR: FIRST.COM",     "INNER.ZIP/A/B.ATR: INZIP.COM",
+      "GAME.ATR.GZ: GZIPPED.COM", "SEVEN.7Z/C.ATR: IN7Z.COM",
+      "NESTED.ZIP/DEEP.ZIP: message 0", "NESTED.ZIP/D.ATR: LEVEL1.COM",
+      "LAST.ATR: LAST.COM",
+  };
+  EXPECT_EQ(Read(testing::ZipArchive(files)).items, expected);
+  EXPECT_EQ(Read(testing::SevenZipArchive(files)).items, expected);
+  // A zip compressed as a whole with gzip is read as the zip.
+  EXPECT_EQ(Read(testing::GzipFile({"", inner_zip}), "INNER.ZIP.GZ").items,
+            Lines{"A/B.ATR: INZIP.COM"});
+}
+
+TEST(ArchiveReader, EncryptedEntriesAreNamedAndTheArchiveGoesOn) {
+  const Bytes zip = testing::ZipArchive(
+      {{"SECRET.ATR", AtrWith("SECRET")}, {"NOTES.TXT", Bytes(50, 'n')}, {"MORE.XFD", DiskWith("X").Xfd()}},
+      "swordfish");
+  EXPECT_EQ(Read(zip).items, (Lines{"SECRET.ATR: message 5", "MORE.XFD: message 5"}));
+}
+
+TEST(ArchiveReader, UnknownCompressionMethodIsNamedAndTheArchiveGoesOn) {
+  Bytes zip = testing::StoredZipArchive({{"ODD.ATR", AtrWith("ODD")}, {"NEXT.ATR", AtrWith("NEXT")}});
+  // Method 97 (WavPack), which no zip reader here unpacks, in the first entry's
+  // local header and in its central directory record.
+  zip[8] = 97;
+  bool patched = false;
+  for (std::size_t at = 0; at + 4 <= zip.size(); ++at) {
+    if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2) {
+      zip[at + 10] = 97;
+      patched = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(patched);
+  EXPECT_EQ(Read(zip).items, (Lines{"ODD.ATR: message 6", "NEXT.ATR: NEXT.COM"}));
+}
+
+// Where the packed data of the zip entry INDEX (from 0) begins, and where the
+// next entry's local header begins (the size of ZIP when there is none).
+std::pair<std::size_t, std::size_t> LocalEntry(const Bytes& zip, int index) {
+  std::vector<std::size_t> headers;
+  for (std::size_t at = 0; at + 30 <= zip.size(); ++at) {
+    if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 3 && zip[at + 3] == 4) {
+      headers.push_back(at);
+    }
+  }
+  const std::size_t at = headers.at(static_cast<std::size_t>(index));
+  const std::size_t data = at + 30 + zip[at + 26] + 256u * zip[at + 27] + zip[at + 28] + 256u * zip[at + 29];
+  const std::size_t next =
+      static_cast<std::size_t>(index) + 1 < headers.size() ? headers[static_cast<std::size_t>(index) + 1] : zip.size();
+  return {data, next};
+}
+
+// A fatal error ends the archive: what was found before it stays, and the
+// entry being read, or the archive, is named as damaged.
+TEST(ArchiveReader, DamagedArchivesKeepWhatWasFoundBefore) {
+  const std::vector<ArchiveFile> files = {
+      {"ONE.ATR", AtrWith("ONE")}, {"TWO.ATR", AtrWith("TWO")}, {"THREE.ATR", AtrWith("THREE")}};
+
+  // Cut within the second entry's packed data.
+  const Bytes zip = testing::ZipArchive(files);
+  const auto [data, next] = LocalEntry(zip, 1);
+  ASSERT_LT(data + 20, next);
+  const Bytes cut(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>((data + next) / 2));
+  EXPECT_EQ(Read(cut).items, (Lines{"ONE.ATR: ONE.COM", "TWO.ATR: message 4"}));
+
+  // A zip mark followed by nothing readable; a 7z cut short.
+  Bytes garbage = {0x50, 0x4B, 0x03, 0x04};
+  garbage.resize(200, 0xEE);
+  EXPECT_EQ(Read(garbage).items, Lines{": message 4"});
+  Bytes seven = testing::SevenZipArchive(files);
+  seven.resize(seven.size() * 2 / 3);
+  EXPECT_EQ(Read(seven).items, Lines{": message 4"});
+
+  // A gzip image cut short is named damaged (and searched as far as libarchive
+  // hands out its bytes, which may be not at all).
+  Bytes gzip = testing::GzipFile({"", AtrWith("ZAXXON")});
+  gzip.resize(gzip.size() - 12);
+  const Lines gzip_items = Read(gzip, "Z.ATR.GZ").items;
+  ASSERT_EQ(gzip_items.size(), 1u);
+  EXPECT_TRUE(NamedDamaged(gzip_items[0], "")) << gzip_items[0];
+}
+
+// A stored entry whose bytes do not match its CRC is named damaged, and the
+// archive goes on.
+TEST(ArchiveReader, ChecksumMismatchMarksTheImageDamaged) {
+  Bytes zip = testing::StoredZipArchive(
+      {{"ONE.ATR", AtrWith("ONE")}, {"TWO.ATR", AtrWith("TWO")}, {"THREE.ATR", AtrWith("THREE")}});
+  zip[LocalEntry(zip, 1).first + 100] ^= 0x55;  // in the boot sector
+  const Lines items = Read(zip).items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0], "ONE.ATR: ONE.COM");
+  EXPECT_TRUE(NamedDamaged(items[1], "TWO.ATR")) << items[1];
+  EXPECT_EQ(items[2], "THREE.ATR: THREE.COM");
+}
+
+// More than 64 MiB of zeros is a small gzip file. It is abandoned after 64 MiB,
+// fast, and the image named as too large.
+TEST(ArchiveReader, SizeBombIsAbandonedAtTheImageBound) {
+  ArchiveFile zeros{"", AtrWith("BOMB"), std::int64_t{80} << 20};
+  const Bytes gzip = testing::GzipFile(zeros);
+  ASSERT_LT(gzip.size(), 200u * 1024);
+  const auto start = std::chrono::steady_clock::now();
+  const Reading reading = Read(gzip, "BOMB.ATR.GZ");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(reading.items, Lines{": message 7"});
+  EXPECT_LE(reading.summary.bytes_unpacked, (std::int64_t{64} << 20) + 1);
+  EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+// An entry whose stored size passes the bound is refused before it is read; a
+// large entry that is no image costs its first bytes only.
+TEST(ArchiveReader, StoredSizeOverTheBoundIsRefusedUnread) {
+  const std::int64_t over = (std::int64_t{64} << 20) + 1;
+  const Bytes zip = testing::ZipArchive({
+      {"BIG.ATR", {}, over},
+      {"BLOB.BIN", {}, over},
+      {"SMALL.ATR", AtrWith("SMALL")},
+  });
+  const Reading reading = Read(zip);
+  EXPECT_EQ(reading.items, (Lines{"BIG.ATR: message 7", "SMALL.ATR: SMALL.COM"}));
+  EXPECT_LE(reading.summary.bytes_unpacked, 4096 + 92176);
+}
+
+TEST(ArchiveReader, ArchiveBoundsEndTheArchiveWithWhatWasFound) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 5; ++i) files.push_back({"D" + std::to_string(i) + ".ATR", AtrWith("D" + std::to_string(i))});
+  ArchiveLimits total;
+  total.max_total_bytes = 5 * 92176 / 2;
+  EXPECT_EQ(Read(testing::ZipArchive(files), "A", total).items,
+            (Lines{"D0.ATR: D0.COM", "D1.ATR: D1.COM", ": message 7"}));
+  ArchiveLimits entries;
+  entries.max_entries = 2;
+  EXPECT_EQ(Read(testing::SevenZipArchive(files), "A", entries).items,
+            (Lines{"D0.ATR: D0.COM", "D1.ATR: D1.COM", ": message 7"}));
+  // In a zip gzip-compressed as a whole, going past an entry unpacks it: it counts.
+  ArchiveLimits small;
+  small.max_total_bytes = std::int64_t{1} << 20;
+  const Bytes wrapped =
+      testing::GzipFile({"", testing::StoredZipArchive({{"BLOB.BIN", {}, 2 << 20}, files[0]})});
+  EXPECT_EQ(Read(wrapped, "W.ZIP.GZ", small).items, Lines{": message 7"});
+  // The bytes of a nested archive and of the images in it count once each.
+  ArchiveLimits nested = total;
+  const Bytes inner = testing::ZipArchive({files[0], files[1]});
+  EXPECT_EQ(Read(testing::ZipArchive({{"IN.ZIP", inner}, files[2], files[3]}), "A", nested).items,
+            (Lines{"IN.ZIP/D0.ATR: D0.COM", "IN.ZIP/D1.ATR: D1.COM", ": message 7"}));
+}
+
+// Thousands of small files: every one is looked at, quickly, and the image
+// among them found.
+TEST(ArchiveReader, ManyTinyEntries) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 20000; ++i) files.push_back({"F" + std::to_string(i) + ".TXT", Bytes{'x'}});
+  files.insert(files.begin() + 12345, {"MIDDLE.ATR", AtrWith("MIDDLE")});
+  const Bytes zip = testing::ZipArchive(files);
+  const Reading reading = Read(zip);
+  EXPECT_EQ(reading.items, Lines{"MIDDLE.ATR: MIDDLE.COM"});
+  EXPECT_EQ(reading.summary.entries, 20001);
+}
+
+// Changed bytes and cut ends, with a fixed seed, in every kind of container:
+// reading always ends, with no more items than the container has entries plus
+// one for its own damage (the sanitizer build checks the memory accesses).
+TEST(ArchiveReader, MutatedContainersEndWithoutHarm) {
+  const std::vector<ArchiveFile> files = {
+      {"A/ONE.ATR", AtrWith("ONE")}, {"TWO.XFD", DiskWith("TWO").Xfd()}, {"NOTE.TXT", Bytes(40, 'n')}};
+  const Bytes inner = testing::ZipArchive(files);
+  struct Case { const char* name; Bytes bytes; std::size_t most_items; };
+  const Case cases[] = {
+      {"Z.ZIP", testing::ZipArchive(files), 3},
+      {"S.ZIP", testing::StoredZipArchive(files), 3},
+      {"Z.7Z", testing::SevenZipArchive(files), 3},
+      {"Z.ATR.GZ", testing::GzipFile({"z.atr", AtrWith("ONE")}), 1},
+      {"N.ZIP", testing::ZipArchive({{"IN.ZIP", inner}, {"IN.ATZ", testing::GzipFile({"", AtrWith("X")})}}), 4},
+  };
+  std::mt19937 random(20240611);
+  for (const Case& c : cases) {
+    for (int variant = 0; variant < 200; ++variant) {
+      Bytes bytes = c.bytes;
+      std::uniform_int_distribution<std::size_t> position(0, bytes.size() - 1);
+      if (variant % 5 == 4) {
+        bytes.resize(position(random));
+      } else {
+        for (int flips = 1 + variant % 4; flips > 0; --flips) {
+          bytes[position(random)] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        }
+      }
+      if (!LooksLikeContainer(bytes)) continue;  // only containers reach the reader
+      const Lines items = Read(bytes, c.name).items;
+      EXPECT_LE(items.size(), c.most_items + 1) << c.name << " variant " << variant;
+    }
+  }
+}
+
+TEST(ArchiveReader, StopEndsTheReading) {
+  const Bytes zip = testing::ZipArchive({{"A.ATR", AtrWith("A")}, {"B.ATR", AtrWith("B")}});
+  MemoryByteSource source(zip);
+  std::atomic<bool> stop{false};
+  Lines items;
+  ReadContainer(source, "Z", [&](ArchiveItem item) {
+    items.push_back(item.inner_path);
+    stop = true;
+  }, &stop);
+  EXPECT_EQ(items, Lines{"A.ATR"});
+}
+
+}  // namespace
+}  // namespace brenvik

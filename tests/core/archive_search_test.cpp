@@ -1,0 +1,114 @@
+// Searches over folders that hold gzip files and zip and 7z archives: every
+// disk image inside is one image of the search, named ARCHIVE/inner/path.
+#include <gtest/gtest.h>
+
+#include "core/search/search_run.h"
+#include "core/text/file_names.h"
+#include "tests/helpers/archive_writer.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/recording_window.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+using testing::ArchiveFile;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+using Lines = std::vector<std::string>;
+
+Bytes AtrWith(const std::string& name) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("DOS", "SYS").RootFile(name, "COM");
+  return disk.Atr();
+}
+
+// A zip of ONE.ATR and TWO.ATR cut just after the start of TWO.ATR's data.
+Bytes CutZip() {
+  const Bytes one = AtrWith("ZAXXON");
+  const Bytes zip = testing::ZipArchive({{"ONE.ATR", one}, {"TWO.ATR", AtrWith("OTHER")}});
+  const std::size_t first_entry = testing::ZipArchive({{"ONE.ATR", one}}).size();
+  // The second local header follows the first entry; its name and extra
+  // fields end where its data begins.
+  for (std::size_t at = 4; at + 30 <= zip.size() && at < first_entry; ++at) {
+    if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 3 && zip[at + 3] == 4) {
+      const std::size_t data =
+          at + 30 + zip[at + 26] + 256u * zip[at + 27] + zip[at + 28] + 256u * zip[at + 29];
+      return Bytes(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(data + 2));
+    }
+  }
+  ADD_FAILURE() << "no second entry";
+  return zip;
+}
+
+class ArchiveSearchTest : public ::testing::Test {
+ protected:
+  ArchiveSearchTest() {
+    state.language.INITSPRACHEN();
+    state.language.SetSPRACHE("en");
+    state.language.SPRACHEWAEHLEN();
+    state.folders.STAMMPFAD = BytesFromPath(work.path());
+  }
+
+  void Search(const std::string& search_text) {
+    MainWindowState& main = state.main;
+    main.WORK_DIR = images.Folder();
+    main.LabelPcDirectory = main.WORK_DIR.substr(0, main.WORK_DIR.size() - 1);
+    main.SUCHTEXT = search_text;
+    main.IMGCNT = 0;
+    main.FUND = 0;
+    state.images.PPUFFERCLEAR();
+    main.PLIST_LN = state.images.GETPCLISTE(main.WORK_DIR);
+    SearchRun(state, window).Run();
+  }
+
+  testing::TempFolder work;
+  testing::TempFolder images;
+  ProgramState state;
+  testing::RecordingWindow window;
+};
+
+TEST_F(ArchiveSearchTest, ImagesInsideArchivesAreSearchedInListOrder) {
+  DiskImageBuilder golf = DiskImageBuilder::SingleDensity();
+  golf.RootFile("GOLF", "COM");
+  images.Write("GAMES.ZIP", testing::ZipArchive({
+                                {"ACTION/ZAXXON.ATR", AtrWith("ZAXXON")},
+                                {"README.TXT", Bytes(100, 'r')},
+                                {"SPORTS/GOLF.XFD", golf.Xfd()},
+                            }));
+  images.Write("PLAIN.ATR", AtrWith("ZAXXON"));
+  images.Write("zaxxon.atr.gz", testing::GzipFile({"", AtrWith("ZAXXON")}));
+  images.Write("BROKEN.ZIP", CutZip());
+  images.Write("LOCKED.ZIP", testing::ZipArchive({{"SECRET.ATR", AtrWith("ZAXXON")}}, "pass"));
+  images.Write("TEXTS.ZIP", testing::ZipArchive({{"README.TXT", Bytes(100, 'r')}}));
+  images.Write("SPARTA.7Z", testing::SevenZipArchive(
+                                {{"SD.ATR", DiskImageBuilder::SingleDensity().SpartaMark().Atr()}}));
+  images.Write("SUB/MORE.7Z", testing::SevenZipArchive({{"DEEP/ZAXXON.ATR", AtrWith("ZAXXON")}}));
+
+  Search("ZAXXON.COM");
+  EXPECT_EQ(state.results.RLISTE,
+            (Lines{"", ".../", "PLAIN.ATR    : ZAXXON.COM", "zaxxon.atr.gz: ZAXXON.COM",
+                   "BROKEN.ZIP/ONE.ATR: ZAXXON.COM", "GAMES.ZIP/ACTION/ZAXXON.ATR: ZAXXON.COM", "",
+                   ".../SUB/", "MORE.7Z/DEEP/ZAXXON.ATR: ZAXXON.COM"}));
+  EXPECT_EQ(state.results.ERRLISTE,
+            (Lines{"BROKEN.ZIP/TWO.ATR", "LOCKED.ZIP/SECRET.ATR", "TEXTS.ZIP"}));
+  EXPECT_EQ(state.results.EXCLISTE, Lines{"SPARTA.7Z/SD.ATR"});
+  const std::string folder = images.Folder();
+  EXPECT_EQ(window.errors, (Lines{folder + "BROKEN.ZIP/TWO.ATR: file damaged or incomplete",
+                                  folder + "LOCKED.ZIP/SECRET.ATR: encrypted"}));
+  // Every disk searched counts, inside archives too: PLAIN.ATR, the gzip file,
+  // ONE.ATR, ZAXXON.ATR and GOLF.XFD of GAMES.ZIP, and MORE.7Z's image.
+  EXPECT_EQ(state.main.IMGCNT, 6);
+  EXPECT_EQ(state.main.FUND, 5);
+}
+
+TEST_F(ArchiveSearchTest, OversizedImageInAGzipFileIsNamedTooLarge) {
+  images.Write("BOMB.ATZ", testing::GzipFile({"", AtrWith("BOMB"), std::int64_t{65} << 20}));
+  Search("*.*");
+  EXPECT_EQ(state.results.ERRLISTE, Lines{"BOMB.ATZ"});
+  EXPECT_EQ(window.errors, Lines{images.Folder() + "BOMB.ATZ: image too large"});
+  EXPECT_EQ(state.main.IMGCNT, 0);
+}
+
+}  // namespace
+}  // namespace brenvik
