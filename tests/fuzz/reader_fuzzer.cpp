@@ -7,6 +7,8 @@
 //     the detection said, so that damaged disks reach the deep code.
 //   dcm, atx, pro: the input is the image file; the decoder's disk is read
 //     whole and searched with the file system it is detected as.
+//   archive: the input is a zip, 7z or gzip file, read with bounds small
+//     enough for fuzzing; every disk image in it is detected and walked.
 //
 // Crashes and sanitizer reports are findings, and so is every broken
 // invariant of tests/helpers/reader_checks.h: the input is then saved.
@@ -22,7 +24,9 @@
 #include "core/fs/dosxe_fs.h"
 #include "core/fs/litedos_fs.h"
 #include "core/fs/sparta_fs.h"
+#include "core/image/archive_reader.h"
 #include "core/image/atx_decoder.h"
+#include "core/image/byte_source.h"
 #include "core/image/dcm_decoder.h"
 #include "core/image/memory_disk.h"
 #include "core/image/pro_decoder.h"
@@ -87,6 +91,34 @@ void FuzzDecoder(const std::uint8_t* data, std::size_t size) {
   FailOn(brenvik::testing::DecodedProblem(Decode(data, size)));
 }
 
+// An archive may unpack to far more than it holds; these bounds keep every
+// input quick while still reaching each of the reader's limits.
+brenvik::ArchiveLimits FuzzingLimits() {
+  brenvik::ArchiveLimits limits;
+  limits.max_image_bytes = 1 << 20;
+  limits.max_total_bytes = 8 << 20;
+  limits.max_entries = 1000;
+  return limits;
+}
+
+void FuzzArchive(const std::uint8_t* data, std::size_t size) {
+  brenvik::MemoryByteSource source(std::vector<unsigned char>(data, data + size));
+  const brenvik::ArchiveLimits limits = FuzzingLimits();
+  const brenvik::ArchiveReadSummary summary = brenvik::ReadContainer(
+      source, "FUZZ.ZIP",
+      [](brenvik::ArchiveItem item) {
+        if (item.image.disk != nullptr) {
+          FailOn(brenvik::testing::DetectedReaderProblem(*item.image.disk));
+        }
+      },
+      nullptr, limits);
+  // The bounds hold, give or take the entry or chunk that crossed them.
+  if (summary.entries > limits.max_entries + 1) FailOn("more entries than the bound");
+  if (summary.bytes_unpacked > limits.max_total_bytes + limits.max_image_bytes) {
+    FailOn("unpacked more than the bound");
+  }
+}
+
 struct Reader {
   const char* name;
   void (*fuzz)(const std::uint8_t* data, std::size_t size);
@@ -101,6 +133,7 @@ constexpr Reader kReaders[] = {
     {"dcm", FuzzDecoder<brenvik::DecodeDcm>},
     {"atx", FuzzDecoder<brenvik::DecodeAtx>},
     {"pro", FuzzDecoder<brenvik::DecodePro>},
+    {"archive", FuzzArchive},
 };
 
 const Reader& ChosenReader() {

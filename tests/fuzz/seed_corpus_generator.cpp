@@ -1,12 +1,13 @@
 // Writes the fuzzers' seed corpora into the folder given on the command line:
 // FOLDER/search holds the sample images of the tests for the search fuzzer,
-// FOLDER/<reader> the valid images of each reader for its reader fuzzer, each
-// as its own file.
+// FOLDER/<reader> the valid images of each reader for its reader fuzzer, and
+// FOLDER/archive containers of such images, each as its own file.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/helpers/archive_writer.h"
 #include "tests/helpers/reader_samples.h"
 #include "tests/helpers/sample_images.h"
 
@@ -39,6 +40,25 @@ Bytes FileSystemInput(const Bytes& atr) {
   return input;
 }
 
+// Containers for the archive reader's fuzzer: the reader samples zipped
+// (deflated and stored), in a 7z archive, gzip-compressed, and a zip nested in
+// a zip.
+bool WriteArchiveSeeds(const std::filesystem::path& folder) {
+  using brenvik::testing::ArchiveFile;
+  std::vector<ArchiveFile> images;
+  for (const brenvik::testing::ReaderSample& sample : brenvik::testing::ReaderSamples()) {
+    if (sample.reader == "sparta" || sample.reader == "dcm" || sample.reader == "pro") {
+      images.push_back({"DISKS/" + sample.file_name, sample.bytes});
+    }
+  }
+  const Bytes zip = brenvik::testing::ZipArchive(images);
+  return WriteSeed(folder, "IMAGES.ZIP", zip) &&
+         WriteSeed(folder, "STORED.ZIP", brenvik::testing::StoredZipArchive({images.front()})) &&
+         WriteSeed(folder, "IMAGES.7Z", brenvik::testing::SevenZipArchive(images)) &&
+         WriteSeed(folder, "IMAGE.ATZ", brenvik::testing::GzipFile(images.front())) &&
+         WriteSeed(folder, "NESTED.ZIP", brenvik::testing::ZipArchive({{"INNER.ZIP", zip}}));
+}
+
 bool IsDecoder(const std::string& reader) {
   return reader == "dcm" || reader == "atx" || reader == "pro";
 }
@@ -58,5 +78,5 @@ int main(int argc, char** argv) {
     const Bytes input = IsDecoder(sample.reader) ? sample.bytes : FileSystemInput(sample.bytes);
     if (!WriteSeed(folder / sample.reader, sample.file_name, input)) return 1;
   }
-  return 0;
+  return WriteArchiveSeeds(folder / "archive") ? 0 : 1;
 }

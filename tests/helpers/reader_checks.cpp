@@ -95,6 +95,11 @@ std::string ReaderProblem(const FileSystem& file_system, Disk& disk) {
   return ReadsProblem("walk", reads, disk, allowed);
 }
 
+std::string DetectedReaderProblem(Disk& disk) {
+  const FileSystem* file_system = DetectFileSystem(disk);
+  return file_system == nullptr ? std::string() : ReaderProblem(*file_system, disk);
+}
+
 std::string DecodedProblem(const DecodedImage& decoded) {
   if (decoded.disk == nullptr) {
     return decoded.problem == ImageProblem::kNone ? "no disk and no problem" : std::string();
@@ -112,9 +117,7 @@ std::string DecodedProblem(const DecodedImage& decoded) {
     return "read a sector outside the disk";
   }
   for (std::int64_t n = 1; n <= geometry.sector_count; ++n) disk.ReadSector(n, sector);
-
-  const FileSystem* file_system = DetectFileSystem(disk);
-  return file_system == nullptr ? std::string() : ReaderProblem(*file_system, disk);
+  return DetectedReaderProblem(disk);
 }
 
 std::string ExaminationProblem(const std::vector<std::uint8_t>& bytes, const std::string& name,

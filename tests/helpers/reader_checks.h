@@ -52,6 +52,10 @@ std::string EntryProblem(const std::vector<DirectoryEntry>& entries);
 // asked to stop, and nothing when the root was unreadable. Empty when all holds.
 std::string ReaderProblem(const FileSystem& file_system, Disk& disk);
 
+// Detects DISK's file system as the search does and, when one is found,
+// checks it with ReaderProblem.
+std::string DetectedReaderProblem(Disk& disk);
+
 // A decoder's result: without a disk it names a problem; a disk has a
 // geometry the program knows, holds no more bytes than that geometry, reads
 // each of its sectors (and no others) without harm, and passes ReaderProblem
