@@ -231,9 +231,9 @@ void THauptForm::createActions() {
   MenuItemHelp_ = AddAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
   MenuItemInfo_ = AddAction(this, "MenuItemInfo");
   // Only while a search goes on; its button shows then.
-  MenuItemAbbruch_ = AddAction(this, "MenuItemAbbruch", QKeySequence(Qt::Key_Escape));
-  MenuItemAbbruch_->setEnabled(false);
-  addAction(MenuItemAbbruch_);  // Escape works wherever the focus is
+  CancelSearchAction_ = AddAction(this, "CancelSearch", QKeySequence(Qt::Key_Escape));
+  CancelSearchAction_->setEnabled(false);
+  addAction(CancelSearchAction_);  // Escape works wherever the focus is
   // The pictures belong to the tool buttons; the menu shows captions only.
   for (QAction* action : {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_}) {
     action->setIconVisibleInMenu(false);
@@ -248,7 +248,7 @@ void THauptForm::createActions() {
   connect(MenuItemAnzeigen_, &QAction::triggered, this, &THauptForm::MenuItemAnzeigenClick);
   connect(MenuItemHelp_, &QAction::triggered, this, &THauptForm::MenuItemHelpClick);
   connect(MenuItemInfo_, &QAction::triggered, this, &THauptForm::MenuItemInfoClick);
-  connect(MenuItemAbbruch_, &QAction::triggered, this, &THauptForm::MenuItemAbbruchClick);
+  connect(CancelSearchAction_, &QAction::triggered, this, &THauptForm::CancelSearchClick);
 }
 
 void THauptForm::createMenu() {
@@ -335,13 +335,13 @@ void THauptForm::createListPanel() {
   connect(PcList_, &QListWidget::itemDoubleClicked, this, &THauptForm::PcListDblClick);
 
   // Right above the list, below the hit count it stops.
-  AbbruchButton_ = new QToolButton(ListenPanel_);
-  AbbruchButton_->setObjectName("AbbruchButton");
-  AbbruchButton_->setDefaultAction(MenuItemAbbruch_);
-  AbbruchButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  AbbruchButton_->setFont(RoundedFont());
-  AbbruchButton_->setGeometry(228, 70, 80, 24);
-  AbbruchButton_->hide();
+  CancelSearchButton_ = new QToolButton(ListenPanel_);
+  CancelSearchButton_->setObjectName("CancelSearchButton");
+  CancelSearchButton_->setDefaultAction(CancelSearchAction_);
+  CancelSearchButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  CancelSearchButton_->setFont(RoundedFont());
+  CancelSearchButton_->setGeometry(228, 70, 80, 24);
+  CancelSearchButton_->hide();
 }
 
 void THauptForm::showEvent(QShowEvent* event) {
@@ -414,7 +414,7 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemHilfe_->setTitle(menu(10));
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
-  MenuItemAbbruch_->setText(FromUtf8(language.Text(TextTable::F_LAB, 3)));
+  CancelSearchAction_->setText(FromUtf8(language.Text(TextTable::F_LAB, 3)));
   // Qt's boxes and dialogs speak the language the windows speak.
   qt_texts_.Use(language.SPX() == kEnglish ? "en" : "de");
   // The tool buttons show their action's tool tip as their hint.
@@ -631,7 +631,7 @@ void THauptForm::StopSearch() {
   EndSearch();
 }
 
-void THauptForm::MenuItemAbbruchClick() {
+void THauptForm::CancelSearchClick() {
   if (worker_ != nullptr) worker_->Cancel();
 }
 
@@ -689,8 +689,8 @@ void THauptForm::UpdateCommands() {
   MenuItemSprache_->setEnabled(idle);
   MenuItemFind_->setEnabled(idle && find_wanted_);
   MenuItemAnzeigen_->setEnabled(idle && display_wanted_);
-  MenuItemAbbruch_->setEnabled(!idle);
-  AbbruchButton_->setVisible(!idle);
+  CancelSearchAction_->setEnabled(!idle);
+  CancelSearchButton_->setVisible(!idle);
 }
 
 void THauptForm::SetFolderLabel(const std::string& label) {

@@ -62,7 +62,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void MenuItemInfoClick();
   void PcListDblClick();
   // Cancel button and Escape: stops the search going on.
-  void MenuItemAbbruchClick();
+  void CancelSearchClick();
 
   // True from the start of a search run until the window has shown its end.
   bool SearchRunning() const { return worker_ != nullptr; }
@@ -152,8 +152,8 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QToolButton* OpenButton_ = nullptr;
   QToolButton* SuchButton_ = nullptr;
   QToolButton* AnzeigeButton_ = nullptr;
-  QAction* MenuItemAbbruch_ = nullptr;
-  QToolButton* AbbruchButton_ = nullptr;
+  QAction* CancelSearchAction_ = nullptr;
+  QToolButton* CancelSearchButton_ = nullptr;
   QFrame* ListenPanel_ = nullptr;
   QLabel* StaticText4_ = nullptr;
   QLabel* StaticText6_ = nullptr;

@@ -583,17 +583,17 @@ TEST_F(MainWindowTest, CommandsWaitWhileARunGoesAndComeBackAfterIt) {
   StartIn(work_.Folder());
   Main().show();
   const fs::path folder_before = fs::current_path();
-  auto* cancel_button = Main().findChild<QToolButton*>("AbbruchButton");
+  auto* cancel_button = Main().findChild<QToolButton*>("CancelSearchButton");
   ASSERT_NE(cancel_button, nullptr);
   EXPECT_FALSE(cancel_button->isVisible());
-  EXPECT_FALSE(Action("MenuItemAbbruch")->isEnabled());
-  EXPECT_EQ(Action("MenuItemAbbruch")->text(), "Abbruch");
+  EXPECT_FALSE(Action("CancelSearch")->isEnabled());
+  EXPECT_EQ(Action("CancelSearch")->text(), "Abbruch");
 
   StartSlowSearch("dos.sys");
   for (const char* name : {"MenuItemOpen", "MenuItemFind", "MenuItemSprache", "MenuItemAnzeigen"}) {
     EXPECT_FALSE(Action(name)->isEnabled()) << name;
   }
-  for (const char* name : {"MenuItemAbbruch", "MenuItemInfo", "MenuItemHelp", "MenuItemBeenden",
+  for (const char* name : {"CancelSearch", "MenuItemInfo", "MenuItemHelp", "MenuItemBeenden",
                            "MenuItemSymbolleiste"}) {
     EXPECT_TRUE(Action(name)->isEnabled()) << name;
   }
@@ -617,7 +617,7 @@ TEST_F(MainWindowTest, CommandsWaitWhileARunGoesAndComeBackAfterIt) {
   for (const char* name : {"MenuItemOpen", "MenuItemFind", "MenuItemSprache", "MenuItemAnzeigen"}) {
     EXPECT_TRUE(Action(name)->isEnabled()) << name;
   }
-  EXPECT_FALSE(Action("MenuItemAbbruch")->isEnabled());
+  EXPECT_FALSE(Action("CancelSearch")->isEnabled());
   EXPECT_FALSE(cancel_button->isVisible());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(state_->results.cancelled);
@@ -636,7 +636,7 @@ TEST_F(MainWindowTest, CancelByButtonAndByEscapeKeepsWhatWasFound) {
   StartIn(work_.Folder());
   Main().show();
   const auto click_button = [this] {
-    QTest::mouseClick(Main().findChild<QToolButton*>("AbbruchButton"), Qt::LeftButton);
+    QTest::mouseClick(Main().findChild<QToolButton*>("CancelSearchButton"), Qt::LeftButton);
   };
   const auto press_escape = [] {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
