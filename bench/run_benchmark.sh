@@ -52,3 +52,41 @@ echo "brenvik-find '*.*' ($hits hits): ${every} s, ratio $(echo "scale=2; $every
 echo "peak memory, NOSUCH.XYZ, all images: $(peak_kib "$BUILD/brenvik-find" "$DATA/all" 'NOSUCH.XYZ') KiB"
 echo "peak memory, NOSUCH.XYZ, a tenth:    $(peak_kib "$BUILD/brenvik-find" "$DATA/tenth" 'NOSUCH.XYZ') KiB"
 echo "peak memory, '*.*', all images:      $(peak_kib "$BUILD/brenvik-find" "$DATA/all" '*.*') KiB (the hit list itself)"
+
+# ---------------------------------------------------------------------------
+# The main window's search (bench/window_search) on the same collection.
+# The windows need Qt, so they have a build of their own; brenvik-find is timed
+# from that build too, with the same compiler flags. The window's Find runs on
+# Qt's offscreen platform with the tests' scripted prompter, until the window
+# has shown the run's end. The two take turns in each of three rounds; each
+# figure is the best round. Target: the window at most 1.3 x brenvik-find.
+WINDOW_BUILD=build-bench-window
+WINDOW_SET="${ALL:-$DATA/all}"
+WINDOW_ROUNDS=3
+cmake -S . -B "$WINDOW_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_GUI=ON \
+  -DBRENVIK_TESTS=OFF -DBRENVIK_BENCH=ON >/dev/null
+cmake --build "$WINDOW_BUILD" -j2 --target brenvik-find window_search >/dev/null
+
+window_seconds_of_find() {  # wall time of one brenvik-find run, in seconds
+  local start=$EPOCHREALTIME
+  "$WINDOW_BUILD/brenvik-find" "$@" >/dev/null 2>&1
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
+}
+window_seconds_of_window() {  # the window's Find, as window_search times it
+  QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$@" 1 | sed -n 's/.*: \([0-9.]*\) s$/\1/p'
+}
+window_min() { awk -v x="$1" -v y="$2" 'BEGIN { print (y == "" || x < y) ? x : y }'; }
+
+echo
+echo "Main window search, offscreen, $(find "$WINDOW_SET" -type f | wc -l) files, best of $WINDOW_ROUNDS"
+window_seconds_of_find "$WINDOW_SET" NOSUCH.XYZ >/dev/null  # warm the cache
+for text in NOSUCH.XYZ '*.*'; do
+  find_best=""
+  window_best=""
+  for _ in $(seq "$WINDOW_ROUNDS"); do
+    find_best=$(window_min "$(window_seconds_of_find "$WINDOW_SET" "$text")" "$find_best")
+    window_best=$(window_min "$(window_seconds_of_window "$WINDOW_SET" "$text")" "$window_best")
+  done
+  printf '  %-10s brenvik-find %s s, window %s s, ratio %s (target <= 1.3)\n' "$text" \
+    "$find_best" "$window_best" "$(awk -v x="$window_best" -v y="$find_best" 'BEGIN { printf "%.2f", x / y }')"
+done
