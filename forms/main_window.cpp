@@ -24,6 +24,7 @@
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/settings/settings_file.h"
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 #include "forms/design_fonts.h"
 #include "forms/help_launcher.h"
@@ -438,7 +439,7 @@ void THauptForm::PcListDblClick() {
     // where the list is, so that the folder shown is the one searched.
     const std::string failed = main.WORK_DIR;
     main.WORK_DIR = previous;
-    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(failed));
+    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(ShownName(failed)));
     FormActivate();
     return;
   }
@@ -548,7 +549,7 @@ void THauptForm::MenuItemBeendenClick() {
 void THauptForm::EnableFindCommand(bool enabled) { MenuItemFind_->setEnabled(enabled); }
 
 void THauptForm::SetFolderLabel(const std::string& label) {
-  SetLabelText(LabelPcDirectory_, FromBytes(label));
+  SetLabelText(LabelPcDirectory_, FromBytes(ShownName(label)));
 }
 
 void THauptForm::SetSearchTextLabel(const std::string& text) {

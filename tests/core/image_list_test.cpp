@@ -79,6 +79,9 @@ TEST(ImageList, ListLinesAlignTheSizes) {
   EXPECT_EQ(PcListLine({"ABCDEFGHIJKLMNOP.ATR", 5}), "ABCDEFGHIJKLMNOP.ATR 5");
   // Sizes are not cut to 32 bits.
   EXPECT_EQ(PcListLine({"HUGE.ATR", 5000000000LL}), "HUGE.ATR             5000000000");
+  // A name's control bytes are shown escaped, and the size lines up after them.
+  EXPECT_EQ(PcListLine({"A\tB.ATR", 5}), "A\\tB.ATR             5");
+  EXPECT_EQ(PcListLine({"[NEW\nLINE]", 0}), "[NEW\\nLINE]");
   EXPECT_EQ(ZEIGEPCFILES({{"A", 0}, {"B.ATR", 3}}, 2),
             (std::vector<std::string>{"A", "B.ATR                3"}));
 }
