@@ -104,7 +104,7 @@ bool FolderHandle::Removed() const {
 
 bool FolderHandle::Readable() const {
   std::error_code failure;
-  std::filesystem::directory_iterator(PathFromBytes(path_), failure);
+  const std::filesystem::directory_iterator entries(PathFromBytes(path_), failure);
   return !failure;
 }
 
