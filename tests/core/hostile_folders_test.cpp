@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -412,55 +410,49 @@ TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
 }
 
 TEST(HostileFolders, AFolderThatVanishesDuringTheSearchIsSkipped) {
-  // B vanishes while the search runs: during the box of the root's broken
-  // image, before any folder below is listed; or during the box of A's first
-  // image, when B's list has been read but none of its images, since A's
-  // many images fill the reads in flight.
+  // B vanishes before the first image is read, on the one reader: before B
+  // is listed when that image is the root's (the folders below are listed
+  // after the root's images), after B was listed when it is A's (the
+  // listings of the next folders are queued before the images of the first).
   struct Case {
     const char* what;
-    std::size_t at_box;         // the box during which B vanishes, from 1
+    bool image_in_root;
     bool link_out_of_the_tree;  // B's place then holds a link to other images
   };
   const Case cases[] = {
-      {"removed before its listing", 1, false},
-      {"replaced by a link before its listing", 1, true},
-      {"removed after its listing", 2, false},
-      {"replaced by a link after its listing", 2, true},
+      {"removed before its listing", true, false},
+      {"replaced by a link before its listing", true, true},
+      {"removed after its listing", false, false},
+      {"replaced by a link after its listing", false, true},
   };
   for (const Case& c : cases) {
     TempFolder tree;
     TempFolder outside;
-    tree.Write("BROKEN.ATR", Bytes(200, 0x11));
-    tree.Write("A/A00.ATR", Bytes(200, 0x11));
     std::vector<std::string> expected;
-    for (int i = 1; i < 40; ++i) {
-      const std::string name = "A" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-      tree.Write("A/" + name + ".ATR", ImageHolding(name));
-      expected.push_back(HitLine(name + ".ATR", name + ".COM"));
+    if (c.image_in_root) {
+      tree.Write("ROOT.ATR", ImageHolding("ROOT"));
+      expected.push_back(HitLine("ROOT.ATR", "ROOT.COM"));
     }
+    tree.Write("A/A.ATR", ImageHolding("A"));
     for (const char* name : {"B1.ATR", "B2.ATR", "B3.ATR"}) {
       tree.Write(std::string("B/") + name, ImageHolding("B"));
       outside.Write(name, ImageHolding("OUTSIDE"));
     }
     tree.Write("C/C.ATR", ImageHolding("C"));
+    expected.push_back(HitLine("A.ATR", "A.COM"));
     expected.push_back(HitLine("C.ATR", "C.COM"));
 
     Search search(tree.Folder());
-    search.window.on_error = [&] {
-      if (search.window.errors.size() != c.at_box) return;
-      // The listing of B was started with A's; give it time to end.
-      if (c.at_box == 2) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    search.threads = 1;
+    search.before_first_image = [&] {
       fs::remove_all(tree.path() / "B");
       if (c.link_out_of_the_tree) fs::create_directory_symlink(outside.path(), tree.path() / "B");
     };
     search.Run();
 
     EXPECT_EQ(search.Hits(), expected) << c.what;
-    EXPECT_EQ(search.window.errors,
-              (std::vector<std::string>{tree.Folder() + "BROKEN.ATR: unknown size",
-                                        tree.Folder() + "A/A00.ATR: unknown size"}))
-        << c.what;
-    EXPECT_EQ(search.state->main.IMGCNT, 40) << c.what;
+    EXPECT_TRUE(search.window.errors.empty()) << c.what << ": " << search.window.errors.front();
+    EXPECT_EQ(search.state->main.IMGCNT, static_cast<std::int64_t>(expected.size())) << c.what;
   }
 }
 

@@ -97,7 +97,7 @@ TEST(FolderListing, ThroughAHandleAsByPath) {
   for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kNone}) {
     const FolderListing by_path = ListFolder(folder.Folder(), sizes);
     const FolderListing by_handle = ListFolder(*handle, sizes);
-    ASSERT_EQ(by_handle.entries.size(), 9u);
+    ASSERT_EQ(by_handle.entries.size(), 10u);  // with ".."
     ASSERT_EQ(by_path.entries.size(), by_handle.entries.size());
     EXPECT_EQ(by_path.folder_attribute, by_handle.folder_attribute);
     for (std::size_t i = 0; i < by_path.entries.size(); ++i) {
