@@ -22,6 +22,7 @@
 #include "core/search/report_lines.h"
 #include "core/search/search_run.h"
 #include "core/text/text_helpers.h"
+#include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/temp_folder.h"
@@ -385,6 +386,7 @@ TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
   tree.Write("BAD\n.ATR", Bytes(200, 0x11));  // unreadable, with a box
   DiskImageBuilder sparta = DiskImageBuilder::SingleDensity();
   tree.Write("SP\x01.ATR", sparta.SpartaMark().Atr());  // not searchable
+  tree.Write("PACK.ZIP", testing::ZipArchive({{"IN\nNER.ATR", ImageHolding("X")}}));
 
   Search search(tree.Folder());
   search.Run();
@@ -393,6 +395,7 @@ TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
   EXPECT_EQ(results.RLISTE,
             (std::vector<std::string>{"", ".../",
                                       "REAL\\n\\n...FAKE\\nFAKE.ATR     : DOS.SYS\\nZ.ATR: X.COM",
+                                      "PACK.ZIP/IN\\nNER.ATR: X.COM",
                                       "", ".../SUB\\r\\t\\x1B/", "IN\\x7F.ATR   : X.COM"}));
   EXPECT_EQ(results.ERRLISTE, std::vector<std::string>{"BAD\\n.ATR"});
   EXPECT_EQ(results.EXCLISTE, std::vector<std::string>{"SP\\x01.ATR"});
@@ -402,9 +405,9 @@ TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
   const std::vector<std::string> report =
       ZEILEN(results, search.state->main.IMGCNT, search.state->main.FUND, "*.*",
              search.state->main.WORK_DIR, search.state->language);
-  EXPECT_EQ(report.size(), 21u);
+  EXPECT_EQ(report.size(), 22u);
   for (const std::string& line : report) EXPECT_EQ(FirstControlByte(line), -1) << line;
-  ASSERT_EQ(search.window.list.size(), 5u);
+  ASSERT_EQ(search.window.list.size(), 6u);
   EXPECT_EQ(search.window.list[1], "[SUB\\r\\t\\x1B]");
   for (const std::string& line : search.window.list) EXPECT_EQ(FirstControlByte(line), -1) << line;
 }
