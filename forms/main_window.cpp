@@ -166,7 +166,9 @@ void THauptForm::FormCreate() {
   if (!home_folder_readable_) {
     state_.language.INITSPRACHEN();  // the box comes before the first activation
     QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
-    if (!state_.folders.STAMMPFAD.empty()) text += "\n" + FromBytes(state_.folders.STAMMPFAD);
+    if (!state_.folders.STAMMPFAD.empty()) {
+      text += "\n" + FromBytes(ShownName(state_.folders.STAMMPFAD));
+    }
     prompter_.ShowError(this, text);
     return;
   }
