@@ -110,6 +110,11 @@ void SearchRun::Run() {
         ShowCurrentFolderList();
         FINDFILES(index);
       }
+      // Its images are taken: the folder's handle is closed, so that a tree of
+      // any size keeps only the folders read ahead open.
+      std::promise<ListedFolder> done;
+      done.set_value({});
+      plan.listing = done.get_future().share();
     }
   }
   in_flight_.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -457,6 +458,33 @@ TEST(HostileFolders, AFolderThatVanishesDuringTheSearchIsSkipped) {
     EXPECT_TRUE(search.window.errors.empty()) << c.what << ": " << search.window.errors.front();
     EXPECT_EQ(search.state->main.IMGCNT, static_cast<std::int64_t>(expected.size())) << c.what;
   }
+}
+
+TEST(HostileFolders, AWideTreeKeepsFewFoldersOpen) {
+  // 150 folders with an image each, searched with few descriptors to spare:
+  // each folder's handle must be closed once its images are taken.
+  TempFolder tree;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 150; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%03d", i);
+    tree.Write(std::string(name) + "/" + name + ".ATR", ImageHolding(name));
+    expected.push_back(HitLine(std::string(name) + ".ATR", std::string(name) + ".COM"));
+  }
+  const auto open_now = static_cast<rlim_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = std::min(before.rlim_cur, open_now + 60);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+
+  Search search(tree.Folder());
+  search.Run();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+
+  EXPECT_EQ(search.Hits(), expected);
+  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
 }
 
 }  // namespace
