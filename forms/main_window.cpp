@@ -25,6 +25,7 @@
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/settings/settings_file.h"
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 #include "forms/design_fonts.h"
 #include "forms/help_launcher.h"
@@ -177,7 +178,9 @@ void THauptForm::FormCreate() {
   if (!home_folder_readable_) {
     state_.language.INITSPRACHEN();  // the box comes before the first activation
     QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
-    if (!state_.folders.STAMMPFAD.empty()) text += "\n" + FromBytes(state_.folders.STAMMPFAD);
+    if (!state_.folders.STAMMPFAD.empty()) {
+      text += "\n" + FromBytes(ShownName(state_.folders.STAMMPFAD));
+    }
     prompter_.ShowError(this, text);
     return;
   }
@@ -475,7 +478,7 @@ void THauptForm::PcListDblClick() {
     // where the list is, so that the folder shown is the one searched.
     const std::string failed = main.WORK_DIR;
     main.WORK_DIR = previous;
-    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(failed));
+    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(ShownName(failed)));
     FormActivate();
     return;
   }
@@ -681,7 +684,7 @@ void THauptForm::UpdateCommands() {
 }
 
 void THauptForm::SetFolderLabel(const std::string& label) {
-  SetLabelText(LabelPcDirectory_, FromBytes(label));
+  SetLabelText(LabelPcDirectory_, FromBytes(ShownName(label)));
 }
 
 void THauptForm::SetSearchTextLabel(const std::string& text) {

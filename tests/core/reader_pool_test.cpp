@@ -202,9 +202,9 @@ TEST(ParallelSearch, ACancelledSearchSaysSoInItsReportsFirstLine) {
   SearchOf search(tree.Folder());
   SearchRun run(search.state, search.window, &cancel);
   // A slow reader, so that the cancel lands in the middle of the run.
-  run.set_examiner([&cancel](const std::string& label, const PFILES& image,
+  run.set_examiner([&cancel](const FolderHandle& folder, const PFILES& image,
                              std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
-    ExamineImageFile(label, image, out, stop);
+    ExamineImageFile(folder, image, out, stop);
     if (image.NAME == "D2.ATR") cancel.store(true);
   });
   run.Run();
