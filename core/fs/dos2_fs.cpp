@@ -36,12 +36,14 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   std::vector<bool> walked_sectors(std::size_t{1} << 16, false);
   walked_sectors[kRootDirectorySector] = true;
   // The directories of a real disk occupy sectors of their own, so together
-  // they never need more sectors than the image holds, nor more than the 65535
-  // a sector number can address. A damaged image whose sub-directories overlap
-  // could otherwise make the walk re-read most of the image once per
-  // directory, for time and hits that grow with the square of its size. A
-  // sub-directory that finds this budget spent counts as unreadable.
-  std::int64_t sectors_left = std::min<std::int64_t>(disk.StoredBytes() / 128, 65535);
+  // they never need more sectors than the disk has, nor more than the image
+  // holds (every sector at least 128 bytes), nor more than the 65535 a sector
+  // number can address. A damaged image whose sub-directories overlap could
+  // otherwise make the walk re-read most of the image once per directory, for
+  // time and hits that grow with the square of its size. A sub-directory that
+  // finds this budget spent counts as unreadable.
+  std::int64_t sectors_left = std::min<std::int64_t>(
+      {disk.geometry().sector_count, disk.StoredBytes() / 128, 65535});
   bool sub_directory_unreadable = false;
   int STX = 0;
   DirectoryEntry delivered;

@@ -3,6 +3,8 @@
 // "*.*". Only invariants are checked: the search ends, the image lands on exactly
 // one outcome, every hit names an entry that stands in the image's bytes, and
 // the hits (and with them the memory) stay within what the image can hold.
+// The images of the other file systems and of the DCM, ATX and PRO decoders
+// are examined from memory and held to the invariants of reader_checks.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +20,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "core/fs/dos2_fs.h"
+#include "core/fs/dos3_fs.h"
+#include "core/fs/dosxe_fs.h"
+#include "core/fs/litedos_fs.h"
+#include "core/fs/sparta_fs.h"
+#include "core/image/memory_disk.h"
+#include "core/search/image_outcome.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/search/search_run.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/image_outcome.h"
+#include "tests/helpers/memory_disks.h"
+#include "tests/helpers/reader_checks.h"
+#include "tests/helpers/reader_samples.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/sample_images.h"
 #include "tests/helpers/temp_folder.h"
@@ -306,6 +318,238 @@ TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 2.0);
   }
 }
+
+// Makes damaged variants of one valid image of another reader. The sectors
+// that hold anything (for a decoder's file: its 128-byte blocks) are where the
+// tables, maps, links and entries lie, so most changes land there.
+class ReaderMutator {
+ public:
+  ReaderMutator(const testing::ReaderSample& base, std::mt19937& random)
+      : base_(base), random_(random) {
+    const bool file_system = base.file_name.substr(base.file_name.size() - 3) == "ATR";
+    DiskGeometry geometry;
+    if (file_system) {
+      const testing::SectorData sectors = testing::SectorDataOfAtr(base.bytes);
+      geometry.sector_length = sectors.sector_length;
+      geometry.short_boot_sectors = sectors.short_boot_sectors;
+    }
+    const std::size_t start = file_system ? kAtrHeaderLength : 0;
+    for (std::int64_t n = 1;; ++n) {
+      const std::size_t at = start + static_cast<std::size_t>(SectorOffset(geometry, n));
+      if (at >= base.bytes.size()) break;
+      const std::size_t length = geometry.short_boot_sectors && n <= 3 ? 128 : static_cast<std::size_t>(geometry.sector_length);
+      const std::size_t end = std::min(base.bytes.size(), at + length);
+      if (std::any_of(base.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      base.bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                      [](std::uint8_t byte) { return byte != 0; })) {
+        used_.push_back({n, at, end - at});
+      }
+      sector_count_ = n;
+    }
+  }
+
+  void Next(Bytes& bytes) {
+    bytes.assign(base_.bytes.begin(), base_.bytes.end());
+    const int steps = Pick(4) == 0 ? 2 + Pick(3) : 1;
+    for (int step = 0; step < steps; ++step) Mutate(bytes);
+  }
+
+ private:
+  struct Block {
+    std::int64_t sector;  // its number on the disk (a decoder's file: the block's)
+    std::size_t at;       // where it starts in the file
+    std::size_t length;
+  };
+
+  int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+  std::size_t PickBelow(std::size_t count) {
+    return count == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+  }
+  const Block& AnyUsed() { return used_[PickBelow(used_.size())]; }
+
+  // A sector or cluster number a link may be re-pointed to: a block that
+  // holds something (a loop or a cross-link), the same as a DOS XE cluster of
+  // 128-byte sectors, or an edge of the disk or of a 16-bit word.
+  int LinkTarget() {
+    const int sector = static_cast<int>(AnyUsed().sector);
+    const int count = static_cast<int>(sector_count_);
+    const int targets[] = {sector, sector / 2, sector + 1, 0, 1, 2, 4, 5,
+                           count - 1, count, count + 1, 0x7FFF, 0xFFFF, Pick(0x10000)};
+    return targets[Pick(static_cast<int>(sizeof targets / sizeof targets[0]))];
+  }
+
+  // A place in a used block where a link or a number may stand: a map's
+  // links and first entries, a DOS XE cluster's link, a SpartaDOS entry's map,
+  // a DOS XE entry's first cluster, a DOS 2 entry's start, or anywhere.
+  std::size_t LinkPlace(const Block& block) {
+    const std::size_t places[] = {0, 2, 4, 6, 9, 11, 16, 248, 23 * PickBelow(11) + 1,
+                                  49 * PickBelow(5) + 19, 16 * PickBelow(8) + 3, PickBelow(block.length)};
+    return block.at + places[PickBelow(sizeof places / sizeof places[0])] % block.length;
+  }
+
+  static void SetWord(Bytes& bytes, std::size_t at, int value) {
+    if (at + 1 >= bytes.size()) return;
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  }
+
+  void Mutate(Bytes& bytes) {
+    if (bytes.empty() || used_.empty()) return;
+    switch (Pick(7)) {
+      case 0: {  // flip bits, mostly in the structures
+        const int flips = 1 + Pick(8);
+        for (int i = 0; i < flips; ++i) {
+          const Block& block = AnyUsed();
+          const std::size_t at = Pick(4) == 0 ? PickBelow(bytes.size()) : block.at + PickBelow(block.length);
+          if (at < bytes.size()) bytes[at] ^= static_cast<std::uint8_t>(1u << Pick(8));
+        }
+        break;
+      }
+      case 1: {  // a few random bytes in a structure
+        const Block& block = AnyUsed();
+        const int count = 1 + Pick(4);
+        for (int i = 0; i < count; ++i) {
+          const std::size_t at = block.at + PickBelow(block.length);
+          if (at < bytes.size()) bytes[at] = static_cast<std::uint8_t>(Pick(256));
+        }
+        break;
+      }
+      case 2:  // a link or a number re-pointed
+        SetWord(bytes, LinkPlace(AnyUsed()), LinkTarget());
+        break;
+      case 3: {  // cut short: in the header, just before or inside a structure, anywhere
+        const Block& block = AnyUsed();
+        const std::size_t edges[] = {0, 1, 15, 16, 17, block.at, block.at + block.length / 2,
+                                     PickBelow(bytes.size() + 1), bytes.size() - 1};
+        const std::size_t length = edges[PickBelow(sizeof edges / sizeof edges[0])];
+        if (length < bytes.size()) bytes.resize(length);
+        break;
+      }
+      case 4: {  // one structure copied over another: repeated and cross-linked ones
+        const Block& from = AnyUsed();
+        const Block& to = AnyUsed();
+        for (std::size_t i = 0; i < std::min(from.length, to.length); ++i) {
+          if (to.at + i < bytes.size()) bytes[to.at + i] = base_.bytes[from.at + i];
+        }
+        break;
+      }
+      case 5: {  // extended by zeros or noise
+        const std::size_t extra = Pick(2) == 0 ? 1 + PickBelow(20) : 128 * (1 + PickBelow(40));
+        const std::size_t old_size = bytes.size();
+        bytes.resize(old_size + extra, 0);
+        if (Pick(2) == 0) {
+          for (std::size_t i = old_size; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(Pick(256));
+        }
+        break;
+      }
+      default: {  // a structure wiped or filled with noise
+        const Block& block = AnyUsed();
+        const bool noise = Pick(2) == 0;
+        for (std::size_t i = block.at; i < std::min(bytes.size(), block.at + block.length); ++i) {
+          bytes[i] = noise ? static_cast<std::uint8_t>(Pick(256)) : 0;
+        }
+        break;
+      }
+    }
+  }
+
+  const testing::ReaderSample& base_;
+  std::mt19937& random_;
+  std::vector<Block> used_;
+  std::int64_t sector_count_ = 0;
+};
+
+// The file system a reader sample is for; null for the decoders.
+const FileSystem* FileSystemOf(const std::string& reader) {
+  static const Dos2FileSystem dos2;
+  static const SpartaFileSystem sparta;
+  static const Dos3FileSystem dos3;
+  static const LiteDosFileSystem litedos;
+  static const DosXeFileSystem dosxe;
+  if (reader == "dos2") return &dos2;
+  if (reader == "sparta") return &sparta;
+  if (reader == "dos3") return &dos3;
+  if (reader == "litedos") return &litedos;
+  if (reader == "dosxe") return &dosxe;
+  return nullptr;
+}
+
+// The sector data of an ATR variant as a disk with the sample's sector length,
+// counting the sectors the data begins, as the ATR reader does.
+std::unique_ptr<MemoryDisk> DiskOfVariant(const testing::SectorData& sample, const Bytes& variant) {
+  Bytes data;
+  if (variant.size() > kAtrHeaderLength) data.assign(variant.begin() + kAtrHeaderLength, variant.end());
+  DiskGeometry geometry;
+  geometry.sector_length = sample.sector_length;
+  geometry.short_boot_sectors = sample.short_boot_sectors;
+  const auto size = static_cast<std::int64_t>(data.size());
+  const std::int64_t length = sample.sector_length;
+  geometry.sector_count = !sample.short_boot_sectors ? (size + length - 1) / length
+                          : size <= 384 ? (size + 127) / 128
+                                        : 3 + (size - 384 + length - 1) / length;
+  return std::make_unique<MemoryDisk>(geometry, std::move(data));
+}
+
+// Every other reader's damaged variants are examined from memory as the search
+// does, and a file system's also walked without its detection, so that damage
+// the detection turns away still reaches the walk. DOS 2 images are damaged
+// by the test above; its read budget has a case of its own below.
+TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
+  constexpr int kVariantsPerSample = 400;
+  std::mt19937 random(0x5EED5678u);
+  std::map<std::string, int> searched_in_full;
+  std::map<std::string, int> damaged_or_refused;
+  double slowest_seconds = 0;
+
+  for (const testing::ReaderSample& sample : testing::ReaderSamples()) {
+    if (sample.reader == "dos2") continue;
+    ImageGrade grade = ImageGrade::kRejected;
+    ASSERT_EQ(testing::ExaminationProblem(sample.bytes, sample.file_name, &grade), "") << sample.file_name;
+    ASSERT_EQ(grade, ImageGrade::kSearched) << sample.file_name;
+
+    const FileSystem* file_system = FileSystemOf(sample.reader);
+    const testing::SectorData sectors = testing::SectorDataOfAtr(sample.bytes);
+    ReaderMutator mutator(sample, random);
+    Bytes bytes;
+    for (int i = 0; i < kVariantsPerSample; ++i) {
+      mutator.Next(bytes);
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_EQ(testing::ExaminationProblem(bytes, sample.file_name, &grade), "")
+          << sample.file_name << " variant " << i << ", " << bytes.size() << " bytes";
+      if (file_system != nullptr) {
+        const std::unique_ptr<MemoryDisk> disk = DiskOfVariant(sectors, bytes);
+        ASSERT_EQ(testing::ReaderProblem(*file_system, *disk), "")
+            << sample.file_name << " variant " << i << " walked without detection";
+      }
+      slowest_seconds = std::max(
+          slowest_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      ++(grade == ImageGrade::kSearched ? searched_in_full : damaged_or_refused)[sample.reader];
+    }
+  }
+
+  // The damage leaves some variants whole and breaks others, for every reader.
+  for (const std::string reader : {"sparta", "dos3", "litedos", "dosxe", "dcm", "atx", "pro"}) {
+    EXPECT_GT(searched_in_full[reader], 20) << reader;
+    EXPECT_GT(damaged_or_refused[reader], 20) << reader;
+  }
+  EXPECT_LT(slowest_seconds, 1.0) << "one variant took too long";
+}
+
+// The overlapping sub-directories of the test above, on a double-density
+// disk: the walk's budget for them counts the disk's sectors, not its bytes
+// in 128-byte steps, which would let it read the disk twice over.
+TEST(MutationTest, OverlappingSubDirectoriesReadNoMoreSectorsThanTheDiskHas) {
+  DiskImageBuilder disk(256, 1440);
+  int start = 362;
+  for (int sector = 361; sector < 1440; ++sector) {
+    for (int index = 0; index < 8; ++index) {
+      disk.Entry(sector, index, 0x10, "D" + std::to_string(start), "", 0xFFFF, start);
+      start = start + 1 < 1440 ? start + 1 : 362;
+    }
+  }
+  EXPECT_EQ(testing::ReaderProblem(Dos2FileSystem(), *testing::Dos2Disk(disk)), "");
+}
+
 
 }  // namespace
 }  // namespace brenvik

@@ -1,10 +1,49 @@
-// Writes the fuzzer's seed corpus into the folder given on the command line:
-// the sample images of the tests, each as its own file.
+// Writes the fuzzers' seed corpora into the folder given on the command line:
+// FOLDER/search holds the sample images of the tests for the search fuzzer,
+// FOLDER/<reader> the valid images of each reader for its reader fuzzer, each
+// as its own file.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/helpers/reader_samples.h"
 #include "tests/helpers/sample_images.h"
+
+namespace {
+
+using brenvik::testing::Bytes;
+
+bool WriteSeed(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
+    return false;
+  }
+  return true;
+}
+
+// A file-system reader's input: the geometry byte the reader fuzzer reads
+// (the sector length in bits 0-1, the sector count taken from the data's size)
+// and the sector data.
+Bytes FileSystemInput(const Bytes& atr) {
+  const brenvik::testing::SectorData sectors = brenvik::testing::SectorDataOfAtr(atr);
+  std::uint8_t selector = 0;
+  if (sectors.sector_length == 256) selector = sectors.short_boot_sectors ? 1 : 2;
+  if (sectors.sector_length == 512) selector = 3;
+  Bytes input{selector};
+  input.insert(input.end(), sectors.data.begin(), sectors.data.end());
+  return input;
+}
+
+bool IsDecoder(const std::string& reader) {
+  return reader == "dcm" || reader == "atx" || reader == "pro";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -12,16 +51,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
   for (const brenvik::testing::SampleImage& image : brenvik::testing::SampleImages()) {
-    std::ofstream out(folder / image.file_name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.bytes.data()),
-              static_cast<std::streamsize>(image.bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", (folder / image.file_name).c_str());
-      return 1;
-    }
+    if (!WriteSeed(folder / "search", image.file_name, image.bytes)) return 1;
+  }
+  for (const brenvik::testing::ReaderSample& sample : brenvik::testing::ReaderSamples()) {
+    const Bytes input = IsDecoder(sample.reader) ? sample.bytes : FileSystemInput(sample.bytes);
+    if (!WriteSeed(folder / sample.reader, sample.file_name, input)) return 1;
   }
   return 0;
 }

@@ -1,0 +1,69 @@
+// What every reader must keep to on any input, damaged or hostile, for the
+// reader fuzzer and the mutation test: a walk ends, lists at most
+// kMaxEntriesPerImage entries in walk order with paths of at most
+// kInImagePathLimit characters and showable names, and reads about as many
+// sectors as the disk has, not more.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fs/file_system.h"
+#include "core/image/decoded_image.h"
+#include "core/image/disk.h"
+#include "core/search/image_outcome.h"
+
+namespace brenvik::testing {
+
+// Sector reads a detection or a walk may make beyond the disk's sector count:
+// the boot sector, a VTOC, and the eight root sectors that DOS 2 reads before
+// its budget for sub-directories starts.
+constexpr std::int64_t kReadAllowance = 16;
+
+// A disk that hands every read on to another disk and counts it in a counter
+// the caller keeps, so the count outlives the disk (ExamineDisk destroys it).
+class CountingDisk : public Disk {
+ public:
+  CountingDisk(Disk& inner, std::int64_t& reads);
+  CountingDisk(std::unique_ptr<Disk> inner, std::int64_t& reads);
+
+  bool ReadSector(std::int64_t n, unsigned char* out, std::size_t length) override;
+  using Disk::ReadSector;
+  std::int64_t StoredBytes() const override;
+
+ private:
+  std::unique_ptr<Disk> owned_;
+  Disk& inner_;
+  std::int64_t& reads_;
+};
+
+// What is wrong with ENTRIES as one walk delivered them, empty when nothing
+// is: more than kMaxEntriesPerImage, a path longer than kInImagePathLimit or
+// not below a directory listed before, or a name that is empty or holds
+// characters other than $21..$7A (a name of blanks alone shows as one blank).
+std::string EntryProblem(const std::vector<DirectoryEntry>& entries);
+
+// Runs FILE_SYSTEM's detection on DISK and then its walk, whatever the
+// detection said (so that damaged disks reach the deep code), and checks both:
+// each reads at most the disk's sector count plus kReadAllowance sectors, the
+// walk's entries pass EntryProblem, it reports kStopped only when the sink
+// asked to stop, and nothing when the root was unreadable. Empty when all holds.
+std::string ReaderProblem(const FileSystem& file_system, Disk& disk);
+
+// A decoder's result: without a disk it names a problem; a disk has a
+// geometry the program knows, holds no more bytes than that geometry, reads
+// each of its sectors (and no others) without harm, and passes ReaderProblem
+// with the file system it is detected as.
+std::string DecodedProblem(const DecodedImage& decoded);
+
+// Opens BYTES as the image NAME from memory and examines it as the search
+// does (ExamineDisk), counting the disk's reads. Checks that the outcome is no
+// I/O error, that only searched images list entries and that these pass
+// EntryProblem, and that detection and walk together read at most twice the
+// disk's sector count plus allowances. *GRADE receives the grade.
+std::string ExaminationProblem(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                               ImageGrade* grade);
+
+}  // namespace brenvik::testing
