@@ -61,7 +61,7 @@ SearchRun::ImageExaminer SlowExaminer() {
     int calls = 0;
   };
   auto pace = std::make_shared<Pace>();
-  return [pace](const std::string& folder_label, const PFILES& image,
+  return [pace](const FolderHandle& folder, const PFILES& image,
                 std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
     Clock::time_point ready;
     {
@@ -72,7 +72,7 @@ SearchRun::ImageExaminer SlowExaminer() {
     while (Clock::now() < ready && !(stop != nullptr && stop->load())) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ExamineImageFile(folder_label, image, out, stop);
+    ExamineImageFile(folder, image, out, stop);
   };
 }
 
