@@ -55,12 +55,14 @@ TEST(ReaderPool, ResultsArriveInSubmissionOrderWhateverOrderTheyFinishIn) {
 
 TEST(ReaderPool, StopDropsQueuedTasksAndTheirWaitersWakeUp) {
   ReaderPool pool(1);
-  std::future<int> running = pool.Submit<int>([&pool] {
+  std::atomic<bool> started{false};
+  std::future<int> running = pool.Submit<int>([&pool, &started] {
+    started.store(true);
     while (!pool.stop_flag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
   });
   std::future<int> queued = pool.Submit<int>([] { return 2; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const auto start = Clock::now();
   pool.Stop();
   EXPECT_EQ(running.get(), 1);
