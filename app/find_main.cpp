@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "core/folders/enter_folder.h"
+#include "core/folders/folder_handle.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/search/report_lines.h"
 #include "core/search/search_run.h"
 #include "core/search/search_text.h"
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 
 #include <signal.h>
@@ -47,7 +49,10 @@ const char kHelp[] =
     "image (sub-directories end in \">\") and the Atari name. Then come the images\n"
     "skipped because their disk holds no file system Brenvik reads (DOS 1, 2, 2.5,\n"
     "MyDOS, SpartaDOS, BW-DOS, SpartaDOS X, DOS 3, LiteDOS, DOS XE), and the images\n"
-    "that could not be read. File names are printed as their raw bytes.\n"
+    "that could not be read. File names are printed as their raw bytes, except\n"
+    "that control characters are shown escaped (\\n, \\r, \\t, \\xHH; a backslash\n"
+    "that would read as the start of such an escape is doubled), so that every\n"
+    "name stays on its line.\n"
     "\n"
     "Options:\n"
     "  --lang de|en  language of the report and the messages (default en)\n"
@@ -55,12 +60,13 @@ const char kHelp[] =
     "\n"
     "Every message the desktop program would show in a box during the search is\n"
     "printed on standard error as one line: the image's path, \": \", the message.\n"
+    "A message about FOLDER itself has the same form.\n"
     "Images are only read, never changed, and no file is written.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
-    "folder, SEARCHTEXT is refused or the arguments are wrong; 1 when the report\n"
-    "could not be written; 128 plus the signal's number when SIGINT or SIGTERM\n"
-    "stops the search (no report then).\n";
+    "folder or cannot be read, SEARCHTEXT is refused or the arguments are wrong;\n"
+    "1 when the report could not be written; 128 plus the signal's number when\n"
+    "SIGINT or SIGTERM stops the search (no report then).\n";
 
 // Messages become lines on standard error; the list box is not shown.
 class ConsoleWindow : public HeadlessSearchWindow {
@@ -128,10 +134,14 @@ int main(int argc, char** argv) {
   state->language.SetSPRACHE(language_code);
   state->language.SPRACHEWAEHLEN();
 
+  // A folder that cannot be opened or read is as good as none: the search
+  // would find nothing and say nothing.
   std::error_code error;
   const fs::path folder = PathFromBytes(arguments[0]);
-  if (!fs::is_directory(folder, error)) {
-    PrintLine(state->language.Text(TextTable::H_MSG, 3));
+  int open_error = 0;
+  const auto handle = FolderHandle::Open(arguments[0], &open_error);
+  if (!fs::is_directory(folder, error) || handle == nullptr || !handle->Readable()) {
+    PrintLine(ShownName(arguments[0]) + ": " + state->language.Text(TextTable::H_MSG, 3));
     return 2;
   }
 

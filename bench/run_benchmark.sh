@@ -1,54 +1,252 @@
 #!/usr/bin/env bash
 # Builds the release programs, writes a collection of COUNT images (default
-# 10,000) and compares brenvik-find with reading every file once (warm cache).
-# Prints the best of three runs of each, the ratios for a search that finds
-# nothing and for one that finds every file, and brenvik-find's peak memory for
-# the whole collection and for a tenth of it.
+# 10,000: DOS 2 / MyDOS, SpartaDOS and DOS 3 disks in nested folders) and
+# times brenvik-find against two floors:
+#   directory floor  reads only the ATR headers and the directory sectors
+#                    (bench/directory_floor), one image at a time and 16 at a time;
+#   read-once floor  reads every byte of every file (bench/read_once), one file
+#                    at a time and 16 at a time.
+# Runs: warm cache; cold cache (as root, dropping the page cache before each
+# run; skipped with a note where that is not allowed); and a slow share, a
+# collection of SHARE_COUNT images (default 1,000) mounted through
+# /work/shared/tools/delayfs with a 1 ms delay on every request. Each figure is
+# the best of RUNS rounds (default 5); within a round the programs take turns,
+# so that the load of a shared machine falls on all of them alike. Ends with a
+# table of every figure, the ratios and the targets:
+#   warm cache   brenvik-find <= 1.2 x the one-at-a-time directory floor
+#   cold cache   brenvik-find <= 1.5 x the faster parallel floor
+#   slow share   brenvik-find <= 1.5 x the faster parallel floor
+#   memory       peak of brenvik-find over all images <= 1.25 x over a tenth
+# It is not part of the tests.
 set -euo pipefail
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 COUNT="${1:-10000}"
+SHARE_COUNT="${SHARE_COUNT:-1000}"
+RUNS="${RUNS:-5}"
+DELAY_US=1000
 BUILD=build-bench
 DATA="${BENCH_DATA:-/tmp/brenvik-bench}"
+DELAYFS_SOURCE="${DELAYFS_SOURCE:-/work/shared/tools/delayfs.c}"
+MOUNT="$DATA/share-mount"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_GUI=OFF -DBRENVIK_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target brenvik-find make_collection read_once >/dev/null
-
-if [ ! -f "$DATA/.complete-$COUNT" ]; then
-  rm -rf "$DATA"
-  mkdir -p "$DATA/all" "$DATA/tenth"
-  "$BUILD/make_collection" "$DATA/all" "$COUNT"
-  "$BUILD/make_collection" "$DATA/tenth" "$((COUNT / 10))"
-  touch "$DATA/.complete-$COUNT"
+# The slow share needs FUSE 3; /usr/bin/time gives the peak memory.
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+missing=()
+for package in fuse3 libfuse3-dev pkg-config time; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
-best() {  # best wall time in seconds of three runs of a command
-  local best_time=""
-  for _ in 1 2 3; do
-    local start end elapsed
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    elapsed=$(echo "$end - $start" | bc -l)
-    if [ -z "$best_time" ] || [ "$(echo "$elapsed < $best_time" | bc -l)" = 1 ]; then
-      best_time=$elapsed
-    fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_GUI=OFF -DBRENVIK_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2 --target brenvik-find make_collection read_once directory_floor >/dev/null
+# shellcheck disable=SC2046
+gcc -O2 -Wall -o "$BUILD/delayfs" "$DELAYFS_SOURCE" $(pkg-config --cflags --libs fuse3)
+
+make_set() {  # FOLDER COUNT: a collection, written once
+  if [ ! -f "$1.complete" ]; then
+    rm -rf "$1"
+    mkdir -p "$1"
+    "$BUILD/make_collection" "$1" "$2"
+    touch "$1.complete"
+  fi
+}
+make_set "$DATA/all-$COUNT" "$COUNT"
+make_set "$DATA/all-$((COUNT / 10))" "$((COUNT / 10))"
+make_set "$DATA/all-$SHARE_COUNT" "$SHARE_COUNT"
+ALL="$DATA/all-$COUNT"
+TENTH="$DATA/all-$((COUNT / 10))"
+
+# Figures by name: best wall times in seconds, peaks in KiB, notes.
+declare -A BEST
+declare -A NOTE
+
+elapsed_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'; }
+smaller() { awk -v x="$1" -v y="$2" 'BEGIN { exit !(x < y) }'; }
+ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
+
+# Runs a command once, with BEFORE (a function name, or "true") just before,
+# and keeps the best wall time under KEY.
+time_once() {
+  local key=$1 before=$2
+  shift 2
+  "$before"
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local seconds
+  seconds=$(elapsed_since "$start")
+  if [ -z "${BEST[$key]:-}" ] || smaller "$seconds" "${BEST[$key]}"; then BEST[$key]=$seconds; fi
+}
+
+# RUNS rounds over one folder: each program once a round, in turn.
+# SET (a prefix for the keys), FOLDER, BEFORE, then the keys to time.
+time_rounds() {
+  local set=$1 folder=$2 before=$3
+  shift 3
+  local round key
+  for round in $(seq "$RUNS"); do
+    for key in "$@"; do
+      case "$key" in
+        floor1) time_once "$set.$key" "$before" "$BUILD/directory_floor" "$folder" 1 ;;
+        floor16) time_once "$set.$key" "$before" "$BUILD/directory_floor" "$folder" 16 ;;
+        read1) time_once "$set.$key" "$before" "$BUILD/read_once" "$folder" 1 ;;
+        read16) time_once "$set.$key" "$before" "$BUILD/read_once" "$folder" 16 ;;
+        find) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" NOSUCH.XYZ ;;
+        findall) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" '*.*' ;;
+      esac
+    done
   done
-  printf '%.3f' "$best_time"
 }
 
 peak_kib() {  # peak resident memory of a command in KiB
   /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1
 }
 
-"$BUILD/read_once" "$DATA/all" >/dev/null  # warm the cache
-echo "collection: $("$BUILD/read_once" "$DATA/all")"
-floor=$(best "$BUILD/read_once" "$DATA/all")
-miss=$(best "$BUILD/brenvik-find" "$DATA/all" 'NOSUCH.XYZ')
-every=$(best "$BUILD/brenvik-find" "$DATA/all" '*.*')
-hits=$("$BUILD/brenvik-find" "$DATA/all" '*.*' | sed -n '3s/[^0-9]//gp')
-echo "read every file once:             ${floor} s"
-echo "brenvik-find NOSUCH.XYZ (0 hits): ${miss} s, ratio $(echo "scale=2; $miss / $floor" | bc -l)"
-echo "brenvik-find '*.*' ($hits hits): ${every} s, ratio $(echo "scale=2; $every / $floor" | bc -l)"
-echo "peak memory, NOSUCH.XYZ, all images: $(peak_kib "$BUILD/brenvik-find" "$DATA/all" 'NOSUCH.XYZ') KiB"
-echo "peak memory, NOSUCH.XYZ, a tenth:    $(peak_kib "$BUILD/brenvik-find" "$DATA/tenth" 'NOSUCH.XYZ') KiB"
-echo "peak memory, '*.*', all images:      $(peak_kib "$BUILD/brenvik-find" "$DATA/all" '*.*') KiB (the hit list itself)"
+echo "collection: $ALL: $("$BUILD/directory_floor" "$ALL" 1)"
+echo "            $("$BUILD/read_once" "$ALL" 1)"
+
+# Warm cache: everything read once before the timed rounds.
+"$BUILD/read_once" "$ALL" 16 >/dev/null
+echo "warm cache ..."
+time_rounds warm "$ALL" true floor1 floor16 read1 read16 find findall
+
+# Cold cache: the page cache is dropped before every run.
+drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+if [ "$(id -u)" -eq 0 ] && (drop_caches) 2>/dev/null; then
+  echo "cold cache ..."
+  time_rounds cold "$ALL" drop_caches floor16 read16 find
+else
+  NOTE[cold]="skipped: dropping the page cache is not allowed here (needs root and a writable /proc/sys/vm/drop_caches)"
+fi
+
+# Slow share: the kernel keeps a file's attributes for about a second, so
+# each run waits that long first.
+settle() { sleep 1.2; }
+DELAYFS_PID=""
+unmount_share() {
+  if mountpoint -q "$MOUNT" 2>/dev/null; then
+    fusermount3 -u "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
+  fi
+  if [ -n "$DELAYFS_PID" ]; then
+    kill "$DELAYFS_PID" 2>/dev/null || true
+    wait "$DELAYFS_PID" 2>/dev/null || true
+    DELAYFS_PID=""
+  fi
+}
+trap unmount_share EXIT
+trap 'exit 130' INT TERM
+mkdir -p "$MOUNT"
+unmount_share
+"$BUILD/delayfs" "$DATA/all-$SHARE_COUNT" "$MOUNT" "$DELAY_US" -f 2>/dev/null &
+DELAYFS_PID=$!
+for _ in $(seq 50); do
+  mountpoint -q "$MOUNT" && break
+  sleep 0.1
+done
+if mountpoint -q "$MOUNT"; then
+  echo "slow share ..."
+  time_rounds share "$MOUNT" settle floor1 floor16 read16 find
+else
+  NOTE[share]="skipped: the FUSE mount did not come up (is /dev/fuse usable here?)"
+fi
+unmount_share
+
+echo "peak memory ..."
+BEST[mem.all]=$(peak_kib "$BUILD/brenvik-find" "$ALL" NOSUCH.XYZ)
+BEST[mem.tenth]=$(peak_kib "$BUILD/brenvik-find" "$TENTH" NOSUCH.XYZ)
+BEST[mem.hits]=$(peak_kib "$BUILD/brenvik-find" "$ALL" '*.*')
+HITS=$("$BUILD/brenvik-find" "$ALL" '*.*' | sed -n '3s/[^0-9]//gp')
+
+# The table.
+row() { printf '%-52s %12s %s\n' "$1" "$2" "${3:-}"; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "MISSED") }'; }
+target_row() {  # LABEL RATIO TARGET
+  row "$1" "$2" "target <= $3: $(verdict "$2" "$3")"
+}
+faster() { if smaller "$1" "$2"; then echo "$1"; else echo "$2"; fi; }
+
+echo
+echo "Brenvik benchmark: $COUNT images ($(du -sh "$ALL" | cut -f1)), share $SHARE_COUNT images" \
+  "with ${DELAY_US} us a request, best of $RUNS, $(nproc) cores"
+row "figure" "value"
+row "------" "-----"
+row "warm: directory floor, 1 image at a time" "${BEST[warm.floor1]} s"
+row "warm: directory floor, 16 images at a time" "${BEST[warm.floor16]} s"
+row "warm: read-once floor, 1 file at a time" "${BEST[warm.read1]} s"
+row "warm: read-once floor, 16 files at a time" "${BEST[warm.read16]} s"
+row "warm: brenvik-find NOSUCH.XYZ (0 hits)" "${BEST[warm.find]} s"
+row "warm: brenvik-find '*.*' ($HITS hits)" "${BEST[warm.findall]} s"
+target_row "warm: find / directory floor (1 at a time)" \
+  "$(ratio "${BEST[warm.find]}" "${BEST[warm.floor1]}")" 1.2
+row "warm: find '*.*' / directory floor (1 at a time)" \
+  "$(ratio "${BEST[warm.findall]}" "${BEST[warm.floor1]}")" "(no target)"
+if [ -n "${BEST[cold.find]:-}" ]; then
+  row "cold: directory floor, 16 images at a time" "${BEST[cold.floor16]} s"
+  row "cold: read-once floor, 16 files at a time" "${BEST[cold.read16]} s"
+  row "cold: brenvik-find NOSUCH.XYZ" "${BEST[cold.find]} s"
+  target_row "cold: find / faster parallel floor" \
+    "$(ratio "${BEST[cold.find]}" "$(faster "${BEST[cold.floor16]}" "${BEST[cold.read16]}")")" 1.5
+else
+  row "cold cache" "-" "${NOTE[cold]}"
+fi
+if [ -n "${BEST[share.find]:-}" ]; then
+  row "share: directory floor, 1 image at a time" "${BEST[share.floor1]} s"
+  row "share: directory floor, 16 images at a time" "${BEST[share.floor16]} s"
+  row "share: read-once floor, 16 files at a time" "${BEST[share.read16]} s"
+  row "share: brenvik-find NOSUCH.XYZ" "${BEST[share.find]} s"
+  target_row "share: find / faster parallel floor" \
+    "$(ratio "${BEST[share.find]}" "$(faster "${BEST[share.floor16]}" "${BEST[share.read16]}")")" 1.5
+else
+  row "slow share" "-" "${NOTE[share]}"
+fi
+row "peak memory, NOSUCH.XYZ, all images" "${BEST[mem.all]} KiB"
+row "peak memory, NOSUCH.XYZ, a tenth" "${BEST[mem.tenth]} KiB"
+target_row "peak memory: all / a tenth" "$(ratio "${BEST[mem.all]}" "${BEST[mem.tenth]}")" 1.25
+row "peak memory, '*.*', all images" "${BEST[mem.hits]} KiB" "(the hit list itself)"
+
+
+# ---------------------------------------------------------------------------
+# The main window's search (bench/window_search) on the same collection.
+# The windows need Qt, so they have a build of their own; brenvik-find is timed
+# from that build too, with the same compiler flags. The window's Find runs on
+# Qt's offscreen platform with the tests' scripted prompter, until the window
+# has shown the run's end. The two take turns in each of three rounds; each
+# figure is the best round. Target: the window at most 1.3 x brenvik-find.
+WINDOW_BUILD=build-bench-window
+WINDOW_SET="${ALL:-$DATA/all}"
+WINDOW_ROUNDS=3
+cmake -S . -B "$WINDOW_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_GUI=ON \
+  -DBRENVIK_TESTS=OFF -DBRENVIK_BENCH=ON >/dev/null
+cmake --build "$WINDOW_BUILD" -j2 --target brenvik-find window_search >/dev/null
+
+window_seconds_of_find() {  # wall time of one brenvik-find run, in seconds
+  local start=$EPOCHREALTIME
+  "$WINDOW_BUILD/brenvik-find" "$@" >/dev/null 2>&1
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
+}
+window_seconds_of_window() {  # the window's Find, as window_search times it
+  QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$@" 1 | sed -n 's/.*: \([0-9.]*\) s$/\1/p'
+}
+window_min() { awk -v x="$1" -v y="$2" 'BEGIN { print (y == "" || x < y) ? x : y }'; }
+
+echo
+echo "Main window search, offscreen, $(find "$WINDOW_SET" -type f | wc -l) files, best of $WINDOW_ROUNDS"
+window_seconds_of_find "$WINDOW_SET" NOSUCH.XYZ >/dev/null  # warm the cache
+for text in NOSUCH.XYZ '*.*'; do
+  find_best=""
+  window_best=""
+  for _ in $(seq "$WINDOW_ROUNDS"); do
+    find_best=$(window_min "$(window_seconds_of_find "$WINDOW_SET" "$text")" "$find_best")
+    window_best=$(window_min "$(window_seconds_of_window "$WINDOW_SET" "$text")" "$window_best")
+  done
+  printf '  %-10s brenvik-find %s s, window %s s, ratio %s (target <= 1.3)\n' "$text" \
+    "$find_best" "$window_best" "$(awk -v x="$window_best" -v y="$find_best" 'BEGIN { printf "%.2f", x / y }')"
+done

@@ -5,6 +5,7 @@
 
 #include "core/text/file_names.h"
 #include "core/program_state.h"
+#include "core/text/shown_name.h"
 #include "forms/prompter.h"
 
 namespace brenvik {
@@ -21,7 +22,7 @@ void ZEIGEHILFE(const ProgramState& state, Prompter& prompter, QWidget* parent) 
   const QString document = QString::fromStdString(path);
   if (!prompter.OpenDocument(document)) {
     prompter.ShowError(parent, QString::fromStdString(state.language.Text(TextTable::ERRMSG, 9)) +
-                                   QLatin1Char('\n') + document);
+                                   QLatin1Char('\n') + QString::fromStdString(ShownName(path)));
   }
 }
 

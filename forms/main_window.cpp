@@ -12,11 +12,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <exception>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -24,6 +25,7 @@
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/settings/settings_file.h"
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 #include "forms/design_fonts.h"
 #include "forms/help_launcher.h"
@@ -33,6 +35,7 @@
 #include "forms/result_window.h"
 #include "forms/screen_fit.h"
 #include "forms/search_dialog.h"
+#include "forms/search_worker.h"
 #include "forms/widget_helpers.h"
 
 namespace brenvik {
@@ -46,6 +49,10 @@ constexpr int kTop = 20;
 constexpr int kToolbarStep = 35;
 // On a screen too low for the window the list gives up height, down to this.
 constexpr int kSmallestListHeight = 100;
+// A search's progress is shown at most 25 times a second.
+constexpr int kProgressInterval = 40;
+// The window stays usable during a search: an arrow with the busy sign.
+constexpr Qt::CursorShape kSearchCursor = Qt::BusyCursor;
 
 QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -117,6 +124,8 @@ THauptForm::THauptForm(ProgramState& state, Prompter& prompter, QWidget* main_wi
   FormCreate();
 }
 
+THauptForm::~THauptForm() { StopSearch(); }
+
 void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoForm& info_form,
                             TCfgForm& cfg_form) {
   FindForm_ = &find_form;
@@ -150,7 +159,11 @@ void THauptForm::FormCreate() {
 
   MenuItemSymbolleiste_->setChecked(true);
   EnableFindCommand(false);
-  MenuItemAnzeigen_->setEnabled(false);
+  EnableDisplayCommand(false);
+
+  progress_timer_ = new QTimer(this);
+  progress_timer_->setInterval(kProgressInterval);
+  connect(progress_timer_, &QTimer::timeout, this, &THauptForm::ShowSearchProgress);
 
   // The client area below the menu is 320 x 480; the window keeps its size.
   client_->setFixedSize(kClientWidth, kClientHeight);
@@ -165,7 +178,9 @@ void THauptForm::FormCreate() {
   if (!home_folder_readable_) {
     state_.language.INITSPRACHEN();  // the box comes before the first activation
     QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
-    if (!state_.folders.STAMMPFAD.empty()) text += "\n" + FromBytes(state_.folders.STAMMPFAD);
+    if (!state_.folders.STAMMPFAD.empty()) {
+      text += "\n" + FromBytes(ShownName(state_.folders.STAMMPFAD));
+    }
     prompter_.ShowError(this, text);
     return;
   }
@@ -205,6 +220,10 @@ void THauptForm::createActions() {
   MenuItemAnzeigen_->setIcon(show_results);
   MenuItemHelp_ = MakeAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
   MenuItemInfo_ = MakeAction(this, "MenuItemInfo");
+  // Only while a search goes on; its button shows then.
+  CancelSearchAction_ = MakeAction(this, "CancelSearch", QKeySequence(Qt::Key_Escape));
+  CancelSearchAction_->setEnabled(false);
+  addAction(CancelSearchAction_);  // Escape works wherever the focus is
   // The pictures belong to the tool buttons; the menu shows captions only.
   for (QAction* action : {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_}) {
     action->setIconVisibleInMenu(false);
@@ -219,6 +238,7 @@ void THauptForm::createActions() {
   connect(MenuItemAnzeigen_, &QAction::triggered, this, &THauptForm::MenuItemAnzeigenClick);
   connect(MenuItemHelp_, &QAction::triggered, this, &THauptForm::MenuItemHelpClick);
   connect(MenuItemInfo_, &QAction::triggered, this, &THauptForm::MenuItemInfoClick);
+  connect(CancelSearchAction_, &QAction::triggered, this, &THauptForm::CancelSearchClick);
 }
 
 void THauptForm::createMenu() {
@@ -303,6 +323,15 @@ void THauptForm::createListPanel() {
   PcList_->setSelectionMode(QAbstractItemView::SingleSelection);
   PcList_->installEventFilter(this);
   connect(PcList_, &QListWidget::itemDoubleClicked, this, &THauptForm::PcListDblClick);
+
+  // Right above the list, below the hit count it stops.
+  CancelSearchButton_ = new QToolButton(ListenPanel_);
+  CancelSearchButton_->setObjectName("CancelSearchButton");
+  CancelSearchButton_->setDefaultAction(CancelSearchAction_);
+  CancelSearchButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  CancelSearchButton_->setFont(RoundedFont());
+  CancelSearchButton_->setGeometry(228, 70, 80, 24);
+  CancelSearchButton_->hide();
 }
 
 void THauptForm::showEvent(QShowEvent* event) {
@@ -326,7 +355,16 @@ bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void THauptForm::closeEvent(QCloseEvent* event) {
+  // The close box during a search: the run stops before the window goes.
+  StopSearch();
+  QMainWindow::closeEvent(event);
+}
+
 void THauptForm::FormActivate() {
+  // During a search the worker owns the state; only while it waits for an
+  // error box may the window read the folder anew.
+  if (SearchRunning() && !run_waits_for_box_) return;
   Language& language = state_.language;
   language.INITSPRACHEN();
   language.SPRACHEWAEHLEN();
@@ -366,6 +404,7 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemHilfe_->setTitle(menu(10));
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
+  CancelSearchAction_->setText(FromUtf8(language.Text(TextTable::F_LAB, 3)));
   // Qt's boxes and dialogs speak the language the windows speak.
   qt_texts_.Use(language.SPX() == kEnglish ? "en" : "de");
   // The tool buttons show their action's tool tip as their hint.
@@ -382,7 +421,7 @@ void THauptForm::MenuItemOpenClick() {
   main.FUND = 0;
   SetSearchTextLabel(std::string());
   SetHitCountLabel(ZKZAHL(main.FUND));
-  MenuItemAnzeigen_->setEnabled(false);
+  EnableDisplayCommand(false);
   main.PLIST_LN = CHOSEDIR();
   // Without a work folder (none yet, or the chooser was cancelled while there
   // was none) there is nothing to search.
@@ -412,6 +451,7 @@ std::int32_t THauptForm::CHOSEDIR() {
 }
 
 void THauptForm::PcListDblClick() {
+  if (SearchRunning()) return;  // the list shows the search; its folder stays
   MainWindowState& main = state_.main;
   const int K = PcList_->currentRow();
   const std::vector<PFILES>& PLISTE = state_.images.PLISTE();
@@ -438,7 +478,7 @@ void THauptForm::PcListDblClick() {
     // where the list is, so that the folder shown is the one searched.
     const std::string failed = main.WORK_DIR;
     main.WORK_DIR = previous;
-    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(failed));
+    prompter_.ShowError(this, FromUtf8(error.message()) + "\n" + FromBytes(ShownName(failed)));
     FormActivate();
     return;
   }
@@ -481,7 +521,7 @@ void THauptForm::MenuItemFindClick() {
   NEWCHILD1();
   SetSearchTextLabel(main.SUCHTEXT);
   if (main.SUCHTEXT.empty()) {
-    MenuItemAnzeigen_->setEnabled(false);
+    EnableDisplayCommand(false);
     return;
   }
   // The work folder may have vanished while the dialog was open; the
@@ -489,21 +529,100 @@ void THauptForm::MenuItemFindClick() {
   // earlier results go, so that no report of them shows under the new text.
   if (main.WORK_DIR.empty()) {
     state_.results.Release();
-    MenuItemAnzeigen_->setEnabled(false);
+    EnableDisplayCommand(false);
     SetSearchTextLabel(std::string());
     return;
   }
+  StartSearch();
+}
 
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    SearchRun(state_, *this).Run();
-  } catch (const std::exception& failure) {
-    QGuiApplication::restoreOverrideCursor();
-    prompter_.ShowError(this, QString::fromLocal8Bit(failure.what()));
-    FormActivate();
-    return;
+void THauptForm::StartSearch() {
+  QGuiApplication::setOverrideCursor(kSearchCursor);
+  run_selection_ = -1;
+  worker_ = std::make_unique<SearchWorker>(
+      state_,
+      // On the worker thread: the box is shown on the window's thread, and
+      // the run waits until it is closed.
+      [this](const std::string& image_path, const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, &image_path, &message] { ShowRunError(image_path, message); },
+            Qt::BlockingQueuedConnection);
+      },
+      // The end is shown on the window's thread, unless the window has shown
+      // it already (Quit stops the run itself), or a newer run goes on.
+      [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (worker_ != nullptr && worker_->WaitFinished(std::chrono::milliseconds(0))) {
+                EndSearch();
+              }
+            },
+            Qt::QueuedConnection);
+      },
+      examiner_);
+  UpdateCommands();
+  progress_timer_->start();
+  worker_->Start();
+}
+
+void THauptForm::ShowSearchProgress() {
+  if (worker_ != nullptr) ShowProgress(worker_->TakeProgress());
+}
+
+void THauptForm::ShowProgress(const SearchProgress& progress) {
+  if (progress.folder_changed) ShowFolder(progress.folder_label);
+  if (progress.list_changed) ShowImageList(progress.list_lines);
+  if (progress.selected >= 0 && (progress.list_changed || progress.selected != run_selection_)) {
+    SelectListLine(progress.selected);
   }
+  run_selection_ = progress.selected;
+  if (progress.hit_count_changed) ShowHitCount(progress.hit_count);
+  if (progress.display_changed) EnableDisplayCommand(progress.display_enabled);
+}
+
+void THauptForm::ShowRunError(const std::string& image_path, const std::string& message) {
+  // A cancelled run shows no more boxes: it ends at once, and the window may
+  // be waiting for that.
+  if (worker_ == nullptr || worker_->cancel_requested()) return;
+  // The list shows the image the box is about.
+  ShowSearchProgress();
+  run_waits_for_box_ = true;
+  ShowErrorAndWait(image_path, message);
+  run_waits_for_box_ = false;
+}
+
+void THauptForm::EndSearch() {
+  if (worker_ == nullptr) return;
+  worker_->Join();
+  progress_timer_->stop();
+  ShowSearchProgress();  // the run's last state
+  const std::string failure = worker_->failure();
+  worker_.reset();
+  UpdateCommands();
+  // As the run's last selection left it.
+  PcList_->setFocus();
   QGuiApplication::restoreOverrideCursor();
+  if (!failure.empty()) {
+    prompter_.ShowError(this, QString::fromLocal8Bit(failure.c_str()));
+    FormActivate();
+  }
+  emit SearchEnded();
+}
+
+void THauptForm::StopSearch() {
+  if (worker_ == nullptr) return;
+  worker_->Cancel();
+  // The run may have asked for an error box just before the cancel: that
+  // call waits in this window's queue and is taken here, returning at once.
+  while (worker_ != nullptr && !worker_->WaitFinished(std::chrono::milliseconds(2))) {
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+  EndSearch();
+}
+
+void THauptForm::CancelSearchClick() {
+  if (worker_ != nullptr) worker_->Cancel();
 }
 
 void THauptForm::NEWCHILD() { prompter_.RunModal(*TextForm_); }
@@ -511,7 +630,7 @@ void THauptForm::NEWCHILD() { prompter_.RunModal(*TextForm_); }
 void THauptForm::MenuItemAnzeigenClick() {
   if (TextForm_ == nullptr) return;
   NEWCHILD();
-  MenuItemAnzeigen_->setEnabled(false);
+  EnableDisplayCommand(false);
   SetSearchTextLabel(std::string());
   SetHitCountLabel(std::string());
   FormActivate();
@@ -532,6 +651,8 @@ void THauptForm::MenuItemBeendenClick() {
     FormActivate();
     return;
   }
+  // A search going on stops where it is; its results stay.
+  StopSearch();
   // Without a home folder there is no place for the settings file.
   const SettingsOutcome outcome =
       home_folder_readable_ ? WriteSettings(state_.folders.STAMMPFAD, state_.main.WORK_DIR,
@@ -545,10 +666,25 @@ void THauptForm::MenuItemBeendenClick() {
   close();
 }
 
-void THauptForm::EnableFindCommand(bool enabled) { MenuItemFind_->setEnabled(enabled); }
+void THauptForm::EnableFindCommand(bool enabled) {
+  find_wanted_ = enabled;
+  UpdateCommands();
+}
+
+// While a search goes on, the commands that would touch the program state
+// wait; Cancel is there instead.
+void THauptForm::UpdateCommands() {
+  const bool idle = !SearchRunning();
+  MenuItemOpen_->setEnabled(idle);
+  MenuItemSprache_->setEnabled(idle);
+  MenuItemFind_->setEnabled(idle && find_wanted_);
+  MenuItemAnzeigen_->setEnabled(idle && display_wanted_);
+  CancelSearchAction_->setEnabled(!idle);
+  CancelSearchButton_->setVisible(!idle);
+}
 
 void THauptForm::SetFolderLabel(const std::string& label) {
-  SetLabelText(LabelPcDirectory_, FromBytes(label));
+  SetLabelText(LabelPcDirectory_, FromBytes(ShownName(label)));
 }
 
 void THauptForm::SetSearchTextLabel(const std::string& text) {
@@ -566,43 +702,20 @@ void THauptForm::ShowCurrentList() {
   PcList_->setFocus();
 }
 
-// While a search runs, no events are taken; the controls that show its
-// progress are repainted at once. The list selection and the hit count change
-// with every image, so they are repainted at most every 40 ms: fast enough to
-// follow, and a search over thousands of images is not slowed by painting.
-bool THauptForm::ProgressPaintDue() {
-  if (progress_paint_timer_.isValid() && progress_paint_timer_.elapsed() < 40) return false;
-  progress_paint_timer_.start();
-  return true;
-}
-
-void THauptForm::ShowFolder(const std::string& label) {
-  SetFolderLabel(label);
-  LabelPcDirectory_->repaint();
-}
+void THauptForm::ShowFolder(const std::string& label) { SetFolderLabel(label); }
 
 void THauptForm::ShowImageList(const std::vector<std::string>& lines) {
   PcList_->clear();
   for (const std::string& line : lines) PcList_->addItem(FromBytes(line));
 }
 
-void THauptForm::SelectListLine(int index) {
-  PcList_->setCurrentRow(index);
-  PcList_->setFocus();
-  if (ProgressPaintDue()) {
-    PcList_->viewport()->repaint();
-    LabelResult_->repaint();
-  }
-}
+void THauptForm::SelectListLine(int index) { PcList_->setCurrentRow(index); }
 
-void THauptForm::ShowHitCount(const std::string& count) {
-  // Painted with the next list selection, or when the search has ended.
-  SetHitCountLabel(count);
-}
+void THauptForm::ShowHitCount(const std::string& count) { SetHitCountLabel(count); }
 
 void THauptForm::EnableDisplayCommand(bool enabled) {
-  MenuItemAnzeigen_->setEnabled(enabled);
-  AnzeigeButton_->repaint();
+  display_wanted_ = enabled;
+  UpdateCommands();
 }
 
 void THauptForm::ShowErrorAndWait(const std::string& image_path, const std::string& message) {
@@ -610,7 +723,7 @@ void THauptForm::ShowErrorAndWait(const std::string& image_path, const std::stri
   const bool busy = QGuiApplication::overrideCursor() != nullptr;
   if (busy) QGuiApplication::restoreOverrideCursor();
   prompter_.ShowError(this, FromUtf8(message) + "\n" + FromBytes(image_path));
-  if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  if (busy) QGuiApplication::setOverrideCursor(kSearchCursor);
   // The box has closed and the window is active again.
   FormActivate();
 }

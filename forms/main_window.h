@@ -3,9 +3,9 @@
 // It is also the window the search run reports its progress to.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,14 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QShowEvent;
+class QTimer;
 class QToolButton;
 
 namespace brenvik {
 
 class Prompter;
+class SearchWorker;
+struct SearchProgress;
 class TCfgForm;
 class TFindForm;
 class TInfoForm;
@@ -35,6 +38,8 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
 
  public:
   THauptForm(ProgramState& state, Prompter& prompter, QWidget* main_window = nullptr);
+  // A search still going is cancelled and its thread joined.
+  ~THauptForm() override;
 
   // The windows this one opens; they are created right after it.
   void SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoForm& info_form,
@@ -56,6 +61,13 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void MenuItemHelpClick();
   void MenuItemInfoClick();
   void PcListDblClick();
+  // Cancel button and Escape: stops the search going on.
+  void CancelSearchClick();
+
+  // True from the start of a search run until the window has shown its end.
+  bool SearchRunning() const { return worker_ != nullptr; }
+  // How the runs examine each image; a test puts in a slow one.
+  void SetSearchExaminer(SearchRun::ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
   // What the search run shows while it goes on.
   void ShowFolder(const std::string& label) override;
@@ -65,8 +77,13 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void EnableDisplayCommand(bool enabled) override;
   void ShowErrorAndWait(const std::string& image_path, const std::string& message) override;
 
+ signals:
+  // A search run has ended and its last state is shown.
+  void SearchEnded();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -85,12 +102,25 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
 
   // The find command (menu item and tool button).
   void EnableFindCommand(bool enabled);
+  // Enables the commands as the wanted states and a search going on allow.
+  void UpdateCommands();
   // LabelPcDirectory shows the folder from which images are loaded.
   void SetFolderLabel(const std::string& label);
   void SetSearchTextLabel(const std::string& text);
   void SetHitCountLabel(const std::string& text);
   // Refills PcList from PLISTE, selects its first line and focuses it.
   void ShowCurrentList();
+
+  // The search on its worker thread: started by the find command, shown
+  // every 40 ms, ended when the worker says so or when the window stops it.
+  void StartSearch();
+  void ShowSearchProgress();
+  void ShowProgress(const SearchProgress& progress);
+  // On the window's thread, while the worker waits for it.
+  void ShowRunError(const std::string& image_path, const std::string& message);
+  void EndSearch();
+  // Cancels the run, waits for its end and shows it.
+  void StopSearch();
 
   ProgramState& state_;
   Prompter& prompter_;
@@ -122,9 +152,8 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QToolButton* OpenButton_ = nullptr;
   QToolButton* SuchButton_ = nullptr;
   QToolButton* AnzeigeButton_ = nullptr;
-  // Paces the repainting of the list and the hit count during a search.
-  QElapsedTimer progress_paint_timer_;
-  bool ProgressPaintDue();
+  QAction* CancelSearchAction_ = nullptr;
+  QToolButton* CancelSearchButton_ = nullptr;
   QFrame* ListenPanel_ = nullptr;
   QLabel* StaticText4_ = nullptr;
   QLabel* StaticText6_ = nullptr;
@@ -132,6 +161,18 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QLabel* LabelSuchtext_ = nullptr;
   QLabel* LabelResult_ = nullptr;
   QListWidget* PcList_ = nullptr;
+
+  // What the find and display commands would be without a search going on.
+  bool find_wanted_ = false;
+  bool display_wanted_ = false;
+  std::unique_ptr<SearchWorker> worker_;
+  SearchRun::ImageExaminer examiner_;
+  QTimer* progress_timer_ = nullptr;
+  // The list line the run selected last; the run's selection is shown again
+  // only when it moves, not over a list that an error box has re-read.
+  int run_selection_ = -1;
+  // While the run waits for an error box, the window may use the state.
+  bool run_waits_for_box_ = false;
 };
 
 }  // namespace brenvik

@@ -136,6 +136,8 @@ void Language::INITSPRACHEN() {
           {"Programmordner nicht lesbar, Einstellungen werden nicht gespeichert",
            "Program folder not readable, settings are not saved"},
           {"PDF-Betrachter konnte nicht gestartet werden", "PDF viewer could not be started"},
+          {"keine Abbilddatei, sondern eine Pipe oder ein Gerät",
+           "not an image file but a pipe or a device"},
       },
       10);
 }

@@ -1,14 +1,22 @@
 #include "core/folders/folder_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "core/folders/folder_handle.h"
 #include "core/text/file_names.h"
 #include "core/text/text_helpers.h"
 
 #if defined(__linux__)
 #include <sys/vfs.h>
+#endif
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace brenvik {
@@ -38,15 +46,21 @@ bool ComesBefore(const FolderEntry& left, const FolderEntry& right) {
 
 bool IsFileSystemRoot(const fs::path& folder) { return folder.relative_path().empty(); }
 
+#if defined(__linux__)
+std::string FileSystemName(const struct statfs& info) {
+  constexpr long kUdfMagic = 0x15013346;
+  if (static_cast<long>(info.f_type) == kUdfMagic) return "UDF";
+  return "FS" + std::to_string(static_cast<unsigned long>(info.f_type));
+}
+#endif
+
 }  // namespace
 
 std::string GETFILESYSTEM(const std::string& path) {
 #if defined(__linux__)
-  constexpr long kUdfMagic = 0x15013346;
   struct statfs info {};
   if (statfs(path.c_str(), &info) != 0) return std::string();
-  if (static_cast<long>(info.f_type) == kUdfMagic) return "UDF";
-  return "FS" + std::to_string(static_cast<unsigned long>(info.f_type));
+  return FileSystemName(info);
 #else
   (void)path;
   return std::string();
@@ -107,5 +121,73 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes) {
   std::sort(entries.begin(), entries.end(), ComesBefore);
   return listing;
 }
+
+#ifndef _WIN32
+
+FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes) {
+  FolderListing listing;
+  // A descriptor of its own, so that reading the entries moves no position
+  // that another listing of the same handle shares.
+  const int descriptor = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return listing;
+  DIR* stream = ::fdopendir(descriptor);
+  if (stream == nullptr) {
+    ::close(descriptor);
+    return listing;
+  }
+
+  // The same attribute rules as the listing by path above.
+  bool udf = false;
+#if defined(__linux__)
+  struct statfs volume {};
+  udf = ::fstatfs(descriptor, &volume) == 0 && FileSystemName(volume) == "UDF";
+#endif
+  const std::uint32_t folder_attributes =
+      attribute::kDirectory | (udf ? attribute::kReadOnly : 0);
+  listing.folder_attribute = folder_attributes;
+  std::vector<FolderEntry>& entries = listing.entries;
+  if (!folder.is_file_system_root()) entries.push_back({"..", folder_attributes, 0});
+
+  const auto size_of = [descriptor](const char* name, int flags) -> std::int64_t {
+    struct stat info {};
+    if (::fstatat(descriptor, name, &info, flags) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::int64_t>(info.st_size);
+  };
+  while (const dirent* entry = ::readdir(stream)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    FolderEntry item{name, 0, 0};
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {  // file systems that keep no type in the folder
+      struct stat info {};
+      if (::fstatat(descriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR
+                                              : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+    }
+    if (type == DT_LNK) {
+      item.attributes |= attribute::kLink;
+      // A link to an image is listed with its target's size.
+      if (sizes == SizesWanted::kAll) item.size = size_of(name, 0);
+    } else if (type == DT_DIR) {
+      item.attributes |= folder_attributes;
+    } else if (sizes == SizesWanted::kAll && type == DT_REG) {
+      item.size = size_of(name, AT_SYMLINK_NOFOLLOW);
+    }
+    if (item.name[0] == '.') item.attributes |= attribute::kHidden;
+    entries.push_back(std::move(item));
+  }
+  ::closedir(stream);
+  std::sort(entries.begin(), entries.end(), ComesBefore);
+  return listing;
+}
+
+#else
+
+FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes) {
+  return ListFolder(folder.path(), sizes);
+}
+
+#endif
 
 }  // namespace brenvik

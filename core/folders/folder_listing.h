@@ -8,6 +8,8 @@
 
 namespace brenvik {
 
+class FolderHandle;
+
 // Attribute bits of the PC file systems the program serves.
 namespace attribute {
 constexpr std::uint32_t kReadOnly = 0x01;
@@ -41,6 +43,10 @@ enum class SizesWanted { kAll, kNone };
 // name with a-z folded to A-Z, ties by raw bytes, ".." first. A folder that does
 // not exist or cannot be read gives an empty list.
 FolderListing ListFolder(const std::string& folder, SizesWanted sizes = SizesWanted::kAll);
+
+// The same for an open folder, whatever the length of its path: entries are
+// looked at relative to the handle.
+FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes = SizesWanted::kAll);
 
 // Name of the file system that holds PATH ("UDF" for a UDF volume); empty when
 // the volume cannot be queried.

@@ -1,10 +1,12 @@
 #include "core/folders/folder_scan.h"
 
-#include "core/text/file_names.h"
 #include "core/folders/folder_listing.h"
+#include "core/text/file_names.h"
 
 namespace brenvik {
 namespace {
+
+using Routes = std::vector<std::shared_ptr<const FolderRoute>>;
 
 // The folder test: exactly the folder attribute, and neither "." nor "..".
 bool GUELTIG(const FolderEntry& entry, std::uint32_t folder_attribute) {
@@ -18,20 +20,57 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
   return name == mask;
 }
 
-}  // namespace
-
-void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE) {
-  const std::string folder = ADIR.empty() ? ADIR : WithTrailingSeparator(ADIR);
-  const FolderListing listing = ListFolder(folder, SizesWanted::kNone);
-
-  std::vector<std::string> children;
+// The routes to the folders directly inside FOLDER that the scan enters.
+Routes FoldersInside(const std::shared_ptr<const FolderRoute>& folder, const std::string& mask) {
+  Routes children;
+  int error = 0;
+  const std::shared_ptr<const FolderHandle> handle = folder->Open(&error);
+  if (handle == nullptr) return children;  // gone, replaced by a link, or unreadable
+  const FolderListing listing = ListFolder(*handle, SizesWanted::kNone);
   for (const FolderEntry& entry : listing.entries) {
-    if (GUELTIG(entry, listing.folder_attribute) && MatchesMask(entry.name, AMASKE)) {
-      children.push_back(folder + entry.name);
+    if (GUELTIG(entry, listing.folder_attribute) && MatchesMask(entry.name, mask)) {
+      children.push_back(FolderRoute::ToChild(folder, entry.name));
     }
   }
-  ALISTE.insert(ALISTE.end(), children.begin(), children.end());
-  for (const std::string& child : children) FINDDIR(child, AMASKE, ALISTE);
+  return children;
+}
+
+}  // namespace
+
+void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
+             std::vector<std::shared_ptr<const FolderRoute>>& ALISTE) {
+  // Each level's folders are appended when the level is read; then the scan
+  // descends into them one by one. The levels wait on a stack of their own
+  // rather than the call stack, so no tree is too deep for it.
+  struct Level {
+    Routes folders;
+    std::size_t next = 0;
+  };
+  std::vector<Level> levels;
+  levels.push_back({FoldersInside(ADIR, AMASKE)});
+  ALISTE.insert(ALISTE.end(), levels.back().folders.begin(), levels.back().folders.end());
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.folders.size()) {
+      levels.pop_back();
+      continue;
+    }
+    Routes inside = FoldersInside(level.folders[level.next++], AMASKE);
+    ALISTE.insert(ALISTE.end(), inside.begin(), inside.end());
+    levels.push_back({std::move(inside)});
+  }
+}
+
+void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE) {
+  int error = 0;
+  std::shared_ptr<const FolderHandle> root = FolderHandle::Open(ADIR, &error);
+  if (root == nullptr) return;
+  Routes found;
+  FINDDIR(FolderRoute::ToRoot(std::move(root)), AMASKE, found);
+  for (const auto& folder : found) {
+    const std::string& path = folder->path();
+    ALISTE.push_back(path.substr(0, path.size() - 1));
+  }
 }
 
 }  // namespace brenvik

@@ -1,6 +1,7 @@
 #include "core/folders/image_list.h"
 
 #include "core/folders/folder_listing.h"
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
@@ -12,9 +13,12 @@ std::int32_t ImageList::Append(const std::vector<PFILES>& entries) {
   return static_cast<std::int32_t>(entries.size());
 }
 
-std::vector<PFILES> ListImages(const std::string& DIR) {
+std::vector<PFILES> ListImages(const std::string& DIR) { return ImagesOf(ListFolder(DIR)); }
+
+std::vector<PFILES> ListImages(const FolderHandle& DIR) { return ImagesOf(ListFolder(DIR)); }
+
+std::vector<PFILES> ImagesOf(const FolderListing& listing) {
   std::vector<PFILES> listed;
-  const FolderListing listing = ListFolder(DIR);
   const std::vector<FolderEntry>& entries = listing.entries;
   const std::uint32_t folder_attribute = listing.folder_attribute;
   for (const FolderEntry& entry : entries) {
@@ -45,8 +49,9 @@ std::vector<PFILES> ListImages(const std::string& DIR) {
 }
 
 std::string PcListLine(const PFILES& entry) {
-  if (entry.SIZE <= 0) return entry.NAME;
-  std::string line = entry.NAME;
+  const std::string name = ShownName(entry.NAME);
+  if (entry.SIZE <= 0) return name;
+  std::string line = name;
   do {
     line.push_back(' ');
   } while (line.size() <= 20);

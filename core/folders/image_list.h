@@ -8,6 +8,9 @@
 
 namespace brenvik {
 
+class FolderHandle;
+struct FolderListing;
+
 // One entry of the image list.
 struct PFILES {
   std::string NAME;       // "[folder]" for a folder, else the file name (raw bytes)
@@ -38,8 +41,15 @@ class ImageList {
 // The entries GETPCLISTE appends for DIR.
 std::vector<PFILES> ListImages(const std::string& DIR);
 
-// The list-box line of an entry: the name, blanks to 21 characters and the size
-// (one blank at least), or the name alone for a size of 0 or less.
+// The same for an open folder, whatever the length of its path.
+std::vector<PFILES> ListImages(const FolderHandle& DIR);
+
+// The image list entries of a folder listing.
+std::vector<PFILES> ImagesOf(const FolderListing& listing);
+
+// The list-box line of an entry: the name in its shown form (see ShownName),
+// blanks to 21 characters and the size (one blank at least), or the name alone
+// for a size of 0 or less.
 std::string PcListLine(const PFILES& entry);
 
 // The list-box lines of the first LAENGE entries.

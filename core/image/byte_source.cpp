@@ -25,6 +25,10 @@ const std::vector<unsigned char>& ByteSource::Head() {
 
 FileByteSource::FileByteSource(const std::string& path) { error_ = file_.OpenForReading(path); }
 
+FileByteSource::FileByteSource(const FolderHandle& folder, const std::string& name) {
+  error_ = file_.OpenAt(folder, name);
+}
+
 std::int64_t FileByteSource::ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                                     int* error) {
   return file_.ReadAt(offset, buffer, length, error);

@@ -40,6 +40,8 @@ class FileByteSource : public ByteSource {
  public:
   // Opens PATH for reading; error() tells whether that failed.
   explicit FileByteSource(const std::string& path);
+  // Opens the file NAME of the open folder FOLDER.
+  FileByteSource(const FolderHandle& folder, const std::string& name);
   int error() const { return error_; }
 
   std::int64_t Size() const override { return file_.SizeAtOpen(); }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/folders/folder_handle.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -44,6 +46,10 @@ int PlatformFile::OpenForReading(const std::string& path) {
   return 0;
 }
 
+int PlatformFile::OpenAt(const FolderHandle& folder, const std::string& name) {
+  return OpenForReading(folder.path() + name);
+}
+
 void PlatformFile::Close() {
   if (handle_ >= 0) _close(handle_);
   handle_ = -1;
@@ -72,14 +78,29 @@ std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t
 
 #else
 
+// Non-blocking, so that a FIFO put in an image's place cannot stall the search.
 int PlatformFile::OpenForReading(const std::string& path) {
   Close();
-  // Non-blocking, so that a FIFO put in an image's place cannot stall the search.
-  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return Adopt(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+int PlatformFile::OpenAt(const FolderHandle& folder, const std::string& name) {
+  Close();
+  return Adopt(::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+int PlatformFile::Adopt(int handle) {
   if (handle < 0) return errno;
   struct stat info {};
-  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+  int error = 0;
+  if (::fstat(handle, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = ENXIO;  // a FIFO or a device: no image, whatever its name says
+  }
+  if (error != 0) {
     ::close(handle);
     return error;
   }

@@ -8,6 +8,8 @@
 
 namespace brenvik {
 
+class FolderHandle;
+
 class PlatformFile {
  public:
   PlatformFile() = default;
@@ -16,8 +18,13 @@ class PlatformFile {
   PlatformFile& operator=(const PlatformFile&) = delete;
 
   // Opens an existing regular file for reading only; other programs may go on
-  // reading and writing it. Returns 0 or an errno value.
+  // reading and writing it. Returns 0 or an errno value: EISDIR for a folder,
+  // ENXIO for a FIFO, a device or a socket (as the system says for the latter).
   int OpenForReading(const std::string& path);
+
+  // The same for the file NAME of the open folder FOLDER, whatever the length
+  // of the folder's path. A link named NAME is followed.
+  int OpenAt(const FolderHandle& folder, const std::string& name);
 
   void Close();
   bool IsOpen() const { return handle_ >= 0; }
@@ -30,6 +37,11 @@ class PlatformFile {
   std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t length, int* error) const;
 
  private:
+#ifndef _WIN32
+  // Takes HANDLE (the result of an open call) when it is a regular file.
+  int Adopt(int handle);
+#endif
+
   int handle_ = -1;
   std::int64_t size_at_open_ = -1;
 };

@@ -9,6 +9,7 @@ namespace brenvik {
 class ErrorBox {
  public:
   virtual ~ErrorBox() = default;
+  // IMAGE_PATH comes in its shown form (see ShownName): one line whatever the name.
   virtual void ShowErrorAndWait(const std::string& image_path, const std::string& message) = 0;
 };
 

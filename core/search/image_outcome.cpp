@@ -90,10 +90,10 @@ ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std:
   return outcome;
 }
 
-void ExamineImageFile(const std::string& folder_label, const PFILES& image,
+void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
                       std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
-  const std::string path = folder_label + kPathSeparator + image.NAME;
-  auto source = std::make_shared<FileByteSource>(path);
+  const std::string path = folder.path() + image.NAME;
+  auto source = std::make_shared<FileByteSource>(folder, image.NAME);
   if (source->error() != 0) {
     out.push_back(IoFailure(image.NAME, path, source->error()));
     return;

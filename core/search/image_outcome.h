@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/folder_handle.h"
 #include "core/folders/image_list.h"
 #include "core/fs/file_system.h"
 #include "core/image/opened_image.h"
@@ -23,7 +24,7 @@ enum class ImageGrade {
 
 struct ImageOutcome {
   std::string name;  // names the image on the lists
-  std::string path;  // names the image in a message box
+  std::string path;  // names the image in a message box (its path, raw bytes)
   ImageGrade grade = ImageGrade::kRejected;
   int message = 0;   // ERRMSG entry of a box shown before the image's lines, 0 for none
   int io_code = 0;   // with kIoError: the result code whose text the box shows
@@ -35,10 +36,10 @@ struct ImageOutcome {
 ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
                          const std::atomic<bool>* stop = nullptr);
 
-// Opens the image file IMAGE of the folder FOLDER_LABEL and appends its outcome
+// Opens the image file IMAGE of the open folder FOLDER and appends its outcome
 // to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file
 // holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
-void ExamineImageFile(const std::string& folder_label, const PFILES& image,
+void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
                       std::vector<ImageOutcome>& out, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brenvik

@@ -1,5 +1,6 @@
 #include "core/search/report_lines.h"
 
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
@@ -16,7 +17,7 @@ void ForEachReportLine(const ResultLists& lists, std::int64_t IMGCNT, std::int64
   emit(T_MSG(3) + ZKZAHL(FUND));
   emit(empty);
   emit(T_MSG(9));
-  emit(WORK_DIR);
+  emit(ShownName(WORK_DIR));
   for (const std::string& line : lists.RLISTE) emit(line);
   if (!lists.EXCLISTE.empty()) {
     emit(empty);

@@ -12,8 +12,8 @@
 namespace brenvik {
 
 // Hands each report line in order to EMIT: for a cancelled search a line
-// that says so, the header (search text, explored images, hits, base folder),
-// the hit lines, then the sections of skipped and
+// that says so, the header (search text, explored images, hits, base folder
+// in its shown form), the hit lines, then the sections of skipped and
 // of unreadable images where they have lines. Nothing is copied, so a report
 // of any length can be written out as it is formed.
 void ForEachReportLine(const ResultLists& lists, std::int64_t IMGCNT, std::int64_t FUND,

@@ -1,4 +1,5 @@
-// The three lists a search fills and the report is built from.
+// The three lists a search fills and the report is built from. Names stand in
+// them in their shown form (see ShownName), ready for the report.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "core/folders/folder_scan.h"
 #include "core/search/name_match.h"
 #include "core/text/file_names.h"
+#include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
@@ -14,6 +15,9 @@ namespace {
 
 // How often a waiting run looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelPoll(10);
+
+// ERRMSG entry of the box for a FIFO or a device in an image's place.
+constexpr int kNotAFileMessage = 10;
 
 template <typename Future>
 bool IsReady(const Future& future) {
@@ -28,9 +32,9 @@ SearchRun::SearchRun(ProgramState& state, SearchRunWindow& window,
       window_(window),
       cancel_(cancel),
       threads_(threads),
-      examiner_([](const std::string& folder_label, const PFILES& image,
+      examiner_([](const FolderHandle& folder, const PFILES& image,
                    std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
-        ExamineImageFile(folder_label, image, out, stop);
+        ExamineImageFile(folder, image, out, stop);
       }) {}
 
 SearchRun::~SearchRun() = default;
@@ -62,40 +66,55 @@ void SearchRun::Run() {
   next_folder_ = next_image_ = folder_being_searched_ = 0;
   pool_ = std::make_unique<ReaderPool>(threads_);
 
+  // Every folder is read through open handles from the work folder down, so
+  // depth has no limit and no folder is entered through a link. A work folder
+  // that cannot be opened (gone since it was listed) has nothing to search.
+  using Routes = std::vector<std::shared_ptr<const FolderRoute>>;
+  int open_error = 0;
+  const std::shared_ptr<const FolderHandle> root = FolderHandle::Open(WDIR, &open_error);
+
   // The folders below are listed by a reader while the first folder's images
   // are searched.
-  std::future<std::vector<std::string>> folders_below =
-      pool_->Submit<std::vector<std::string>>([folder = WDIR] {
-        std::vector<std::string> DLISTE;
-        FINDDIR(folder, "*.*", DLISTE);
-        return DLISTE;
-      });
+  std::future<Routes> folders_below = pool_->Submit<Routes>([root] {
+    Routes DLISTE;
+    if (root != nullptr) FINDDIR(FolderRoute::ToRoot(root), "*.*", DLISTE);
+    return DLISTE;
+  });
 
   const std::vector<PFILES>& shown = state_.images.PLISTE();
-  std::promise<std::vector<PFILES>> first_listing;
-  first_listing.set_value(std::vector<PFILES>(
-      shown.begin(),
-      shown.begin() + std::min<std::size_t>(static_cast<std::size_t>(std::max(0, main.PLIST_LN)),
-                                            shown.size())));
-  plans_.push_back({WDIR, first_listing.get_future().share(), true});
+  std::promise<ListedFolder> first_listing;
+  ListedFolder first{root, {}};
+  if (root != nullptr) {
+    first.images.assign(shown.begin(),
+                        shown.begin() + std::min<std::size_t>(
+                                            static_cast<std::size_t>(std::max(0, main.PLIST_LN)),
+                                            shown.size()));
+  }
+  first_listing.set_value(std::move(first));
+  plans_.push_back({WDIR, nullptr, first_listing.get_future().share(), true});
 
   FINDFILES(0);
 
   if (!cancelled_ && WaitFor(folders_below)) {
-    for (const std::string& folder : folders_below.get()) {
-      plans_.push_back({WithTrailingSeparator(folder), {}, false});
+    for (std::shared_ptr<const FolderRoute>& route : folders_below.get()) {
+      plans_.push_back({route->path(), std::move(route), {}, false});
     }
     for (std::size_t index = 1; index < plans_.size() && !CancelRequested(); ++index) {
       folder_being_searched_ = index;
       ReadAhead();
       FolderPlan& plan = plans_[index];
       if (!WaitFor(plan.listing)) break;
-      EnterFolder(main, state_.images, plan.folder, plan.listing.get());
+      EnterFolder(main, state_.images, plan.folder, plan.listing.get().images);
       window_.ShowFolder(main.LabelPcDirectory);
       if (main.PLIST_LN > 0) {
         ShowCurrentFolderList();
         FINDFILES(index);
       }
+      // Its images are taken: the folder's handle is closed, so that a tree of
+      // any size keeps only the folders read ahead open.
+      std::promise<ListedFolder> done;
+      done.set_value({});
+      plan.listing = done.get_future().share();
     }
   }
   in_flight_.clear();
@@ -117,15 +136,19 @@ void SearchRun::ReadAhead() {
     FolderPlan& plan = plans_[index];
     if (plan.listing_submitted) continue;
     plan.listing_submitted = true;
-    plan.listing = pool_->Submit<std::vector<PFILES>>([folder = plan.folder] {
-                          return ListImages(folder);
+    plan.listing = pool_->Submit<ListedFolder>([route = plan.route] {
+                          int error = 0;
+                          ListedFolder listed{route->Open(&error), {}};
+                          if (listed.folder != nullptr) listed.images = ListImages(*listed.folder);
+                          return listed;
                         }).share();
   }
   // Images, in list order, across folders whose listing is at hand.
   while (in_flight_.size() < kImagesInFlight && next_folder_ < plans_.size()) {
     FolderPlan& plan = plans_[next_folder_];
     if (!plan.listing_submitted || !IsReady(plan.listing)) return;
-    const std::vector<PFILES>& images = plan.listing.get();
+    const ListedFolder& listed = plan.listing.get();
+    const std::vector<PFILES>& images = listed.images;
     if (next_image_ >= images.size()) {
       ++next_folder_;
       next_image_ = 0;
@@ -133,13 +156,12 @@ void SearchRun::ReadAhead() {
     }
     const PFILES& image = images[next_image_];
     if (image.SIZE > 0) {
-      const std::string label = WithoutLastCharacter(plan.folder);
       const std::atomic<bool>* stop = &pool_->stop_flag();
       in_flight_.push_back(
           {next_folder_, next_image_,
-           pool_->Submit<std::vector<ImageOutcome>>([this, label, image, stop] {
+           pool_->Submit<std::vector<ImageOutcome>>([this, folder = listed.folder, image, stop] {
              std::vector<ImageOutcome> outcomes;
-             examiner_(label, image, outcomes, stop);
+             examiner_(*folder, image, outcomes, stop);
              return outcomes;
            })});
     }
@@ -154,11 +176,12 @@ void SearchRun::ShowCurrentFolderList() {
 }
 
 void SearchRun::FINDFILES(std::size_t folder_index) {
-  PFD = PATHCUT(state_.main.WORK_DIR, WDIR_LN);
+  PFD = ShownName(PATHCUT(state_.main.WORK_DIR, WDIR_LN));
   DRPFAD = true;
   // The run works on the list as it was read: a message box in the middle of
   // the run lets the main window re-read and redisplay the list.
-  const std::vector<PFILES>& images = plans_[folder_index].listing.get();
+  const ListedFolder& listed = plans_[folder_index].listing.get();
+  const std::vector<PFILES>& images = listed.images;
   for (std::size_t K = 0; K < images.size(); ++K) {
     if (CancelRequested()) return;
     window_.SelectListLine(static_cast<int>(K));
@@ -171,26 +194,37 @@ void SearchRun::FINDFILES(std::size_t folder_index) {
     if (!WaitFor(next.outcomes)) return;
     const std::vector<ImageOutcome> outcomes = next.outcomes.get();
     in_flight_.pop_front();
-    for (const ImageOutcome& outcome : outcomes) TakeOutcome(outcome);
+    for (const ImageOutcome& outcome : outcomes) {
+      // A folder removed while its images were read is passed over, rather
+      // than a box shown for every image it held.
+      if (outcome.grade == ImageGrade::kIoError && listed.folder->Removed()) continue;
+      TakeOutcome(outcome);
+    }
   }
 }
 
 void SearchRun::TakeOutcome(const ImageOutcome& outcome) {
   ResultLists& results = state_.results;
+  // Names are shown with their control bytes made visible, so that no name
+  // can break a line of the report or a message.
+  const std::string shown_name = ShownName(outcome.name);
   if (outcome.grade == ImageGrade::kIoError) {
-    window_.ShowErrorAndWait(outcome.path, IoErrorText(outcome.io_code));
+    window_.ShowErrorAndWait(ShownName(outcome.path),
+                             outcome.io_code == io_code::kNotAFile
+                                 ? state_.language.Text(TextTable::ERRMSG, kNotAFileMessage)
+                                 : IoErrorText(outcome.io_code));
     return;
   }
   if (outcome.message != 0) {
-    window_.ShowErrorAndWait(outcome.path,
+    window_.ShowErrorAndWait(ShownName(outcome.path),
                              state_.language.Text(TextTable::ERRMSG, outcome.message));
   }
   switch (outcome.grade) {
     case ImageGrade::kRejected:
-      results.ERRLISTE.push_back(outcome.name);
+      results.ERRLISTE.push_back(shown_name);
       return;
     case ImageGrade::kNotSearchable:
-      results.EXCLISTE.push_back(outcome.name);
+      results.EXCLISTE.push_back(shown_name);
       return;
     case ImageGrade::kIoError:
       return;
@@ -200,10 +234,10 @@ void SearchRun::TakeOutcome(const ImageOutcome& outcome) {
   }
   ++state_.main.IMGCNT;
   if (!outcome.entries.empty()) {
-    IMG_NAME = ZKNORM(outcome.name);
+    IMG_NAME = ZKNORM(shown_name);
     LESEVERZEICHNIS(outcome);
   }
-  if (outcome.grade == ImageGrade::kPartlySearched) results.ERRLISTE.push_back(outcome.name);
+  if (outcome.grade == ImageGrade::kPartlySearched) results.ERRLISTE.push_back(shown_name);
   if (!outcome.entries.empty()) {
     window_.ShowHitCount(ZKZAHL(state_.main.FUND));
     window_.EnableDisplayCommand(state_.main.FUND > 0 || !results.EXCLISTE.empty() ||

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/folder_handle.h"
 #include "core/program_state.h"
 #include "core/search/error_box.h"
 #include "core/search/image_outcome.h"
@@ -67,7 +68,7 @@ class SearchRun {
 
   // How a reader examines one image file; ExamineImageFile unless a test
   // puts a slow or counting one in its place. Called on the reader threads.
-  using ImageExaminer = std::function<void(const std::string& folder_label, const PFILES& image,
+  using ImageExaminer = std::function<void(const FolderHandle& folder, const PFILES& image,
                                            std::vector<ImageOutcome>& out,
                                            const std::atomic<bool>* stop)>;
   void set_examiner(ImageExaminer examiner) { examiner_ = std::move(examiner); }
@@ -78,9 +79,16 @@ class SearchRun {
   static constexpr std::size_t kListingsAhead = 4;
 
  private:
+  // A folder's image list with the open folder its images are read from;
+  // no folder and no images when it could not be opened (gone meanwhile).
+  struct ListedFolder {
+    std::shared_ptr<const FolderHandle> folder;
+    std::vector<PFILES> images;
+  };
   struct FolderPlan {
     std::string folder;  // ending in the separator
-    std::shared_future<std::vector<PFILES>> listing;
+    std::shared_ptr<const FolderRoute> route;  // null for the work folder itself
+    std::shared_future<ListedFolder> listing;
     bool listing_submitted = false;
   };
   struct ImageInFlight {

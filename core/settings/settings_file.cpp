@@ -5,6 +5,7 @@
 
 #include "core/settings/small_file.h"
 #include "core/text/file_names.h"
+#include "core/text/shown_name.h"
 
 namespace brenvik {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kReadLimit = 64 * 1024;
 
 SettingsOutcome FromProblem(const FileProblem& problem) {
   if (problem.ok()) return {};
-  return {false, problem.reason + "\n" + problem.path};
+  return {false, problem.reason + "\n" + ShownName(problem.path)};
 }
 
 // The line starting at POSITION, which is moved past the line's end: CR LF,

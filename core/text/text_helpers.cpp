@@ -83,6 +83,7 @@ int IoCodeFromErrno(int error_number) {
     case EIO: return io_code::kNotReadable;
     case ENOSPC: return io_code::kDiskFull;
     case EROFS: return io_code::kDiskReadOnly;
+    case ENXIO: return io_code::kNotAFile;
     default: return error_number > 0 ? error_number : io_code::kNotReadable;
   }
 }

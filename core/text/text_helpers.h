@@ -44,6 +44,8 @@ constexpr int kAccessDenied = 5;
 constexpr int kNotReadable = 100;
 constexpr int kDiskFull = 101;
 constexpr int kDiskReadOnly = 150;
+// A FIFO or a device where an image was listed (above every errno value).
+constexpr int kNotAFile = 1000;
 }  // namespace io_code
 
 // Maps an errno value of a failed open, read or write onto a result code.

@@ -7,11 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "core/text/shown_name.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace brenvik {
@@ -167,9 +170,10 @@ TEST_F(FindProgramTest, RefusesWhatTheDialogRefuses) {
       {root + " .com", "input a name or * wildcard\n"},
       {root + " '   '", "input a name or * wildcard\n"},
       {"--lang de " + root + " .com", "einen Namen oder * eingeben\n"},
-      {Quote((images.path() / "missing").string()) + " dos", "Work directory not found\n"},
+      {Quote((images.path() / "missing").string()) + " dos",
+       (images.path() / "missing").string() + ": Work directory not found\n"},
       {"--lang de " + Quote((images.path() / "missing").string()) + " dos",
-       "Arbeitsverzeichnis wurde nicht gefunden\n"},
+       (images.path() / "missing").string() + ": Arbeitsverzeichnis wurde nicht gefunden\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Run(c.arguments);
@@ -183,6 +187,64 @@ TEST_F(FindProgramTest, RefusesWhatTheDialogRefuses) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT"), std::string::npos);
 }
+
+TEST_F(FindProgramTest, ControlBytesInNamesStayOnTheirLines) {
+  images.Write("T\x1B/F\tG/A\nB.ATR", DiskImageBuilder::SingleDensity().RootFile("X", "COM").Atr());
+  images.Write("T\x1B/C\rD.ATR", Bytes(200, 0x11));
+  const std::string root = images.Folder() + "T\x1B/";
+  const std::string shown_root = images.Folder() + "T\\x1B/";
+
+  const Outcome outcome = Run(Quote(root) + " x");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "Searched was:       X.*\n"
+            "explored images:    1\n"
+            "number of hits:     1\n"
+            "\n"
+            "Basic dirctory:\n" +
+                shown_root + "\n"
+                "\n"
+                ".../F\\tG/\n"
+                "A\\nB.ATR     : X.COM\n"
+                "\n"
+                "Other not readable images:\n"
+                "\n"
+                "C\\rD.ATR\n");
+  EXPECT_EQ(outcome.err, shown_root + "C\\rD.ATR: unknown size\n");
+}
+
+#ifndef _WIN32
+// A folder that cannot be listed or entered gives nothing to search: it is
+// refused like a missing one, rather than reported as a search of no images.
+TEST_F(FindProgramTest, UnreadableFolderIsRefused) {
+  // Permissions do not bind root: the program then runs as the user nobody.
+  std::string as_user;
+  if (::geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) {
+      GTEST_SKIP() << "running as root without setpriv to run as another user";
+    }
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  struct Case { std::string folder; fs::perms perms; };
+  const Case cases[] = {
+      {"no access", fs::perms::none},
+      {"write and search only", fs::perms::owner_write | fs::perms::owner_exec |
+                                    fs::perms::others_write | fs::perms::others_exec},
+      {"read only\n", fs::perms::owner_read | fs::perms::others_read},
+  };
+  for (const Case& c : cases) {
+    images.Write(c.folder + "/A.ATR", DiskImageBuilder::SingleDensity().RootFile("X", "").Atr());
+    const fs::path folder = images.path() / c.folder;
+    fs::permissions(folder, c.perms, fs::perm_options::replace);
+    const Outcome outcome = Run("--help >/dev/null; " + as_user + Quote(BRENVIK_FIND_PROGRAM) + " " +
+                                Quote(folder.string()) + " x");
+    EXPECT_EQ(outcome.status, 2) << c.folder;
+    EXPECT_EQ(outcome.err, images.Folder() + ShownName(c.folder) + ": Work directory not found\n")
+        << c.folder;
+    EXPECT_EQ(outcome.out, "") << c.folder;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace brenvik

@@ -13,14 +13,17 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/text/file_names.h"
 #include "core/program_state.h"
+#include "core/search/report_lines.h"
 #include "core/search/search_run.h"
 #include "core/text/text_helpers.h"
+#include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/temp_folder.h"
@@ -56,6 +59,7 @@ class HookedWindow : public RecordingWindow {
 struct Search {
   explicit Search(const std::string& root) : state(std::make_unique<ProgramState>()) {
     state->language.INITSPRACHEN();
+    state->language.SetSPRACHE("en");
     state->language.SPRACHEWAEHLEN();
     state->folders.STAMMPFAD = BytesFromPath(work.path());
     state->main.WORK_DIR = root;
@@ -70,12 +74,12 @@ struct Search {
     if (before_first_image) {
       // Runs once, on the one reader, after the folder was listed and
       // before any of its images is read.
-      run.set_examiner([this, done = false](const std::string& label, const PFILES& image,
+      run.set_examiner([this, done = false](const FolderHandle& folder, const PFILES& image,
                                             std::vector<ImageOutcome>& out,
                                             const std::atomic<bool>* stop) mutable {
         if (!done) before_first_image();
         done = true;
-        ExamineImageFile(label, image, out, stop);
+        ExamineImageFile(folder, image, out, stop);
       });
     }
     run.Run();
@@ -100,6 +104,15 @@ struct Search {
 
 std::string HitLine(const std::string& image, const std::string& entry) {
   return ZKNORM(image) + ": " + entry;
+}
+
+// The first control byte (below $20, or $7F) of TEXT, or -1.
+int FirstControlByte(const std::string& text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return byte;
+  }
+  return -1;
 }
 
 TEST(HostileFolders, LinksAreNeitherFollowedAsFoldersNorLoadedTwice) {
@@ -279,6 +292,7 @@ TEST(HostileFolders, ImagesChangedBetweenListingAndLoading) {
   tree.Write("SUB/D.ATR", ImageHolding("D"));
   tree.Write("SUB/E.ATR", ImageHolding("E"));
   tree.Write("SUB/F.ATR", ImageHolding("F"));
+  tree.Write("SUB/G.ATR", ImageHolding("G"));
 
   Search search(tree.Folder());
   search.threads = 1;  // one reader: none of the images is read before the change
@@ -296,19 +310,181 @@ TEST(HostileFolders, ImagesChangedBetweenListingAndLoading) {
     fs::create_directory(sub / "D.ATR");                            // now a folder
     fs::remove(sub / "E.ATR");
     ASSERT_EQ(::mkfifo((sub / "E.ATR").c_str(), 0600), 0);          // now a pipe nobody writes
+    fs::remove(sub / "G.ATR");
+    fs::create_symlink("/dev/null", sub / "G.ATR");                 // now a device
   };
   search.Run();
 
   ASSERT_TRUE(changed);
   EXPECT_EQ(search.Hits(), (std::vector<std::string>{HitLine("B.ATR", "NEWB.COM"), HitLine("F.ATR", "F.COM")}));
   EXPECT_EQ(search.state->results.ERRLISTE, std::vector<std::string>{"C.ATR"});
-  // The removed image, the folder and the pipe are each skipped with one I/O message.
-  ASSERT_EQ(search.window.errors.size(), 3u);
+  // The removed image, the folder, the pipe and the device are each skipped
+  // with one I/O message; the pipe's and the device's say what they are.
+  ASSERT_EQ(search.window.errors.size(), 4u);
   const std::string folder = tree.Folder() + "SUB/";
   EXPECT_EQ(search.window.errors[0].rfind(folder + "A.ATR: ", 0), 0u) << search.window.errors[0];
   EXPECT_EQ(search.window.errors[1].rfind(folder + "D.ATR: ", 0), 0u) << search.window.errors[1];
-  EXPECT_EQ(search.window.errors[2].rfind(folder + "E.ATR: ", 0), 0u) << search.window.errors[2];
+  EXPECT_EQ(search.window.errors[2], folder + "E.ATR: not an image file but a pipe or a device");
+  EXPECT_EQ(search.window.errors[3], folder + "G.ATR: not an image file but a pipe or a device");
   EXPECT_EQ(search.state->main.IMGCNT, 2);
+}
+
+// Folders made and files written through handles, where paths are too long.
+int MakeFolderAt(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0755) != 0) return -1;
+  return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool WriteAt(int folder, const std::string& name, const Bytes& bytes) {
+  const int file = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file < 0) return false;
+  const bool written = ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(file);
+  return written;
+}
+
+TEST(HostileFolders, TreeDeeperThanTheLongestPath) {
+  // Thirty folders with 250-byte names, an image in each: from the
+  // seventeenth on, the images lie beyond the 4,096 bytes a path may have.
+  TempFolder tree;
+  int folder = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string relative;
+  std::vector<std::string> expected;
+  for (int depth = 0; depth < 30; ++depth) {
+    std::string name = "LEVEL" + std::to_string(depth);
+    name.resize(250, 'x');
+    const int inner = MakeFolderAt(folder, name);
+    ::close(folder);
+    ASSERT_GE(inner, 0) << depth;
+    folder = inner;
+    relative += name + "/";
+    const std::string label = "D" + std::to_string(depth);
+    ASSERT_TRUE(WriteAt(folder, label + ".ATR", ImageHolding(label)));
+    expected.push_back(HitLine(label + ".ATR", label + ".COM"));
+  }
+  ::close(folder);
+  ASSERT_GT(tree.Folder().size() + relative.size(), 4096u * 1.5);
+
+  Search search(tree.Folder());
+  search.Run();
+
+  EXPECT_EQ(search.Hits(), expected);
+  EXPECT_EQ(search.state->main.IMGCNT, 30);
+  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
+  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
+  EXPECT_EQ(search.window.folders.size(), 31u);  // 30 folders, then the root again
+  const std::vector<std::string>& lines = search.state->results.RLISTE;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ".../" + relative), lines.end());
+}
+
+TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
+  TempFolder tree;
+  // A name made to add a folder line and a hit of its own to the report.
+  const std::string forged = "REAL\n\n...FAKE\nFAKE.ATR     : DOS.SYS\nZ.ATR";
+  tree.Write(forged, ImageHolding("X"));
+  tree.Write("SUB\r\t\x1B/IN\x7F.ATR", ImageHolding("X"));
+  tree.Write("BAD\n.ATR", Bytes(200, 0x11));  // unreadable, with a box
+  DiskImageBuilder sparta = DiskImageBuilder::SingleDensity();
+  tree.Write("SP\x01.ATR", sparta.SpartaMark().Atr());  // not searchable
+  tree.Write("PACK.ZIP", testing::ZipArchive({{"IN\nNER.ATR", ImageHolding("X")}}));
+
+  Search search(tree.Folder());
+  search.Run();
+
+  const ResultLists& results = search.state->results;
+  EXPECT_EQ(results.RLISTE,
+            (std::vector<std::string>{"", ".../",
+                                      "REAL\\n\\n...FAKE\\nFAKE.ATR     : DOS.SYS\\nZ.ATR: X.COM",
+                                      "PACK.ZIP/IN\\nNER.ATR: X.COM",
+                                      "", ".../SUB\\r\\t\\x1B/", "IN\\x7F.ATR   : X.COM"}));
+  EXPECT_EQ(results.ERRLISTE, std::vector<std::string>{"BAD\\n.ATR"});
+  EXPECT_EQ(results.EXCLISTE, std::vector<std::string>{"SP\\x01.ATR"});
+  EXPECT_EQ(search.window.errors,
+            std::vector<std::string>{tree.Folder() + "BAD\\n.ATR: unknown size"});
+  // Every line of the report and of the list box stays one line.
+  const std::vector<std::string> report =
+      ZEILEN(results, search.state->main.IMGCNT, search.state->main.FUND, "*.*",
+             search.state->main.WORK_DIR, search.state->language);
+  EXPECT_EQ(report.size(), 22u);
+  for (const std::string& line : report) EXPECT_EQ(FirstControlByte(line), -1) << line;
+  ASSERT_EQ(search.window.list.size(), 6u);
+  EXPECT_EQ(search.window.list[1], "[SUB\\r\\t\\x1B]");
+  for (const std::string& line : search.window.list) EXPECT_EQ(FirstControlByte(line), -1) << line;
+}
+
+TEST(HostileFolders, AFolderThatVanishesDuringTheSearchIsSkipped) {
+  // B vanishes before the first image is read, on the one reader: before B
+  // is listed when that image is the root's (the folders below are listed
+  // after the root's images), after B was listed when it is A's (the
+  // listings of the next folders are queued before the images of the first).
+  struct Case {
+    const char* what;
+    bool image_in_root;
+    bool link_out_of_the_tree;  // B's place then holds a link to other images
+  };
+  const Case cases[] = {
+      {"removed before its listing", true, false},
+      {"replaced by a link before its listing", true, true},
+      {"removed after its listing", false, false},
+      {"replaced by a link after its listing", false, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder tree;
+    TempFolder outside;
+    std::vector<std::string> expected;
+    if (c.image_in_root) {
+      tree.Write("ROOT.ATR", ImageHolding("ROOT"));
+      expected.push_back(HitLine("ROOT.ATR", "ROOT.COM"));
+    }
+    tree.Write("A/A.ATR", ImageHolding("A"));
+    for (const char* name : {"B1.ATR", "B2.ATR", "B3.ATR"}) {
+      tree.Write(std::string("B/") + name, ImageHolding("B"));
+      outside.Write(name, ImageHolding("OUTSIDE"));
+    }
+    tree.Write("C/C.ATR", ImageHolding("C"));
+    expected.push_back(HitLine("A.ATR", "A.COM"));
+    expected.push_back(HitLine("C.ATR", "C.COM"));
+
+    Search search(tree.Folder());
+    search.threads = 1;
+    search.before_first_image = [&] {
+      fs::remove_all(tree.path() / "B");
+      if (c.link_out_of_the_tree) fs::create_directory_symlink(outside.path(), tree.path() / "B");
+    };
+    search.Run();
+
+    EXPECT_EQ(search.Hits(), expected) << c.what;
+    EXPECT_TRUE(search.window.errors.empty()) << c.what << ": " << search.window.errors.front();
+    EXPECT_EQ(search.state->main.IMGCNT, static_cast<std::int64_t>(expected.size())) << c.what;
+  }
+}
+
+TEST(HostileFolders, AWideTreeKeepsFewFoldersOpen) {
+  // 150 folders with an image each, searched with few descriptors to spare:
+  // each folder's handle must be closed once its images are taken.
+  TempFolder tree;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 150; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%03d", i);
+    tree.Write(std::string(name) + "/" + name + ".ATR", ImageHolding(name));
+    expected.push_back(HitLine(std::string(name) + ".ATR", std::string(name) + ".COM"));
+  }
+  const auto open_now = static_cast<rlim_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = std::min(before.rlim_cur, open_now + 60);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+
+  Search search(tree.Folder());
+  search.Run();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+
+  EXPECT_EQ(search.Hits(), expected);
+  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "core/folders/folder_handle.h"
 #include "core/folders/folder_listing.h"
 #include "core/folders/folder_scan.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -71,6 +76,41 @@ TEST(ImageList, FileSystemRootHasNoParentEntry) {
   EXPECT_NE(entries.front().name, "..");
 }
 
+#ifndef _WIN32
+// The search lists folders through handles, the main window by path: both
+// must give the same entries, attributes and sizes.
+TEST(FolderListing, ThroughAHandleAsByPath) {
+  testing::TempFolder folder;
+  folder.MakeFolder("Games");
+  folder.MakeFolder(".hidden");
+  folder.Write("b.atr", Bytes(5));
+  folder.Write(".secret.ATR", Bytes(3));
+  folder.Write("empty.xfd", Bytes());
+  fs::create_directory_symlink(folder.path() / "Games", folder.path() / "link");
+  fs::create_symlink(folder.path() / "b.atr", folder.path() / "to_b.ATR");
+  fs::create_symlink(folder.path() / "missing", folder.path() / "dangling.atr");
+  ASSERT_EQ(::mkfifo((folder.path() / "pipe.atr").c_str(), 0600), 0);
+
+  int error = 0;
+  const auto handle = FolderHandle::Open(folder.Folder(), &error);
+  ASSERT_NE(handle, nullptr) << error;
+  for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kNone}) {
+    const FolderListing by_path = ListFolder(folder.Folder(), sizes);
+    const FolderListing by_handle = ListFolder(*handle, sizes);
+    ASSERT_EQ(by_handle.entries.size(), 10u);  // with ".."
+    ASSERT_EQ(by_path.entries.size(), by_handle.entries.size());
+    EXPECT_EQ(by_path.folder_attribute, by_handle.folder_attribute);
+    for (std::size_t i = 0; i < by_path.entries.size(); ++i) {
+      const FolderEntry& a = by_path.entries[i];
+      const FolderEntry& b = by_handle.entries[i];
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.attributes, b.attributes) << a.name;
+      EXPECT_EQ(a.size, b.size) << a.name;
+    }
+  }
+}
+#endif
+
 TEST(ImageList, ListLinesAlignTheSizes) {
   EXPECT_EQ(PcListLine({"GAMES.ATR", 92176}), "GAMES.ATR            92176");
   EXPECT_EQ(PcListLine({"[GAMES]", 0}), "[GAMES]");
@@ -79,6 +119,9 @@ TEST(ImageList, ListLinesAlignTheSizes) {
   EXPECT_EQ(PcListLine({"ABCDEFGHIJKLMNOP.ATR", 5}), "ABCDEFGHIJKLMNOP.ATR 5");
   // Sizes are not cut to 32 bits.
   EXPECT_EQ(PcListLine({"HUGE.ATR", 5000000000LL}), "HUGE.ATR             5000000000");
+  // A name's control bytes are shown escaped, and the size lines up after them.
+  EXPECT_EQ(PcListLine({"A\tB.ATR", 5}), "A\\tB.ATR             5");
+  EXPECT_EQ(PcListLine({"[NEW\nLINE]", 0}), "[NEW\\nLINE]");
   EXPECT_EQ(ZEIGEPCFILES({{"A", 0}, {"B.ATR", 3}}, 2),
             (std::vector<std::string>{"A", "B.ATR                3"}));
 }

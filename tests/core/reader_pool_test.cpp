@@ -55,12 +55,14 @@ TEST(ReaderPool, ResultsArriveInSubmissionOrderWhateverOrderTheyFinishIn) {
 
 TEST(ReaderPool, StopDropsQueuedTasksAndTheirWaitersWakeUp) {
   ReaderPool pool(1);
-  std::future<int> running = pool.Submit<int>([&pool] {
+  std::atomic<bool> started{false};
+  std::future<int> running = pool.Submit<int>([&pool, &started] {
+    started.store(true);
     while (!pool.stop_flag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
   });
   std::future<int> queued = pool.Submit<int>([] { return 2; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const auto start = Clock::now();
   pool.Stop();
   EXPECT_EQ(running.get(), 1);
@@ -202,9 +204,9 @@ TEST(ParallelSearch, ACancelledSearchSaysSoInItsReportsFirstLine) {
   SearchOf search(tree.Folder());
   SearchRun run(search.state, search.window, &cancel);
   // A slow reader, so that the cancel lands in the middle of the run.
-  run.set_examiner([&cancel](const std::string& label, const PFILES& image,
+  run.set_examiner([&cancel](const FolderHandle& folder, const PFILES& image,
                              std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
-    ExamineImageFile(label, image, out, stop);
+    ExamineImageFile(folder, image, out, stop);
     if (image.NAME == "D2.ATR") cancel.store(true);
   });
   run.Run();

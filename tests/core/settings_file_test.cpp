@@ -485,5 +485,16 @@ TEST(SettingsFile, FailedCreationAtFirstStartStillSetsTheDefaults) {
   EXPECT_EQ(language.SPRACHE(), "de");
 }
 
+// The message keeps to its two lines whatever the home folder's name holds.
+TEST(SettingsFile, MessageShowsControlBytesOfThePathEscaped) {
+  TempFolder home;
+  std::string work_dir;
+  Language language;
+  const SettingsOutcome outcome = ReadSettings(HomeOf(home) + "/gone\nfolder", work_dir, language);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.message,
+            "No such file or directory\n" + HomeOf(home) + "/gone\\nfolder/brenvik.cfg");
+}
+
 }  // namespace
 }  // namespace brenvik

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -18,15 +20,21 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/text/file_names.h"
 #include "core/program_state.h"
+#include "core/search/image_outcome.h"
+#include "core/text/file_names.h"
 #include "forms/program_windows.h"
 #include "forms/qt_prompter.h"
 #include "tests/forms/fake_prompter.h"
@@ -42,6 +50,40 @@ using testing::DiskImageBuilder;
 using testing::TempFolder;
 
 constexpr char kSingleDensityAtrSize[] = "92176";
+using Clock = std::chrono::steady_clock;
+
+// A slow fake disk source: each image is ready 15 ms after the one before, in
+// the order the readers ask for them (list order), unless the run stops.
+SearchRun::ImageExaminer SlowExaminer() {
+  struct Pace {
+    std::mutex mutex;
+    Clock::time_point start;
+    int calls = 0;
+  };
+  auto pace = std::make_shared<Pace>();
+  return [pace](const FolderHandle& folder, const PFILES& image,
+                std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+    Clock::time_point ready;
+    {
+      std::lock_guard<std::mutex> lock(pace->mutex);
+      if (pace->calls == 0) pace->start = Clock::now();
+      ready = pace->start + std::chrono::milliseconds(15) * ++pace->calls;
+    }
+    while (Clock::now() < ready && !(stop != nullptr && stop->load())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ExamineImageFile(folder, image, out, stop);
+  };
+}
+
+int ThreadsOfThisProcess() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
 
 // A fake prompter that can also act while an error box is "open".
 class ScriptedPrompter : public testing::FakePrompter {
@@ -106,9 +148,26 @@ class MainWindowTest : public ::testing::Test {
       return dialog.result();
     });
   }
+  // Runs a search to its end: the run goes on the worker thread while the
+  // window takes events.
   void Search(const QString& text) {
     AnswerSearchDialog(text);
     Action("MenuItemFind")->trigger();
+    WaitForSearchEnd();
+  }
+  void WaitForSearchEnd() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().SearchRunning(); }, 10000));
+  }
+  // Starts a search on a slow fake disk source and returns while it goes on.
+  void StartSlowSearch(const QString& text) {
+    Main().SetSearchExaminer(SlowExaminer());
+    AnswerSearchDialog(text);
+    Action("MenuItemFind")->trigger();
+    ASSERT_TRUE(Main().SearchRunning());
+  }
+  // Waits until the hit count label shows at least HITS.
+  bool WaitForHits(int hits) {
+    return QTest::qWaitFor([this, hits] { return Text("LabelResult").toInt() >= hits; }, 5000);
   }
 
   // Picks a list line by its text and opens it the way a double-click does.
@@ -122,7 +181,8 @@ class MainWindowTest : public ::testing::Test {
   void Grab(const QString& name) {
     const QString folder = qEnvironmentVariableIsSet("BRENVIK_GRAB_DIR")
                                ? qEnvironmentVariable("BRENVIK_GRAB_DIR")
-                               : QString::fromStdString(home_.path().string());
+                               : QStringLiteral(BRENVIK_GRAB_FOLDER);
+    QDir().mkpath(folder);
     const QImage picture = Main().grab().toImage();
     EXPECT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(QDir(folder).filePath(name)));
@@ -145,6 +205,17 @@ DiskImageBuilder DiskWith(const std::string& name, const std::string& extension)
 }
 
 std::string Folder(const fs::path& path) { return WithTrailingSeparator(BytesFromPath(path)); }
+
+// Twenty images with DOS.SYS in FOLDER and twenty in its SUB: forty hits.
+constexpr int kImagesInTwoFolders = 40;
+void WriteTwoFoldersOfImages(const TempFolder& folder) {
+  const Bytes image = DiskWith("GAME", "COM").Atr();
+  for (int n = 1; n <= kImagesInTwoFolders / 2; ++n) {
+    const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+    folder.Write("A" + number + ".ATR", image);
+    folder.Write("SUB/B" + number + ".ATR", image);
+  }
+}
 QString Label(const fs::path& path) { return QString::fromStdString(BytesFromPath(path)); }
 
 TEST_F(MainWindowTest, FirstStartWithoutSettings) {
@@ -470,6 +541,242 @@ TEST_F(MainWindowTest, ErrorBoxInTheMiddleOfARunLetsTheRunGoOn) {
   EXPECT_EQ(Text("LabelResult"), "2");
   EXPECT_TRUE(DisplayEnabled());
   EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+}
+
+// The run waits for each error box; the window shows where the run stands.
+TEST_F(MainWindowTest, AnErrorBoxHoldsTheRunUntilItIsClosed) {
+  work_.Write("A.ATR", DiskWith("A", "COM").Atr());
+  work_.Write("B.ATR", Bytes(92176, 0));  // no ATR mark
+  work_.Write("C.ATR", DiskWith("C", "COM").Atr());
+  work_.Write("D.ATR", DiskWith("D", "COM").Atr());
+  StartIn(work_.Folder());
+  QString count_at_box;
+  int row_at_box = -1;
+  std::int64_t found_at_box = -1;
+  std::int64_t found_after_a_while = -1;
+  prompter_.while_error_box_open = [&] {
+    count_at_box = Text("LabelResult");
+    row_at_box = PcList()->currentRow();
+    // The worker waits for the box, so the state stands still meanwhile.
+    found_at_box = state_->main.FUND;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    found_after_a_while = state_->main.FUND;
+  };
+  StartSlowSearch("dos.sys");
+  WaitForSearchEnd();
+  EXPECT_EQ(prompter_.calls,
+            (QStringList{"modal:FindForm",
+                         "error:unbekanntes Format\n" + Label(work_.path() / "B.ATR")}));
+  EXPECT_EQ(count_at_box, "1");
+  EXPECT_EQ(row_at_box, 2);  // [..], A.ATR, B.ATR
+  EXPECT_EQ(found_at_box, 1);
+  EXPECT_EQ(found_after_a_while, 1);
+  EXPECT_EQ(state_->main.FUND, 3);
+  EXPECT_EQ(Text("LabelResult"), "3");
+  EXPECT_EQ(state_->results.ERRLISTE, std::vector<std::string>{"B.ATR"});
+}
+
+// While a run goes, the commands that would touch the program state wait;
+// Info, Help, Quit and the toolbar stay. Afterwards all are back.
+TEST_F(MainWindowTest, CommandsWaitWhileARunGoesAndComeBackAfterIt) {
+  WriteTwoFoldersOfImages(work_);
+  StartIn(work_.Folder());
+  Main().show();
+  const fs::path folder_before = fs::current_path();
+  auto* cancel_button = Main().findChild<QToolButton*>("CancelSearchButton");
+  ASSERT_NE(cancel_button, nullptr);
+  EXPECT_FALSE(cancel_button->isVisible());
+  EXPECT_FALSE(Action("CancelSearch")->isEnabled());
+  EXPECT_EQ(Action("CancelSearch")->text(), "Abbruch");
+
+  StartSlowSearch("dos.sys");
+  for (const char* name : {"MenuItemOpen", "MenuItemFind", "MenuItemSprache", "MenuItemAnzeigen"}) {
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  }
+  for (const char* name : {"CancelSearch", "MenuItemInfo", "MenuItemHelp", "MenuItemBeenden",
+                           "MenuItemSymbolleiste"}) {
+    EXPECT_TRUE(Action(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(cancel_button->isVisible());
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  // Double-click and Enter on a folder line leave the folder as it is.
+  OpenLine("[SUB]");
+  QTest::keyClick(PcList(), Qt::Key_Return);
+  EXPECT_EQ(fs::current_path(), folder_before);
+  // Info opens meanwhile, and its closing does not re-read the folder.
+  prompter_.modal_answers.push_back([](QDialog& dialog) {
+    dialog.accept();
+    return dialog.result();
+  });
+  Action("MenuItemInfo")->trigger();
+  EXPECT_TRUE(Main().SearchRunning());
+
+  WaitForSearchEnd();
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm", "modal:InfoForm"}));
+  for (const char* name : {"MenuItemOpen", "MenuItemFind", "MenuItemSprache", "MenuItemAnzeigen"}) {
+    EXPECT_TRUE(Action(name)->isEnabled()) << name;
+  }
+  EXPECT_FALSE(Action("CancelSearch")->isEnabled());
+  EXPECT_FALSE(cancel_button->isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(state_->results.cancelled);
+  EXPECT_EQ(state_->main.FUND, kImagesInTwoFolders);
+  EXPECT_EQ(Text("LabelResult"), QString::number(kImagesInTwoFolders));
+  // The run ended back in the work folder, its first line selected.
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_EQ(ListLines().at(1), "[SUB]");
+  EXPECT_EQ(PcList()->currentRow(), 0);
+}
+
+// Cancel by the button and by Escape: the run stops within 100 ms, keeps what
+// it found, and its report says so in its first line.
+TEST_F(MainWindowTest, CancelByButtonAndByEscapeKeepsWhatWasFound) {
+  WriteTwoFoldersOfImages(work_);
+  StartIn(work_.Folder());
+  Main().show();
+  const auto click_button = [this] {
+    QTest::mouseClick(Main().findChild<QToolButton*>("CancelSearchButton"), Qt::LeftButton);
+  };
+  const auto press_escape = [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  };
+  const struct {
+    const char* way;
+    std::function<void()> cancel;
+  } ways[] = {{"button", click_button}, {"Escape", press_escape}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    prompter_.calls.clear();
+    StartSlowSearch("dos.sys");
+    ASSERT_TRUE(WaitForHits(3));
+    // The key goes where the focus is, in the main window once the search
+    // dialog has gone.
+    Main().activateWindow();
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }, 1000)) {
+      WaitForSearchEnd();
+      GTEST_SKIP() << "no active window on this platform";
+    }
+    QElapsedTimer since_cancel;
+    since_cancel.start();
+    way.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Main().SearchRunning(); }, 2000));
+    EXPECT_LT(since_cancel.elapsed(), 100);
+
+    const std::int64_t found = state_->main.FUND;
+    EXPECT_TRUE(state_->results.cancelled);
+    EXPECT_GE(found, 3);
+    EXPECT_LT(found, kImagesInTwoFolders);
+    EXPECT_EQ(Text("LabelResult"), QString::number(found));
+    EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+    EXPECT_EQ(Text("LabelPcDirectory"), Label(work_.path()));
+    EXPECT_TRUE(FindEnabled());
+    ASSERT_TRUE(DisplayEnabled());
+
+    std::vector<std::string> report;
+    prompter_.modal_answers.push_back([&](QDialog& dialog) {
+      report = windows_->TextForm.ReportLines();
+      dialog.reject();
+      return dialog.result();
+    });
+    Action("MenuItemAnzeigen")->trigger();
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.front(), "Suche abgebrochen");
+    EXPECT_EQ(std::count_if(report.begin(), report.end(),
+                            [](const std::string& line) {
+                              return line.find(": DOS.SYS") != std::string::npos;
+                            }),
+              found);
+    EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm", "modal:TextForm"}));
+  }
+}
+
+// Quit during a run asks as always; Yes stops the run, waits for its thread,
+// writes the settings and closes.
+TEST_F(MainWindowTest, QuitDuringARunAsksStopsTheRunAndWritesTheSettings) {
+  WriteTwoFoldersOfImages(work_);
+  StartIn(work_.Folder());
+  Main().show();
+  QCoreApplication::processEvents();
+  const int threads_before = ThreadsOfThisProcess();
+  WriteSettingsText("\r\nen\r\n");  // to see that Quit writes the file
+  StartSlowSearch("dos.sys");
+  ASSERT_TRUE(WaitForHits(2));
+
+  prompter_.yes_no_answers.push_back(false);
+  Action("MenuItemBeenden")->trigger();
+  EXPECT_TRUE(Main().SearchRunning());
+  prompter_.yes_no_answers.push_back(true);
+  Action("MenuItemBeenden")->trigger();
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm", "yesno:Programm wirklich beenden?",
+                                          "yesno:Programm wirklich beenden?"}));
+  EXPECT_FALSE(Main().SearchRunning());
+  EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
+  EXPECT_TRUE(state_->results.cancelled);
+  EXPECT_LT(state_->main.FUND, kImagesInTwoFolders);
+  EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The close box during a run, and the end of the windows during a run, stop
+// the run and wait for its thread; the close box asks nothing and writes nothing.
+TEST_F(MainWindowTest, CloseBoxOrTheWindowsEndDuringARunStopIt) {
+  WriteTwoFoldersOfImages(work_);
+  StartIn(work_.Folder());
+  Main().show();
+  QCoreApplication::processEvents();
+  const int threads_before = ThreadsOfThisProcess();
+  StartSlowSearch("dos.sys");
+  ASSERT_TRUE(WaitForHits(1));
+  EXPECT_TRUE(Main().close());
+  EXPECT_FALSE(Main().SearchRunning());
+  EXPECT_TRUE(state_->results.cancelled);
+  EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
+  EXPECT_EQ(prompter_.calls, QStringList{"modal:FindForm"});
+  EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+
+  Main().show();
+  StartSlowSearch("dos.sys");
+  ASSERT_TRUE(WaitForHits(1));
+  windows_.reset();
+  EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
+  EXPECT_TRUE(state_->results.cancelled);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The window paints the run as it goes: the hit count moves, the list follows
+// the image being searched at most once a tick (never once per image), and a
+// picture of the window in the middle of the run shows it.
+TEST_F(MainWindowTest, TheWindowShowsTheRunAsItGoes) {
+  WriteTwoFoldersOfImages(work_);
+  StartIn(work_.Folder());
+  Main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+  int selections = 0;
+  QObject::connect(PcList(), &QListWidget::currentRowChanged, [&selections] { ++selections; });
+  QElapsedTimer run_time;
+  run_time.start();
+  StartSlowSearch("dos.sys");
+  QStringList counts_seen;
+  bool grabbed = false;
+  while (Main().SearchRunning()) {
+    QTest::qWait(5);
+    const QString count = Text("LabelResult");
+    if (counts_seen.isEmpty() || counts_seen.last() != count) counts_seen << count;
+    if (!grabbed && count.toInt() >= kImagesInTwoFolders / 4) {
+      Grab("main_window_during_search.png");
+      grabbed = true;
+    }
+  }
+  EXPECT_TRUE(grabbed);
+  EXPECT_GE(counts_seen.size(), 5) << counts_seen.join(' ').toStdString();
+  EXPECT_EQ(counts_seen.last(), QString::number(kImagesInTwoFolders));
+  // A selection per 40 ms tick, and one for each new list: far fewer than
+  // the 40 images and the folder lines.
+  EXPECT_LE(selections, run_time.elapsed() / 40 + 6);
+  EXPECT_LT(selections, kImagesInTwoFolders);
+  Grab("main_window_after_slow_search.png");
 }
 
 TEST_F(MainWindowTest, QuitAskedYesWritesTheSettingsAndCloses) {

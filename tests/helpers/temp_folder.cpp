@@ -1,6 +1,7 @@
 #include "tests/helpers/temp_folder.h"
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -9,12 +10,56 @@
 #include "core/text/file_names.h"
 
 #ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace brenvik::testing {
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+namespace {
+
+// Removes NAME of the folder PARENT with all it holds, through handles, so
+// that trees deeper than the longest path go too. Permissions a test took
+// from a folder are given back first.
+void RemoveTreeAt(int parent, const char* name) {
+  int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0 && errno == EACCES) {
+    ::fchmodat(parent, name, S_IRWXU, 0);
+    folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (folder < 0) {
+    ::unlinkat(parent, name, 0);
+    return;
+  }
+  ::fchmod(folder, S_IRWXU);
+  std::vector<std::string> names;
+  if (DIR* entries = ::fdopendir(::dup(folder))) {
+    while (const dirent* entry = ::readdir(entries)) {
+      const std::string entry_name = entry->d_name;
+      if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
+    }
+    ::closedir(entries);
+  }
+  for (const std::string& entry_name : names) {
+    struct stat info {};
+    if (::fstatat(folder, entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(info.st_mode)) {
+      RemoveTreeAt(folder, entry_name.c_str());
+    } else {
+      ::unlinkat(folder, entry_name.c_str(), 0);
+    }
+  }
+  ::close(folder);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+#endif
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
@@ -37,6 +82,9 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+#ifndef _WIN32
+  RemoveTreeAt(AT_FDCWD, path_.c_str());
+#endif
   std::error_code error;
   // Give back permissions a test may have taken away, so that all is removed.
   for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);

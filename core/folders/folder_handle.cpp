@@ -1,0 +1,142 @@
+#include "core/folders/folder_handle.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/text/file_names.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace brenvik {
+namespace {
+
+bool IsFileSystemRoot(const std::string& path) {
+  return PathFromBytes(path).relative_path().empty();
+}
+
+}  // namespace
+
+#ifndef _WIN32
+
+std::shared_ptr<const FolderHandle> FolderHandle::Open(const std::string& path, int* error) {
+  if (path.empty()) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  const std::string folder = WithTrailingSeparator(path);
+  // The folder the user chose may itself be reached through a link.
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  *error = 0;
+  return std::shared_ptr<const FolderHandle>(
+      new FolderHandle(descriptor, folder, IsFileSystemRoot(folder)));
+}
+
+std::shared_ptr<const FolderHandle> FolderHandle::OpenChild(const std::string& name,
+                                                            int* error) const {
+  const int descriptor =
+      ::openat(descriptor_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  *error = 0;
+  return std::shared_ptr<const FolderHandle>(
+      new FolderHandle(descriptor, path_ + name + kPathSeparator, false));
+}
+
+FolderHandle::~FolderHandle() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool FolderHandle::Removed() const {
+  // A removed folder keeps its open descriptor but has no link left.
+  struct stat info {};
+  return ::fstat(descriptor_, &info) != 0 || info.st_nlink == 0;
+}
+
+bool FolderHandle::Readable() const {
+  return ::faccessat(descriptor_, ".", R_OK | X_OK, AT_EACCESS) == 0;
+}
+
+#else
+
+// Without descriptors for folders, a folder is reached by its path.
+std::shared_ptr<const FolderHandle> FolderHandle::Open(const std::string& path, int* error) {
+  const std::string folder = WithTrailingSeparator(path);
+  std::error_code failure;
+  if (path.empty() || !std::filesystem::is_directory(PathFromBytes(folder), failure)) {
+    *error = failure ? failure.value() : ENOTDIR;
+    return nullptr;
+  }
+  *error = 0;
+  return std::shared_ptr<const FolderHandle>(new FolderHandle(-1, folder, IsFileSystemRoot(folder)));
+}
+
+std::shared_ptr<const FolderHandle> FolderHandle::OpenChild(const std::string& name,
+                                                            int* error) const {
+  const std::string folder = path_ + name + kPathSeparator;
+  std::error_code failure;
+  const auto status = std::filesystem::symlink_status(PathFromBytes(path_ + name), failure);
+  if (failure || !std::filesystem::is_directory(status)) {
+    *error = failure ? failure.value() : ENOTDIR;
+    return nullptr;
+  }
+  *error = 0;
+  return std::shared_ptr<const FolderHandle>(new FolderHandle(-1, folder, false));
+}
+
+FolderHandle::~FolderHandle() = default;
+
+bool FolderHandle::Removed() const {
+  std::error_code failure;
+  return !std::filesystem::is_directory(PathFromBytes(path_), failure);
+}
+
+bool FolderHandle::Readable() const {
+  std::error_code failure;
+  const std::filesystem::directory_iterator entries(PathFromBytes(path_), failure);
+  return !failure;
+}
+
+#endif
+
+std::shared_ptr<const FolderRoute> FolderRoute::ToRoot(std::shared_ptr<const FolderHandle> root) {
+  std::shared_ptr<FolderRoute> route(new FolderRoute());
+  route->path_ = root->path();
+  route->root_ = std::move(root);
+  return route;
+}
+
+std::shared_ptr<const FolderRoute> FolderRoute::ToChild(std::shared_ptr<const FolderRoute> parent,
+                                                        const std::string& name) {
+  std::shared_ptr<FolderRoute> route(new FolderRoute());
+  route->path_ = parent->path_ + name + kPathSeparator;
+  route->name_ = name;
+  route->parent_ = std::move(parent);
+  return route;
+}
+
+std::shared_ptr<const FolderHandle> FolderRoute::Open(int* error) const {
+  // The names from the root down; only one handle below the root is open at a time.
+  std::vector<const FolderRoute*> steps;
+  const FolderRoute* route = this;
+  for (; route->parent_ != nullptr; route = route->parent_.get()) steps.push_back(route);
+  std::shared_ptr<const FolderHandle> folder = route->root_;
+  *error = 0;
+  for (auto step = steps.rbegin(); step != steps.rend() && folder != nullptr; ++step) {
+    folder = folder->OpenChild((*step)->name_, error);
+  }
+  return folder;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,61 @@
+// One search run on a thread of its own, so that the main window goes on
+// painting and answering while the run goes. Until the run has ended the
+// worker owns the program state; the window takes what the run shows from
+// the progress recorder, at its own pace.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/search/search_progress.h"
+#include "core/search/search_run.h"
+
+namespace brenvik {
+
+struct ProgramState;
+
+class SearchWorker {
+ public:
+  // SHOW_ERROR_AND_WAIT is called on the worker thread for each error box of
+  // the run and must return once the box is closed. FINISHED is the worker
+  // thread's last call. EXAMINER, when set, examines the images in place of
+  // the usual one.
+  SearchWorker(ProgramState& state, SearchProgressRecorder::ErrorShower show_error_and_wait,
+               std::function<void()> finished, SearchRun::ImageExaminer examiner = {});
+  // Cancels a run still going and waits for its thread.
+  ~SearchWorker();
+  SearchWorker(const SearchWorker&) = delete;
+  SearchWorker& operator=(const SearchWorker&) = delete;
+
+  // Starts the run on its thread.
+  void Start();
+  // Asks the run to stop; it ends within milliseconds. From any thread.
+  void Cancel() { cancel_.store(true); }
+  bool cancel_requested() const { return cancel_.load(); }
+  // True once the run has ended; waits up to TIMEOUT for that.
+  bool WaitFinished(std::chrono::milliseconds timeout) const;
+  // Waits for the thread to end; the state belongs to the caller again.
+  void Join();
+
+  // What the run has shown since the last take.
+  SearchProgress TakeProgress() { return recorder_.Take(); }
+  // After Join: why the run stopped with an error, empty when it did not.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  void RunOnThread();
+
+  ProgramState& state_;
+  SearchProgressRecorder recorder_;
+  std::function<void()> finished_;
+  SearchRun::ImageExaminer examiner_;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> done_{false};
+  std::string failure_;
+  std::thread thread_;
+};
+
+}  // namespace brenvik
