@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fs/atari_names.h"
+#include "core/image/byte_fields.h"
 
 namespace brenvik {
 namespace {
@@ -47,7 +48,8 @@ constexpr unsigned char kInUse = 0x40;
 constexpr unsigned char kDeleted = 0x80;
 constexpr unsigned char kDirectory = 0x01;
 
-std::int64_t Word(const unsigned char* bytes) { return bytes[0] + 256 * bytes[1]; }
+// A 16-bit field, signed wide so that arithmetic on it cannot wrap.
+std::int64_t Word(const unsigned char* bytes) { return LittleEndian16(bytes); }
 
 // Sectors one cluster spans.
 std::int64_t SectorsPerCluster(const DiskGeometry& geometry) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/fs/atari_names.h"
+#include "core/image/byte_fields.h"
 
 namespace brenvik {
 namespace {
@@ -34,7 +35,8 @@ constexpr unsigned char kBlockBits = 0x7F;
 constexpr char kVariantBText[] = "LiteDOS";
 constexpr std::size_t kVariantBTextOffset = 3;
 
-std::int64_t Word(const unsigned char* bytes) { return bytes[0] + 256 * bytes[1]; }
+// A 16-bit field, signed wide so that arithmetic on it cannot wrap.
+std::int64_t Word(const unsigned char* bytes) { return LittleEndian16(bytes); }
 
 // The directory block size the VTOC of DISK declares, or 0 when the disk
 // has no LiteDOS VTOC or its directory block does not fit on the disk.

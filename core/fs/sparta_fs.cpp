@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/fs/atari_names.h"
+#include "core/image/byte_fields.h"
 
 namespace brenvik {
 namespace {
@@ -44,16 +45,6 @@ constexpr std::size_t kFirstMapEntry = 4;
 
 // Sector numbers are 16-bit words: a set of this size holds any of them.
 constexpr std::size_t kSectorNumbers = 0x10000;
-
-// Callers check that the bytes lie inside their buffer.
-unsigned Word(const unsigned char* bytes) {
-  return static_cast<unsigned>(bytes[0]) | (static_cast<unsigned>(bytes[1]) << 8);
-}
-
-std::uint32_t ThreeBytes(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16);
-}
 
 // The high byte of the boot loader's JMP: $80 on 128- and 256-byte disks;
 // SpartaDOS X 512-byte disks jump to $0440.
@@ -136,7 +127,7 @@ class DirectoryReader {
   bool Open() {
     std::array<unsigned char, kEntryLength> header{};
     if (!Next(header)) return false;
-    length_ = ThreeBytes(&header[kSize]);
+    length_ = LittleEndian24(&header[kSize]);
     return length_ >= kEntryLength;
   }
 
@@ -169,10 +160,10 @@ class DirectoryReader {
         data_ended_ = true;
         return false;
       }
-      next_map_ = Word(&map_[kNextMap]);
+      next_map_ = LittleEndian16(&map_[kNextMap]);
       map_at_ = kFirstMapEntry;
     }
-    const unsigned sector = Word(&map_[map_at_]);
+    const unsigned sector = LittleEndian16(&map_[map_at_]);
     map_at_ += 2;
     if (sector == 0 || !sectors_.IsDataSector(sector) || !sectors_.Read(sector, data_)) {
       data_ended_ = true;
@@ -234,7 +225,7 @@ class TreeWalk {
         damaged_ = true;
         continue;
       }
-      DirectoryReader child(reader_, Word(&entry[kMap]));
+      DirectoryReader child(reader_, LittleEndian16(&entry[kMap]));
       if (!child.Open()) {
         damaged_ = true;
         continue;
@@ -258,15 +249,15 @@ class TreeWalk {
 bool RootHeaderChecksOut(Disk& disk, unsigned root_map) {
   std::vector<unsigned char> map;
   if (!disk.ReadSector(root_map, map) || map.size() < kFirstMapEntry + 2) return false;
-  if (Word(&map[kPreviousMap]) != 0) return false;
-  const unsigned first_data = Word(&map[kFirstMapEntry]);
+  if (LittleEndian16(&map[kPreviousMap]) != 0) return false;
+  const unsigned first_data = LittleEndian16(&map[kFirstMapEntry]);
   if (first_data < 2 || static_cast<std::int64_t>(first_data) > disk.geometry().sector_count) {
     return false;
   }
   std::vector<unsigned char> header;
   if (!disk.ReadSector(first_data, header) || header.size() < kEntryLength) return false;
-  const unsigned parent_map = Word(&header[kMap]);
-  const std::uint32_t length = ThreeBytes(&header[kSize]);
+  const unsigned parent_map = LittleEndian16(&header[kMap]);
+  const std::uint32_t length = LittleEndian24(&header[kSize]);
   return parent_map == 0 && length >= kEntryLength && length % kEntryLength == 0;
 }
 
@@ -283,10 +274,10 @@ bool RootEntriesLookReal(Disk& disk, unsigned root_map) {
     if (status == 0) break;
     if ((status & kInUse) == 0 || (status & kDeleted) != 0) continue;
     if (!NameLooksReal(&entry[kName])) return false;
-    const unsigned map = Word(&entry[kMap]);
+    const unsigned map = LittleEndian16(&entry[kMap]);
     // An empty file needs no map.
     const bool empty_file =
-        map == 0 && ThreeBytes(&entry[kSize]) == 0 && (status & kSubDirectory) == 0;
+        map == 0 && LittleEndian24(&entry[kSize]) == 0 && (status & kSubDirectory) == 0;
     if (!reader.IsDataSector(map) && !empty_file) return false;
   }
   return true;
@@ -305,12 +296,12 @@ bool SpartaFileSystem::Detect(Disk& disk) const {
   if (!JumpMatches(table[kJumpHighByte], sector_length)) return false;
   if (table[kVersion] >= 0x20 && !SizeCodeMatches(table[kSectorSizeCode], sector_length)) return false;
 
-  const unsigned root_map = Word(&table[kRootMap]);
-  const unsigned first_bitmap = Word(&table[kFirstBitmap]);
+  const unsigned root_map = LittleEndian16(&table[kRootMap]);
+  const unsigned first_bitmap = LittleEndian16(&table[kFirstBitmap]);
   const auto within_disk = [sector_count](std::int64_t n) { return n >= 2 && n <= sector_count; };
   if (!within_disk(root_map) || !within_disk(first_bitmap)) return false;
   // One bit per sector, sector 0 included, in a run of whole sectors.
-  const unsigned total = Word(&table[kTotalSectors]);
+  const unsigned total = LittleEndian16(&table[kTotalSectors]);
   const unsigned bitmap_count = total / (8u * static_cast<unsigned>(sector_length)) + 1;
   if (table[kBitmapCount] != bitmap_count) return false;
   if (!within_disk(static_cast<std::int64_t>(first_bitmap) + bitmap_count - 1)) return false;
@@ -322,7 +313,7 @@ WalkResult SpartaFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   TreeWalk walk(disk, sink);
   std::array<unsigned char, kTableLength> table{};
   if (!walk.reader().ReadTable(table)) return WalkResult::kRootUnreadable;
-  DirectoryReader root(walk.reader(), Word(&table[kRootMap]));
+  DirectoryReader root(walk.reader(), LittleEndian16(&table[kRootMap]));
   if (!root.Open()) return WalkResult::kRootUnreadable;
   walk.List(root, std::string(), 0);
   if (walk.stopped()) return WalkResult::kStopped;

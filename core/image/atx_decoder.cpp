@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/image/memory_disk.h"
+#include "core/image/byte_fields.h"
 
 namespace brenvik {
 namespace {
@@ -28,12 +29,6 @@ constexpr unsigned kCrcError = 0x08;
 constexpr int kTracks = 40;
 constexpr int kMostSectorsPerTrack = 26;
 
-unsigned Le16(const unsigned char* p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
-
-std::uint32_t Le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Where the chunks of a track record put its sector list.
 struct SectorList {
@@ -68,7 +63,7 @@ class AtxDecoder {
     }
     seen_tracks_[track] = true;
 
-    const unsigned header_count = Le16(record + 10);
+    const unsigned header_count = LittleEndian16(record + 10);
     const SectorList list = FindSectorList(record, length);
     if (!list.found) {
       if (header_count > 0) damaged_ = true;
@@ -93,7 +88,7 @@ class AtxDecoder {
       const unsigned char* entry = record + list.offset + i * kSectorEntrySize;
       const unsigned number = entry[0];
       const unsigned status = entry[1];
-      const std::size_t data_offset = Le32(entry + 4);
+      const std::size_t data_offset = LittleEndian32(entry + 4);
       if (number < 1 || number > static_cast<unsigned>(sectors_per_track_)) continue;
       if ((status & kRecordNotFound) != 0) continue;
       if (data_offset > length || needed > length - data_offset) {
@@ -130,7 +125,7 @@ class AtxDecoder {
   // Walks the chunks up to a zero length or the record's end.
   SectorList FindSectorList(const unsigned char* record, std::size_t length) {
     SectorList list;
-    std::size_t offset = Le32(record + 20);
+    std::size_t offset = LittleEndian32(record + 20);
     if (offset < kTrackHeaderSize || offset > length) {
       damaged_ = true;
       return list;
@@ -138,10 +133,10 @@ class AtxDecoder {
     while (offset < length) {
       if (length - offset < kChunkHeaderSize) {
         // Only a short end mark may stand here.
-        if (length - offset < 4 || Le32(record + offset) != 0) damaged_ = true;
+        if (length - offset < 4 || LittleEndian32(record + offset) != 0) damaged_ = true;
         break;
       }
-      const std::uint32_t chunk_length = Le32(record + offset);
+      const std::uint32_t chunk_length = LittleEndian32(record + offset);
       if (chunk_length == 0) break;
       if (chunk_length < kChunkHeaderSize || chunk_length > length - offset) {
         damaged_ = true;
@@ -183,7 +178,7 @@ DecodedImage DecodeAtx(const unsigned char* data, std::size_t size) {
 
   DiskGeometry geometry;
   int sectors_per_track = 18;
-  switch (Le16(data + 18)) {
+  switch (LittleEndian16(data + 18)) {
     case 0:
       geometry.sector_count = 720;
       break;
@@ -199,7 +194,7 @@ DecodedImage DecodeAtx(const unsigned char* data, std::size_t size) {
     default:
       return result;
   }
-  const std::size_t first_record = Le32(data + 28);
+  const std::size_t first_record = LittleEndian32(data + 28);
   if (first_record < kFileHeaderSize || first_record > size) return result;
 
   AtxDecoder decoder(geometry, sectors_per_track);
@@ -210,7 +205,7 @@ DecodedImage DecodeAtx(const unsigned char* data, std::size_t size) {
       damaged = !AllZero(data + position, size - position);
       break;
     }
-    std::size_t length = Le32(data + position);
+    std::size_t length = LittleEndian32(data + position);
     if (length == 0) break;
     if (length < kRecordHeaderSize) {
       damaged = true;
@@ -222,7 +217,7 @@ DecodedImage DecodeAtx(const unsigned char* data, std::size_t size) {
       damaged = true;
       length = size - position;
     }
-    if (Le16(data + position + 4) == kTrackRecord) decoder.ReadTrack(data + position, length);
+    if (LittleEndian16(data + position + 4) == kTrackRecord) decoder.ReadTrack(data + position, length);
     if (cut_off) break;
     position += length;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/image/memory_disk.h"
+#include "core/image/byte_fields.h"
 
 namespace brenvik {
 namespace {
@@ -19,8 +20,6 @@ constexpr std::size_t kPhantomSlots = 6;
 // FDC status, active low: a clear bit 4 says the sector was not found.
 constexpr unsigned kSectorPresent = 0x10;
 
-std::size_t Be16(const unsigned char* p) { return (static_cast<std::size_t>(p[0]) << 8) | p[1]; }
-
 bool HasProMark(const unsigned char* data, std::size_t size) {
   return size >= kHeaderSize && data[2] == 'P' && (data[3] == '2' || data[3] == '3');
 }
@@ -29,7 +28,7 @@ bool HasProMark(const unsigned char* data, std::size_t size) {
 
 bool LooksLikePro(const unsigned char* data, std::size_t size) {
   if (!HasProMark(data, size)) return false;
-  const std::size_t count = Be16(data);
+  const std::size_t count = BigEndian16(data);
   return (size - kHeaderSize) % kRecordSize == 0 && (size - kHeaderSize) / kRecordSize == count;
 }
 
@@ -39,7 +38,7 @@ DecodedImage DecodePro(const unsigned char* data, std::size_t size) {
   if (!HasProMark(data, size)) return result;
 
   bool damaged = false;
-  const std::size_t count = Be16(data);
+  const std::size_t count = BigEndian16(data);
   std::size_t records = (size - kHeaderSize) / kRecordSize;
   if (count > records) {
     damaged = true;
@@ -51,7 +50,7 @@ DecodedImage DecodePro(const unsigned char* data, std::size_t size) {
 
   std::size_t normal = 0;
   if (data[3] == '3') {
-    normal = Be16(data + 6);
+    normal = BigEndian16(data + 6);
     if (normal > count) {
       damaged = true;
       normal = count;
