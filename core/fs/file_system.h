@@ -1,24 +1,50 @@
-// A file system: finds out whether it owns a disk and walks its directory tree.
+// A file system: finds out whether it owns a disk, walks its directory tree
+// and reads the bytes of the files it lists.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/image/disk.h"
 
 namespace brenvik {
 
-// One directory entry as the walk hands it on.
+// How a file system records an entry's size.
+enum class SizeUnit : std::uint8_t {
+  kBytes,    // SpartaDOS, BW-DOS, SDX, DOS XE: the length in bytes
+  kSectors,  // DOS 1, 2, MyDOS, LiteDOS: sectors used
+  kBlocks,   // DOS 3: 1 KiB blocks (8 sectors) used
+};
+
+// Date and time as a file system stores them (SpartaDOS and its kin); all
+// zero and PRESENT false where the file system keeps none.
+struct EntryDate {
+  bool present = false;
+  std::uint8_t day = 0, month = 0, year = 0;  // year as stored: 0..99
+  std::uint8_t hour = 0, minute = 0, second = 0;
+};
+
+// One directory entry exactly as the disk stores it: no display form. The
+// shown name and path are made from these fields by whoever shows them
+// (AtariDisplayName, EntryPaths).
 struct DirectoryEntry {
-  // The path inside the image as hit lines show it: " DIR1> DIR2>" (every level
-  // a blank and the directory's display name), empty in the root, at most
-  // kInImagePathLimit characters.
-  std::string path;
-  // The display name without blanks: "NAME.EXT", "NAME." for no extension, and
-  // "NAME>" for a directory (see AtariDisplayName).
-  std::string name;
+  // The name field's bytes as stored, bit 7 kept: 8 name bytes and 3
+  // extension bytes, blank padded, for every file system read.
+  std::string raw_name;
   bool is_directory = false;
+  // Index of the directory entry this entry lies in, among the entries of
+  // the same walk (counted from 0 in walk order); -1 in the root.
+  std::int32_t parent = -1;
+  std::uint8_t flags = 0;        // the status or flag byte
+  std::uint32_t size = 0;        // as recorded, in SIZE_UNIT
+  SizeUnit size_unit = SizeUnit::kSectors;
+  EntryDate date;
+  // Opaque to everyone but the file system that walked the entry: what its
+  // ReadFile needs to find the file's data.
+  std::uint64_t key = 0;
 };
 
 // Receives each entry in walk order: a directory's entry comes before the
@@ -30,6 +56,15 @@ enum class WalkResult {
   kDamaged,          // the root was read, some directory or map was not
   kRootUnreadable,   // not even the root directory could be read
   kStopped,          // the sink asked to stop
+};
+
+// The bytes of one file as far as its chain or map could be followed.
+struct FileData {
+  std::vector<unsigned char> bytes;
+  // True when the chain or map broke (a file-number mismatch, a link or map
+  // entry outside the disk, a loop, a map that ends early, an unreadable
+  // sector): BYTES holds what was read up to the break.
+  bool damaged = false;
 };
 
 class FileSystem {
@@ -47,6 +82,12 @@ class FileSystem {
   // sector map, chain or directory is followed twice, at most kMaxDepth levels
   // below the root are entered, and the sectors read stay within the disk's size.
   virtual WalkResult Walk(Disk& disk, const EntrySink& sink) const = 0;
+
+  // Reads the file whose entry (handed out by Walk on the same disk) is ENTRY.
+  // Bounded like the walk: no sector is read twice, at most the disk's sector
+  // count is read, and the bytes never exceed what the disk holds. A directory
+  // entry gives no bytes and is not damaged.
+  virtual FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const = 0;
 };
 
 // Directories entered below the root at most.
