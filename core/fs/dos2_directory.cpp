@@ -41,7 +41,6 @@ void APUFFERCLEAR(SUBDIR& frame) {
 bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left) {
   std::size_t J = 0;
   unsigned char sector[kEntriesPerDirectorySector * kEntryLength];
-  std::string name(kNameBytes, ' ');
   bool readable = true;
   std::int64_t K = 1;
   bool at_end = false;
@@ -62,10 +61,10 @@ bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left) {
       if (GUELTIG(A)) {
         if (frame.ALISTE.size() <= J) frame.ALISTE.emplace_back();
         AFILES& record = frame.ALISTE[J];
-        name.assign(reinterpret_cast<const char*>(entry + 5), kNameBytes);
-        record.NAME = NORMAL_EINTR(name, A);
+        record.NAME.assign(reinterpret_cast<const char*>(entry + 5), kNameBytes);
         record.NR = static_cast<std::uint32_t>(J);
         record.ATTR = A;
+        record.slot = static_cast<std::uint8_t>((K - 1) * kEntriesPerDirectorySector + L);
         record.SIZE = static_cast<std::uint16_t>(entry[1] + 256 * entry[2]);
         record.SECT = static_cast<std::uint16_t>(entry[3] + 256 * entry[4]);
         ++J;

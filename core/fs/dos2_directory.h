@@ -15,13 +15,14 @@ struct AFILES {
   std::uint16_t SIZE = 0;  // sector count
   std::uint16_t SECT = 0;  // start sector
   std::uint8_t ATTR = 0;   // flag byte
-  std::string NAME;        // display name of 12 characters (NORMAL_EINTR)
+  std::uint8_t slot = 0;   // position in its directory, 0..63: DOS 2's file number
+  std::string NAME;        // the 11 name bytes as stored (8 name, 3 extension)
 };
 
 // One frame of the sub-directory stack; each frame keeps the entries of its
 // own directory, so that returning to a parent needs no second read.
 struct SUBDIR {
-  std::string PFAD;        // in-image path as hit lines show it, at most 50 characters
+  std::int32_t PARENT = -1;  // walk index of the directory entry this frame lists, -1 for the root
   std::int64_t SIZE = 0;   // number of directory sectors
   std::int64_t SECT = 0;   // first directory sector
   std::int64_t J_AKT = 0;  // where the walk goes on when it returns here

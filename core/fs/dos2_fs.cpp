@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/fs/atari_names.h"
 #include "core/fs/dos2_directory.h"
 #include "core/text/text_helpers.h"
 
@@ -12,6 +11,13 @@ namespace {
 
 constexpr std::size_t kSpartaMarkOffset = 7;
 constexpr unsigned char kSpartaMark = 0x80;
+
+// What ReadFile needs of an entry: start sector (bits 0-15), sector count
+// (16-31), flag byte (32-39) and file number (40-47).
+std::uint64_t Dos2FileKey(const AFILES& entry) {
+  return std::uint64_t{entry.SECT} | std::uint64_t{entry.SIZE} << 16 |
+         std::uint64_t{entry.ATTR} << 32 | std::uint64_t{entry.slot} << 40;
+}
 
 }  // namespace
 
@@ -47,6 +53,8 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   bool sub_directory_unreadable = false;
   int STX = 0;
   DirectoryEntry delivered;
+  delivered.size_unit = SizeUnit::kSectors;
+  std::int32_t delivered_count = 0;
 
   while (STX >= 0) {
     SUBDIR& frame = STAPEL[static_cast<std::size_t>(STX)];
@@ -55,11 +63,14 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
     bool entered = false;
     while (I_AKT <= I_MAX) {
       const AFILES& entry = frame.ALISTE[static_cast<std::size_t>(I_AKT)];
-      delivered.path = frame.PFAD;
-      delivered.name = ENTFLEER(entry.NAME);
-      if (delivered.name.empty()) delivered.name = " ";  // an all-blank name
+      delivered.raw_name = entry.NAME;
       delivered.is_directory = IsSubDirectoryFlag(entry.ATTR);
+      delivered.parent = frame.PARENT;
+      delivered.flags = entry.ATTR;
+      delivered.size = entry.SIZE;
+      delivered.key = Dos2FileKey(entry);
       if (!sink(delivered)) return WalkResult::kStopped;
+      const std::int32_t delivered_index = delivered_count++;
       // A sub-directory already walked in this image, or one deeper than the
       // stack reaches, is not entered: a damaged image can neither loop nor
       // make the walk visit one directory many times.
@@ -67,7 +78,7 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
         walked_sectors[entry.SECT] = true;
         SUBDIR& child = STAPEL[static_cast<std::size_t>(STX) + 1];
         APUFFERCLEAR(child);
-        child.PFAD = ChildPath(frame.PFAD, delivered.name);
+        child.PARENT = delivered_index;
         child.SECT = entry.SECT;
         child.SIZE = entry.SIZE;
         child.J_AKT = 0;
@@ -85,6 +96,46 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
     if (!entered) --STX;
   }
   return sub_directory_unreadable ? WalkResult::kDamaged : WalkResult::kComplete;
+}
+
+FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
+  FileData data;
+  if (entry.is_directory) return data;
+  const std::int64_t sector_count = disk.geometry().sector_count;
+  const auto flags = static_cast<std::uint8_t>(entry.key >> 32);
+  const auto file_number = static_cast<unsigned>(entry.key >> 40 & 0x3F);
+  // MyDOS writes 16-bit links without a file number (flag bit $04); DOS 2
+  // keeps the entry's directory position in the top six bits of the link.
+  const bool long_links = (flags & 0x04) != 0;
+  std::vector<bool> visited(static_cast<std::size_t>(std::min<std::int64_t>(sector_count, 65535)) + 1);
+  std::vector<unsigned char> sector;
+  std::int64_t next = static_cast<std::int64_t>(entry.key & 0xFFFF);
+  while (next != 0) {
+    if (next > sector_count || visited[static_cast<std::size_t>(next)] ||
+        !disk.ReadSector(next, sector) || sector.size() < 128) {
+      data.damaged = true;
+      break;
+    }
+    visited[static_cast<std::size_t>(next)] = true;
+    const std::size_t length = sector.size();
+    const unsigned char link_high = sector[length - 3];
+    const unsigned char link_low = sector[length - 2];
+    const unsigned char used = sector[length - 1];
+    if (!long_links && static_cast<unsigned>(link_high >> 2) != file_number) {
+      data.damaged = true;
+      break;
+    }
+    // On 128-byte sectors bit 7 of the count marks a short sector.
+    std::size_t count = length == 128 ? (used & 0x7Fu) : used;
+    if (count > length - 3) {
+      count = length - 3;
+      data.damaged = true;
+    }
+    data.bytes.insert(data.bytes.end(), sector.begin(), sector.begin() + static_cast<std::ptrdiff_t>(count));
+    if (data.damaged) break;
+    next = long_links ? (link_high << 8 | link_low) : ((link_high & 0x03) << 8 | link_low);
+  }
+  return data;
 }
 
 }  // namespace brenvik

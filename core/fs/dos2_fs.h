@@ -13,6 +13,7 @@ class Dos2FileSystem : public FileSystem {
   bool Detect(Disk& disk) const override;
   // The root directory at sector 361 and, depth first, every sub-directory.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
+  FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
 };
 
 }  // namespace brenvik

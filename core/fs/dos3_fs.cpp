@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/fs/atari_names.h"
+#include "core/image/byte_fields.h"
 
 namespace brenvik {
 namespace {
@@ -14,6 +14,9 @@ constexpr std::size_t kEntryLength = 16;
 constexpr std::size_t kEntriesPerSector = kSectorLength / kEntryLength;
 constexpr std::size_t kNameOffset = 1;
 constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kClustersUsedOffset = 12;
+constexpr std::size_t kFirstClusterOffset = 13;
+constexpr std::size_t kSizeOffset = 14;
 
 // The signature entry: bytes 0-13 zero, byte 14 the cluster count, byte 15 $A5.
 constexpr std::size_t kSignatureZeroBytes = 14;
@@ -68,12 +71,24 @@ WalkResult Dos3FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
       if (entry[0] == kEndOfDirectory) return WalkResult::kComplete;
       if (!IsListed(entry[0])) continue;
       DirectoryEntry listed;
-      listed.name = AtariDisplayName(
-          std::string(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength), false);
+      listed.raw_name.assign(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength);
+      listed.flags = entry[0];
+      listed.size = entry[kClustersUsedOffset];
+      listed.size_unit = SizeUnit::kBlocks;
+      // Clusters used, first cluster and the low 16 bits of the byte size.
+      listed.key = std::uint64_t{entry[kClustersUsedOffset]} |
+                   std::uint64_t{entry[kFirstClusterOffset]} << 8 |
+                   std::uint64_t{LittleEndian16(entry + kSizeOffset)} << 16;
       if (!sink(listed)) return WalkResult::kStopped;
     }
   }
   return WalkResult::kComplete;
+}
+
+FileData Dos3FileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+  FileData data;
+  data.damaged = true;
+  return data;
 }
 
 }  // namespace brenvik

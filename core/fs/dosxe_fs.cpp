@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/atari_names.h"
 #include "core/image/byte_fields.h"
 
 namespace brenvik {
@@ -41,7 +40,11 @@ constexpr std::size_t kEntriesPerCluster = 5;
 constexpr std::size_t kNextClusterOffset = 248;
 constexpr std::size_t kNameOffset = 1;
 constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kFullClustersOffset = 12;
+constexpr std::size_t kLastClusterBytesOffset = 14;
 constexpr std::size_t kFirstMapOffset = 19;  // a sub-directory's first cluster
+constexpr std::size_t kModifiedDateOffset = 45;
+constexpr std::uint32_t kDataBytesPerCluster = 250;
 
 constexpr unsigned char kEndOfDirectory = 0x00;
 constexpr unsigned char kInUse = 0x40;
@@ -111,6 +114,18 @@ std::optional<Layout> ReadLayout(Disk& disk) {
   return layout;
 }
 
+// A date as DOS XE packs it in two bytes: year << 1 | month >> 3, then
+// (month & 7) << 5 | day. Zero bytes mean no date.
+EntryDate EntryDateAt(const unsigned char* bytes) {
+  EntryDate date;
+  if (bytes[0] == 0 && bytes[1] == 0) return date;
+  date.present = true;
+  date.year = static_cast<std::uint8_t>(bytes[0] >> 1);
+  date.month = static_cast<std::uint8_t>((bytes[0] & 1) << 3 | bytes[1] >> 5);
+  date.day = static_cast<std::uint8_t>(bytes[1] & 0x1F);
+  return date;
+}
+
 // One walk over the directory tree of one disk.
 class TreeWalk {
  public:
@@ -124,7 +139,7 @@ class TreeWalk {
   // Lists the directory whose chain starts at cluster FIRST and, depth first,
   // the sub-directories in it. False when the walk has to end at once (the
   // sink asked to stop, or the entry limit was reached).
-  bool ListDirectory(std::int64_t first, const std::string& path, int depth);
+  bool ListDirectory(std::int64_t first, std::int32_t parent, int depth);
 
   bool damaged() const { return damaged_; }
   bool stopped() const { return stopped_; }
@@ -165,7 +180,7 @@ bool TreeWalk::ReadDirectoryCluster(std::int64_t c, unsigned char* out) {
   return true;
 }
 
-bool TreeWalk::ListDirectory(std::int64_t first, const std::string& path, int depth) {
+bool TreeWalk::ListDirectory(std::int64_t first, std::int32_t parent, int depth) {
   unsigned char cluster[kClusterLength];
   std::int64_t c = first;
   do {
@@ -180,19 +195,26 @@ bool TreeWalk::ListDirectory(std::int64_t first, const std::string& path, int de
         damaged_ = true;
         return false;
       }
-      ++entries_listed_;
+      const auto index = static_cast<std::int32_t>(entries_listed_++);
       DirectoryEntry listed;
-      listed.path = path;
+      listed.raw_name.assign(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength);
       listed.is_directory = (status & kDirectory) != 0;
-      listed.name = AtariDisplayName(
-          std::string(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength),
-          listed.is_directory);
+      listed.parent = parent;
+      listed.flags = status;
+      listed.size = static_cast<std::uint32_t>(Word(entry + kFullClustersOffset)) *
+                        kDataBytesPerCluster +
+                    entry[kLastClusterBytesOffset];
+      listed.size_unit = SizeUnit::kBytes;
+      listed.date = EntryDateAt(entry + kModifiedDateOffset);
+      // The entry's place: its directory cluster and slot, where ReadFile
+      // finds the map clusters again.
+      listed.key = static_cast<std::uint64_t>(c) | std::uint64_t{slot} << 16;
       if (!sink_(listed)) {
         stopped_ = true;
         return false;
       }
       if (listed.is_directory && depth < kMaxDepth &&
-          !ListDirectory(Word(entry + kFirstMapOffset), ChildPath(path, listed.name), depth + 1)) {
+          !ListDirectory(Word(entry + kFirstMapOffset), index, depth + 1)) {
         return false;
       }
     }
@@ -210,10 +232,16 @@ WalkResult DosXeFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   if (!layout) return WalkResult::kRootUnreadable;
 
   TreeWalk walk(disk, sink, layout->cluster_limit);
-  walk.ListDirectory(layout->root_cluster, std::string(), 0);
+  walk.ListDirectory(layout->root_cluster, -1, 0);
   if (walk.stopped()) return WalkResult::kStopped;
   if (!walk.read_any_cluster()) return WalkResult::kRootUnreadable;
   return walk.damaged() ? WalkResult::kDamaged : WalkResult::kComplete;
+}
+
+FileData DosXeFileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+  FileData data;
+  data.damaged = true;
+  return data;
 }
 
 }  // namespace brenvik

@@ -19,6 +19,7 @@ class DosXeFileSystem : public FileSystem {
   // Depth first: every entry in use goes to the sink, a sub-directory's
   // entries right after the sub-directory's own entry.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
+  FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
 };
 
 }  // namespace brenvik

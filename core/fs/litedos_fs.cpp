@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/fs/atari_names.h"
 #include "core/image/byte_fields.h"
 
 namespace brenvik {
@@ -16,6 +15,8 @@ constexpr std::int64_t kEntriesPerSector = 8;  // in the first 128 bytes, as on 
 constexpr std::size_t kDirectoryBytes = kEntryLength * kEntriesPerSector;
 constexpr std::size_t kNameOffset = 5;
 constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kSectorCountOffset = 1;
+constexpr std::size_t kFirstSectorOffset = 3;
 
 constexpr unsigned char kEndOfDirectory = 0x00;
 constexpr unsigned char kInUse = 0x40;
@@ -112,11 +113,24 @@ WalkResult LiteDosFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
     if (flags == kEndOfDirectory) return WalkResult::kComplete;
     if ((flags & kInUse) == 0 || (flags & kDeleted) != 0) continue;
     DirectoryEntry listed;
-    listed.name = AtariDisplayName(
-        std::string(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength), false);
+    listed.raw_name.assign(reinterpret_cast<const char*>(entry + kNameOffset), kNameLength);
+    listed.flags = flags;
+    listed.size = LittleEndian16(entry + kSectorCountOffset);
+    listed.size_unit = SizeUnit::kSectors;
+    // First sector (bits 0-15), sector count (16-31), flag byte (32-39) and
+    // the entry's index, which is its file number (40-55).
+    listed.key = std::uint64_t{LittleEndian16(entry + kFirstSectorOffset)} |
+                 std::uint64_t{listed.size} << 16 | std::uint64_t{flags} << 32 |
+                 static_cast<std::uint64_t>(index) << 40;
     if (!sink(listed)) return WalkResult::kStopped;
   }
   return WalkResult::kComplete;
+}
+
+FileData LiteDosFileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+  FileData data;
+  data.damaged = true;
+  return data;
 }
 
 }  // namespace brenvik

@@ -18,6 +18,7 @@ class LiteDosFileSystem : public FileSystem {
 
   // Lists the entries in use, in directory order, up to the first empty entry.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
+  FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
 };
 
 }  // namespace brenvik

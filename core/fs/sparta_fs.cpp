@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/atari_names.h"
 #include "core/image/byte_fields.h"
 
 namespace brenvik {
@@ -32,6 +31,7 @@ constexpr std::size_t kMap = 1;
 constexpr std::size_t kSize = 3;
 constexpr std::size_t kName = 6;
 constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kDate = 17;  // day, month, year, hour, minute, second
 
 // Status bits of an entry.
 constexpr unsigned kInUse = 0x08;
@@ -60,6 +60,18 @@ bool SizeCodeMatches(unsigned char code, int sector_length) {
     case 512: return code == 0x01;
     default: return false;
   }
+}
+
+EntryDate EntryDateAt(const unsigned char* bytes) {
+  EntryDate date;
+  date.present = true;
+  date.day = bytes[0];
+  date.month = bytes[1];
+  date.year = bytes[2];
+  date.hour = bytes[3];
+  date.minute = bytes[4];
+  date.second = bytes[5];
+  return date;
 }
 
 // Byte values no SpartaDOS name holds in either video: the ATASCII cursor and
@@ -198,7 +210,7 @@ class TreeWalk {
   // Hands on the entries of the open DIRECTORY (found at PATH, DEPTH levels
   // below the root) and, right after each sub-directory's entry, the
   // sub-directory's own entries. False when the whole walk has to end.
-  bool List(DirectoryReader& directory, const std::string& path, int depth) {
+  bool List(DirectoryReader& directory, std::int32_t parent, int depth) {
     std::array<unsigned char, kEntryLength> entry{};
     while (directory.Next(entry)) {
       const unsigned status = entry[kStatus];
@@ -210,12 +222,17 @@ class TreeWalk {
         damaged_ = true;
         return false;
       }
-      ++listed_;
+      const auto index = static_cast<std::int32_t>(listed_++);
       DirectoryEntry listed;
+      listed.raw_name.assign(reinterpret_cast<const char*>(&entry[kName]), kNameLength);
       listed.is_directory = (status & kSubDirectory) != 0;
-      listed.path = path;
-      listed.name = AtariDisplayName(
-          std::string(reinterpret_cast<const char*>(&entry[kName]), kNameLength), listed.is_directory);
+      listed.parent = parent;
+      listed.flags = static_cast<std::uint8_t>(status);
+      listed.size = LittleEndian24(&entry[kSize]);
+      listed.size_unit = SizeUnit::kBytes;
+      listed.date = EntryDateAt(&entry[kDate]);
+      // First sector map (bits 0-15) and the length in bytes (16-39).
+      listed.key = std::uint64_t{LittleEndian16(&entry[kMap])} | std::uint64_t{listed.size} << 16;
       if (!sink_(listed)) {
         stopped_ = true;
         return false;
@@ -230,7 +247,7 @@ class TreeWalk {
         damaged_ = true;
         continue;
       }
-      if (!List(child, ChildPath(path, listed.name), depth + 1)) return false;
+      if (!List(child, index, depth + 1)) return false;
     }
     // The data ended before the length the header gives.
     if (!directory.AtLength()) damaged_ = true;
@@ -315,9 +332,15 @@ WalkResult SpartaFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   if (!walk.reader().ReadTable(table)) return WalkResult::kRootUnreadable;
   DirectoryReader root(walk.reader(), LittleEndian16(&table[kRootMap]));
   if (!root.Open()) return WalkResult::kRootUnreadable;
-  walk.List(root, std::string(), 0);
+  walk.List(root, -1, 0);
   if (walk.stopped()) return WalkResult::kStopped;
   return walk.damaged() ? WalkResult::kDamaged : WalkResult::kComplete;
+}
+
+FileData SpartaFileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+  FileData data;
+  data.damaged = true;
+  return data;
 }
 
 }  // namespace brenvik

@@ -20,6 +20,7 @@ class SpartaFileSystem : public FileSystem {
   // Lists the tree depth first: each entry as it comes, a sub-directory's
   // entries right after the sub-directory's own entry.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
+  FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
 };
 
 }  // namespace brenvik

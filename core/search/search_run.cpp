@@ -5,6 +5,7 @@
 
 #include "core/folders/enter_folder.h"
 #include "core/folders/folder_scan.h"
+#include "core/search/entry_display.h"
 #include "core/search/name_match.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
@@ -248,9 +249,9 @@ void SearchRun::TakeOutcome(const ImageOutcome& outcome) {
 void SearchRun::LESEVERZEICHNIS(const ImageOutcome& outcome) {
   ResultLists& results = state_.results;
   const std::string& SUCHTEXT = state_.main.SUCHTEXT;
-  std::string name;
-  for (const DirectoryEntry& entry : outcome.entries) {
-    name = entry.name;
+  std::vector<ShownEntry> shown = ShowEntries(outcome.entries);
+  for (ShownEntry& entry : shown) {
+    std::string& name = entry.name;
     if (!VERGLNAMEN(SUCHTEXT, name)) continue;
     if (DRPFAD) {
       results.RLISTE.emplace_back();

@@ -7,6 +7,7 @@
 #include <random>
 #include <utility>
 
+#include "core/search/entry_display.h"
 #include "core/search/image_outcome.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/dcm_writer.h"
@@ -43,7 +44,7 @@ std::string Describe(ArchiveItem item) {
   if (item.image.disk == nullptr) return line + " message " + std::to_string(item.image.message);
   const int message = item.image.message;
   const ImageOutcome outcome = ExamineDisk(std::move(item.image), "X", "X");
-  for (const DirectoryEntry& entry : outcome.entries) line += " " + entry.name;
+  for (const ShownEntry& entry : ShowEntries(outcome.entries)) line += " " + entry.name;
   if (message != 0) line += " +damaged " + std::to_string(message);
   return line;
 }

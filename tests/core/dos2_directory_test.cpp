@@ -51,7 +51,7 @@ class AtlisteTest : public ::testing::Test {
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (std::int32_t i = 0; i <= frame.ALIST_LN; ++i) names.push_back(frame.ALISTE[static_cast<std::size_t>(i)].NAME);
+    for (std::int32_t i = 0; i <= frame.ALIST_LN; ++i) names.push_back(NORMAL_EINTR(frame.ALISTE[static_cast<std::size_t>(i)].NAME, frame.ALISTE[static_cast<std::size_t>(i)].ATTR));
     return names;
   }
 
@@ -93,7 +93,7 @@ TEST_F(AtlisteTest, DoubleDensityDirectoriesUseEightEntriesPerSector) {
   for (int b = 128; b < 256; ++b) disk.SetByte(361, b, 0x42);
   ASSERT_TRUE(Read(disk, 361, 8));
   ASSERT_EQ(frame.ALIST_LN, 9);
-  EXPECT_EQ(frame.ALISTE[8].NAME, "F8      .DAT");
+  EXPECT_EQ(frame.ALISTE[8].NAME, "F8      DAT");
 }
 
 TEST_F(AtlisteTest, SectorsOutsideTheImageMakeTheDirectoryUnreadable) {

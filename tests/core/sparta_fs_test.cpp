@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/search/entry_display.h"
 #include "tests/helpers/sparta_image_builder.h"
 
 namespace brenvik {
@@ -25,10 +26,16 @@ struct Listing {
 
 Listing WalkAll(Disk& disk) {
   Listing listing;
-  listing.result = SpartaFileSystem().Walk(disk, [&listing](const DirectoryEntry& entry) {
-    listing.lines.push_back(entry.path + "|" + entry.name + (entry.is_directory ? "/" : ""));
+  std::vector<DirectoryEntry> entries;
+  listing.result = SpartaFileSystem().Walk(disk, [&entries](const DirectoryEntry& entry) {
+    entries.push_back(entry);
     return true;
   });
+  const std::vector<ShownEntry> shown = ShowEntries(entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    listing.lines.push_back(shown[i].path + "|" + shown[i].name +
+                            (entries[i].is_directory ? "/" : ""));
+  }
   return listing;
 }
 

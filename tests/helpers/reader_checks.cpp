@@ -7,6 +7,7 @@
 #include "core/fs/file_systems.h"
 #include "core/image/byte_source.h"
 #include "core/image/image_formats.h"
+#include "core/search/entry_display.h"
 
 namespace brenvik::testing {
 namespace {
@@ -69,13 +70,23 @@ std::string EntryProblem(const std::vector<DirectoryEntry>& entries) {
   // The paths of the directories listed so far: an entry's path must be one of
   // them, as its directory's entry comes before it.
   std::set<std::string> directory_paths{std::string()};
-  for (const DirectoryEntry& entry : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::int32_t parent = entries[i].parent;
+    if (parent != -1 && (parent < 0 || static_cast<std::size_t>(parent) >= i ||
+                         !entries[static_cast<std::size_t>(parent)].is_directory)) {
+      return "parent " + std::to_string(parent) + " of entry " + std::to_string(i) +
+             " is no directory listed before it";
+    }
+  }
+  for (const ShownEntry& entry : ShowEntries(entries)) {
     if (entry.path.size() > kInImagePathLimit) return "path longer than the limit: " + entry.path;
     if (directory_paths.count(entry.path) == 0) {
       return "path of no directory listed before: \"" + entry.path + "\"";
     }
     if (!NameShowable(entry.name)) return "name not showable: \"" + entry.name + "\"";
-    if (entry.is_directory) directory_paths.insert(ChildPath(entry.path, entry.name));
+    if (!entry.name.empty() && entry.name.back() == '>') {
+      directory_paths.insert(ChildPath(entry.path, entry.name));
+    }
   }
   return std::string();
 }
