@@ -10,13 +10,13 @@
 #include <system_error>
 #include <vector>
 
-#include "core/folders/enter_folder.h"
 #include "core/folders/folder_handle.h"
-#include "core/text/file_names.h"
-#include "core/program_state.h"
 #include "core/search/report_lines.h"
-#include "core/search/search_run.h"
+#include "core/search/result_lists.h"
+#include "core/search/scan.h"
+#include "core/search/search_report.h"
 #include "core/search/search_text.h"
+#include "core/text/file_names.h"
 #include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 
@@ -68,13 +68,26 @@ const char kHelp[] =
     "1 when the report could not be written; 128 plus the signal's number when\n"
     "SIGINT or SIGTERM stops the search (no report then).\n";
 
-// Messages become lines on standard error; the list box is not shown.
-class ConsoleWindow : public HeadlessSearchWindow {
+// Messages become lines on standard error.
+class ConsoleMessages : public ErrorBox {
  public:
   void ShowErrorAndWait(const std::string& image_path, const std::string& message) override {
     std::string line = image_path + ": " + message + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
+};
+
+// Feeds the scan's records to the report.
+class ReportFromScan : public ScanConsumer {
+ public:
+  explicit ReportFromScan(SearchReport& report) : report_(report) {}
+  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
+    report_.StartFolder(path);
+  }
+  void RecordReady(ImageRecord record) override { report_.Take(record); }
+
+ private:
+  SearchReport& report_;
 };
 
 // Set by SIGINT or SIGTERM; the search watches it and stops its readers.
@@ -129,10 +142,10 @@ int main(int argc, char** argv) {
   }
   if (arguments.size() != 2) return Usage();
 
-  auto state = std::make_unique<ProgramState>();
-  state->language.INITSPRACHEN();
-  state->language.SetSPRACHE(language_code);
-  state->language.SPRACHEWAEHLEN();
+  Language language;
+  language.INITSPRACHEN();
+  language.SetSPRACHE(language_code);
+  language.SPRACHEWAEHLEN();
 
   // A folder that cannot be opened or read is as good as none: the search
   // would find nothing and say nothing.
@@ -141,39 +154,41 @@ int main(int argc, char** argv) {
   int open_error = 0;
   const auto handle = FolderHandle::Open(arguments[0], &open_error);
   if (!fs::is_directory(folder, error) || handle == nullptr || !handle->Readable()) {
-    PrintLine(ShownName(arguments[0]) + ": " + state->language.Text(TextTable::H_MSG, 3));
+    PrintLine(ShownName(arguments[0]) + ": " + language.Text(TextTable::H_MSG, 3));
     return 2;
   }
 
   // The search text as the dialog would take it when pasted and Find pressed.
   const SearchInputCheck check = EditFindChange(arguments[1]);
   if (!check.errors.empty()) {
-    PrintLine(state->language.Text(TextTable::F_MSG, check.errors.front()));
+    PrintLine(language.Text(TextTable::F_MSG, check.errors.front()));
     return 2;
   }
   if (!check.find_enabled) {
-    PrintLine(state->language.Text(TextTable::F_MSG, 2));
+    PrintLine(language.Text(TextTable::F_MSG, 2));
     return 2;
   }
-  MainWindowState& main = state->main;
-  main.SUCHTEXT = SUCHTXT(CompleteSearchText(check.text));
-
-  state->folders.TMPPFAD();
-  EnterFolder(main, state->images,
-              WithTrailingSeparator(BytesFromPath(fs::absolute(folder, error).lexically_normal())));
-  main.IMGCNT = 0;
-  main.FUND = 0;
+  const std::string SUCHTEXT = SUCHTXT(CompleteSearchText(check.text));
+  const std::string WORK_DIR =
+      WithTrailingSeparator(BytesFromPath(fs::absolute(folder, error).lexically_normal()));
 
   InstallStopHandlers();
-  ConsoleWindow window;
-  SearchRun(*state, window, &stop_requested).Run();
+  ConsoleMessages messages;
+  ResultLists results;
+  SearchReport report(language, messages, results, SUCHTEXT, WORK_DIR);
+  // The folder is opened again by the path the report names it by.
+  const auto top = FolderHandle::Open(WORK_DIR, &open_error);
+  if (top != nullptr) {
+    ReportFromScan consumer(report);
+    Scan(top, ReaderPool::kDefaultThreads, &stop_requested).Run(consumer);
+  }
   if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.
   // The first failed write (a full disk) ends the writing and the run fails.
   int write_error = 0;
-  ForEachReportLine(state->results, main.IMGCNT, main.FUND, main.SUCHTEXT, main.WORK_DIR,
-                    state->language, [&write_error](const std::string& line) {
+  ForEachReportLine(results, report.IMGCNT, report.FUND, SUCHTEXT, WORK_DIR, language,
+                    [&write_error](const std::string& line) {
                       if (write_error != 0) return;
                       errno = 0;
                       if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||

@@ -67,7 +67,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // True from the start of a search run until the window has shown its end.
   bool SearchRunning() const { return worker_ != nullptr; }
   // How the runs examine each image; a test puts in a slow one.
-  void SetSearchExaminer(SearchRun::ImageExaminer examiner) { examiner_ = std::move(examiner); }
+  void SetSearchExaminer(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
   // What the search run shows while it goes on.
   void ShowFolder(const std::string& label) override;
@@ -166,7 +166,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   bool find_wanted_ = false;
   bool display_wanted_ = false;
   std::unique_ptr<SearchWorker> worker_;
-  SearchRun::ImageExaminer examiner_;
+  Scan::ImageExaminer examiner_;
   QTimer* progress_timer_ = nullptr;
   // The list line the run selected last; the run's selection is shown again
   // only when it moves, not over a list that an error box has re-read.

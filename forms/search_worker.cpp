@@ -9,7 +9,7 @@ namespace brenvik {
 
 SearchWorker::SearchWorker(ProgramState& state,
                            SearchProgressRecorder::ErrorShower show_error_and_wait,
-                           std::function<void()> finished, SearchRun::ImageExaminer examiner)
+                           std::function<void()> finished, Scan::ImageExaminer examiner)
     : state_(state),
       recorder_(std::move(show_error_and_wait)),
       finished_(std::move(finished)),

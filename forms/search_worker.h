@@ -24,7 +24,7 @@ class SearchWorker {
   // thread's last call. EXAMINER, when set, examines the images in place of
   // the usual one.
   SearchWorker(ProgramState& state, SearchProgressRecorder::ErrorShower show_error_and_wait,
-               std::function<void()> finished, SearchRun::ImageExaminer examiner = {});
+               std::function<void()> finished, Scan::ImageExaminer examiner = {});
   // Cancels a run still going and waits for its thread.
   ~SearchWorker();
   SearchWorker(const SearchWorker&) = delete;
@@ -51,7 +51,7 @@ class SearchWorker {
   ProgramState& state_;
   SearchProgressRecorder recorder_;
   std::function<void()> finished_;
-  SearchRun::ImageExaminer examiner_;
+  Scan::ImageExaminer examiner_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> done_{false};
   std::string failure_;

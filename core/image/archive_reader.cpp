@@ -465,7 +465,7 @@ void ContainerWalk::HandImage(const std::string& inner_path, const std::string& 
   auto source = std::make_shared<MemoryByteSource>(std::move(bytes));
   OpenedImage opened = OpenDiskImage(source, format_name);
   if (problem != ImageProblem::kNone) {
-    opened.message = MessageForProblem(problem);
+    opened.problem = problem;
     opened.damaged = opened.disk != nullptr;
   }
   Report(inner_path, std::move(opened));
@@ -477,7 +477,7 @@ void ContainerWalk::Report(const std::string& inner_path, OpenedImage image) {
 
 void ContainerWalk::Report(const std::string& inner_path, ImageProblem problem) {
   OpenedImage refused;
-  refused.message = MessageForProblem(problem);
+  refused.problem = problem;
   Report(inner_path, std::move(refused));
 }
 

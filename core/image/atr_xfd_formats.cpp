@@ -11,7 +11,6 @@ namespace {
 constexpr std::int64_t kAtrHeaderLength = 16;
 // Sector data is taken in whole 16-byte blocks; a shorter tail is ignored.
 constexpr std::int64_t kBlockLength = 16;
-constexpr int kAtrMarkMessage = 2;
 
 struct XfdGeometry {
   std::int64_t file_size;
@@ -48,9 +47,9 @@ OpenedImage DiskOverData(const std::shared_ptr<ByteSource>& source, int sector_l
   return opened;
 }
 
-OpenedImage Refused(int message = 0) {
+OpenedImage Refused(ImageProblem problem = ImageProblem::kNone) {
   OpenedImage opened;
-  opened.message = message;
+  opened.problem = problem;
   return opened;
 }
 
@@ -73,7 +72,7 @@ OpenedImage OpenAtr(const std::shared_ptr<ByteSource>& source) {
   if (size < kAtrHeaderLength || static_cast<std::int64_t>(head.size()) < kAtrHeaderLength) {
     return Refused();
   }
-  if (!LooksLikeAtr(head)) return Refused(kAtrMarkMessage);
+  if (!LooksLikeAtr(head)) return Refused(ImageProblem::kUnknownSize);
   const int sector_length = head[4] + 256 * head[5];
   if (sector_length == 0) return Refused();
   const std::int64_t paragraphs = head[2] + 256 * head[3] + 65536 * head[6];

@@ -45,6 +45,7 @@ class FileByteSource : public ByteSource {
   int error() const { return error_; }
 
   std::int64_t Size() const override { return file_.SizeAtOpen(); }
+  const FileIdentity& Identity() const { return file_.IdentityAtOpen(); }
   std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                       int* error) override;
 

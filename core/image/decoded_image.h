@@ -7,13 +7,16 @@
 
 namespace brenvik {
 
-// Why an image could not be read completely. Each kind has a message text.
+// Why an image could not be read completely, or was refused. Each kind has a
+// message text of its own, chosen where the problem is shown.
 enum class ImageProblem {
   kNone,
-  kDamaged,                  // truncated or inconsistent file: ERRMSG 4
-  kEncrypted,                // encrypted archive entry: ERRMSG 5
-  kUnsupportedCompression,   // unknown compression method: ERRMSG 6
-  kTooLarge,                 // more than the bounds allow: ERRMSG 7
+  kUnknownSize,              // an ATR file without its header mark
+  kDamaged,                  // truncated or inconsistent file
+  kEncrypted,                // encrypted archive entry
+  kUnsupportedCompression,   // unknown compression method
+  kTooLarge,                 // more than the bounds allow
+  kNotEnoughMemory,          // the memory to read it could not be had
 };
 
 struct DecodedImage {

@@ -33,7 +33,7 @@ OpenedImage OpenDecoded(const std::shared_ptr<ByteSource>& source) {
     if (error != 0) {
       refused.io_error = error;
     } else {
-      refused.message = MessageForProblem(ImageProblem::kTooLarge);
+      refused.problem = ImageProblem::kTooLarge;
     }
     return refused;
   }
@@ -74,14 +74,20 @@ const std::array<ImageFormat, 5> kFormats = {{
     {"ATR", AtrMark, OpenAtr},
     {"PRO", ProHeader, OpenDecoded<DecodePro>},
     {"DCM", DcmHeader, OpenDcm},
-    {"XFD", NeverByContent, OpenXfd},
+    {"XFD", NeverByContent, OpenXfd},  // last: what no mark claims
 }};
+
+OpenedImage OpenAs(const ImageFormat& format, const std::shared_ptr<ByteSource>& source) {
+  OpenedImage opened = format.open(source);
+  if (opened.disk != nullptr) opened.format = format.extension;
+  return opened;
+}
 
 }  // namespace
 
 OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::string& name) {
   for (const ImageFormat& format : kFormats) {
-    if (MatchesExtensionMask(name, format.extension)) return format.open(source);
+    if (MatchesExtensionMask(name, format.extension)) return OpenAs(format, source);
   }
   const std::vector<unsigned char>& head = source->Head();
   if (source->head_error() != 0) {
@@ -90,9 +96,9 @@ OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::
     return unreadable;
   }
   for (const ImageFormat& format : kFormats) {
-    if (format.recognises(head, source->Size())) return format.open(source);
+    if (format.recognises(head, source->Size())) return OpenAs(format, source);
   }
-  return OpenXfd(source);
+  return OpenAs(kFormats.back(), source);
 }
 
 bool HasDiskImageExtension(const std::string& name) {

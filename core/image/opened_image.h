@@ -11,18 +11,19 @@ namespace brenvik {
 struct OpenedImage {
   // The disk, or null when the image was refused or could not be read.
   std::unique_ptr<Disk> disk;
-  // ERRMSG entry of the box shown for this image (2: an ATR file without its
-  // mark; the entries of ImageProblem for damaged or refused files), 0 for none.
-  int message = 0;
+  // What a box tells about this image (an ATR file without its mark, a
+  // damaged or refused file); kNone for no box.
+  ImageProblem problem = ImageProblem::kNone;
   // With a disk: its file was only partly readable; it is searched, then named
   // among the images that could not be read.
   bool damaged = false;
   // errno of a failed open or read; the image is then only reported in a box.
   int io_error = 0;
+  // The image format that opened the file ("ATR", "XFD", "DCM", "ATX", "PRO"),
+  // empty when none did.
+  const char* format = "";
 };
 
-// The ERRMSG entry that tells a user about PROBLEM (0 for none).
-int MessageForProblem(ImageProblem problem);
 
 // A decoder's result as an opened image.
 OpenedImage FromDecoded(DecodedImage decoded);

@@ -42,7 +42,12 @@ int PlatformFile::OpenForReading(const std::string& path) {
     Close();
     return size_error;
   }
-  size_at_open_ = info.st_size;
+  identity_ = FileIdentity();
+  identity_.size = info.st_size;
+  identity_.modified_ns = static_cast<std::int64_t>(info.st_mtime) * 1000000000;
+  identity_.changed_ns = static_cast<std::int64_t>(info.st_ctime) * 1000000000;
+  identity_.device = static_cast<std::uint64_t>(info.st_dev);
+  identity_.inode = static_cast<std::uint64_t>(info.st_ino);
   return 0;
 }
 
@@ -53,7 +58,7 @@ int PlatformFile::OpenAt(const FolderHandle& folder, const std::string& name) {
 void PlatformFile::Close() {
   if (handle_ >= 0) _close(handle_);
   handle_ = -1;
-  size_at_open_ = -1;
+  identity_ = FileIdentity();
 }
 
 std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length,
@@ -105,14 +110,25 @@ int PlatformFile::Adopt(int handle) {
     return error;
   }
   handle_ = handle;
-  size_at_open_ = static_cast<std::int64_t>(info.st_size);
+  identity_.size = static_cast<std::int64_t>(info.st_size);
+#ifdef __APPLE__
+  const struct timespec& modified = info.st_mtimespec;
+  const struct timespec& changed = info.st_ctimespec;
+#else
+  const struct timespec& modified = info.st_mtim;
+  const struct timespec& changed = info.st_ctim;
+#endif
+  identity_.modified_ns = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+  identity_.changed_ns = static_cast<std::int64_t>(changed.tv_sec) * 1000000000 + changed.tv_nsec;
+  identity_.device = static_cast<std::uint64_t>(info.st_dev);
+  identity_.inode = static_cast<std::uint64_t>(info.st_ino);
   return 0;
 }
 
 void PlatformFile::Close() {
   if (handle_ >= 0) ::close(handle_);
   handle_ = -1;
-  size_at_open_ = -1;
+  identity_ = FileIdentity();
 }
 
 std::int64_t PlatformFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length,

@@ -10,6 +10,16 @@ namespace brenvik {
 
 class FolderHandle;
 
+// What identifies one version of a file: taken from the open file, so that a
+// later look at the same name can tell whether it still holds the same bytes.
+struct FileIdentity {
+  std::int64_t size = -1;
+  std::int64_t modified_ns = 0;  // modification time, nanoseconds since 1970
+  std::int64_t changed_ns = 0;   // status change time (0 where the system has none)
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 class PlatformFile {
  public:
   PlatformFile() = default;
@@ -30,7 +40,9 @@ class PlatformFile {
   bool IsOpen() const { return handle_ >= 0; }
 
   // Size of a file opened for reading, taken when it was opened.
-  std::int64_t SizeAtOpen() const { return size_at_open_; }
+  std::int64_t SizeAtOpen() const { return identity_.size; }
+  // Size, times, device and inode of the open file, taken when it was opened.
+  const FileIdentity& IdentityAtOpen() const { return identity_; }
 
   // Reads up to LENGTH bytes at OFFSET; fewer only at the end of the file.
   // Returns the count read, or -1 with the errno value in *error.
@@ -43,7 +55,7 @@ class PlatformFile {
 #endif
 
   int handle_ = -1;
-  std::int64_t size_at_open_ = -1;
+  FileIdentity identity_;
 };
 
 }  // namespace brenvik

@@ -2,19 +2,16 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <deque>
-#include <functional>
-#include <future>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/folders/folder_handle.h"
 #include "core/program_state.h"
 #include "core/search/error_box.h"
-#include "core/search/image_outcome.h"
 #include "core/search/reader_pool.h"
+#include "core/search/scan.h"
+#include "core/search/search_report.h"
 
 namespace brenvik {
 
@@ -44,7 +41,10 @@ class HeadlessSearchWindow : public SearchRunWindow {
   void EnableDisplayCommand(bool) override {}
 };
 
-class SearchRun {
+// One search of the main window over its work folder and every folder below
+// it: the scan's records become the report's lists, and the window follows
+// the search from folder to folder.
+class SearchRun : public ScanConsumer {
  public:
   // CANCEL, when given, may be set from any thread to stop the search; the
   // readers then stop within a few milliseconds. THREADS readers open and walk
@@ -52,82 +52,38 @@ class SearchRun {
   SearchRun(ProgramState& state, SearchRunWindow& window,
             const std::atomic<bool>* cancel = nullptr,
             std::size_t threads = ReaderPool::kDefaultThreads);
-  ~SearchRun();
   SearchRun(const SearchRun&) = delete;
   SearchRun& operator=(const SearchRun&) = delete;
 
   // Searches state.main.WORK_DIR and every folder below it for
   // state.main.SUCHTEXT (completed and upper-cased, not empty), filling the
-  // three result lists anew. The image list must describe WORK_DIR. Every
-  // window call and every change of STATE happens on the calling thread, in
-  // list order. A cancelled run keeps what it found and returns to WORK_DIR.
+  // three result lists anew. Every window call and every change of STATE
+  // happens on the calling thread, in list order. A cancelled run keeps what
+  // it found and returns to WORK_DIR.
   void Run();
 
   // True when the last Run ended because it was cancelled.
   bool cancelled() const { return cancelled_; }
 
-  // How a reader examines one image file; ExamineImageFile unless a test
-  // puts a slow or counting one in its place. Called on the reader threads.
-  using ImageExaminer = std::function<void(const FolderHandle& folder, const PFILES& image,
-                                           std::vector<ImageOutcome>& out,
-                                           const std::atomic<bool>* stop)>;
-  void set_examiner(ImageExaminer examiner) { examiner_ = std::move(examiner); }
+  void set_examiner(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
-  // Images opened and walked ahead of the run at most.
-  static constexpr std::size_t kImagesInFlight = 32;
-  // Folder listings read ahead at most.
-  static constexpr std::size_t kListingsAhead = 4;
+  void FolderReached(std::size_t index, const std::string& path,
+                     const std::vector<PFILES>& images) override;
+  void ListEntryReached(std::size_t k) override;
+  void RecordReady(ImageRecord record) override;
 
  private:
-  // A folder's image list with the open folder its images are read from;
-  // no folder and no images when it could not be opened (gone meanwhile).
-  struct ListedFolder {
-    std::shared_ptr<const FolderHandle> folder;
-    std::vector<PFILES> images;
-  };
-  struct FolderPlan {
-    std::string folder;  // ending in the separator
-    std::shared_ptr<const FolderRoute> route;  // null for the work folder itself
-    std::shared_future<ListedFolder> listing;
-    bool listing_submitted = false;
-  };
-  struct ImageInFlight {
-    std::size_t folder_index;
-    std::size_t image_index;
-    std::future<std::vector<ImageOutcome>> outcomes;
-  };
-
-  void FINDFILES(std::size_t folder_index);
-  // Starts listings and images ahead, up to the bounds, without waiting.
-  void ReadAhead();
-  // Waits for FUTURE; false when the run was cancelled meanwhile.
-  template <typename Future>
-  bool WaitFor(Future& future);
-  bool CancelRequested();
-  // Turns one image's outcome into list lines, counts and message boxes.
-  void TakeOutcome(const ImageOutcome& outcome);
-  void LESEVERZEICHNIS(const ImageOutcome& outcome);
   void ShowCurrentFolderList();
 
   ProgramState& state_;
   SearchRunWindow& window_;
   const std::atomic<bool>* cancel_;
   std::size_t threads_;
-  std::unique_ptr<ReaderPool> pool_;
-  ImageExaminer examiner_;
+  Scan::ImageExaminer examiner_;
   bool cancelled_ = false;
-
-  std::vector<FolderPlan> plans_;
-  std::deque<ImageInFlight> in_flight_;
-  std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
-  std::size_t next_image_ = 0;
-  std::size_t folder_being_searched_ = 0;
-
+  bool folder_below_reached_ = false;
   std::string WDIR;
-  std::int64_t WDIR_LN = 0;
-  std::string PFD;
-  bool DRPFAD = true;
-  std::string IMG_NAME;
+  std::unique_ptr<SearchReport> report_;
 };
 
 }  // namespace brenvik

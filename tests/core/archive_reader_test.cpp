@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "core/search/entry_display.h"
-#include "core/search/image_outcome.h"
+#include "core/search/image_record.h"
+#include "core/search/problem_messages.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/dcm_writer.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -41,9 +42,9 @@ Bytes AtrWith(const std::string& name) { return DiskWith(name).Atr(); }
 std::string Describe(ArchiveItem item) {
   std::string line = item.inner_path + ":";
   if (item.image.io_error != 0) return line + " io";
-  if (item.image.disk == nullptr) return line + " message " + std::to_string(item.image.message);
-  const int message = item.image.message;
-  const ImageOutcome outcome = ExamineDisk(std::move(item.image), "X", "X");
+  if (item.image.disk == nullptr) return line + " message " + std::to_string(ProblemMessage(item.image.problem));
+  const int message = ProblemMessage(item.image.problem);
+  const ImageRecord outcome = ExamineDisk(std::move(item.image), "X", "X");
   for (const ShownEntry& entry : ShowEntries(outcome.entries)) line += " " + entry.name;
   if (message != 0) line += " +damaged " + std::to_string(message);
   return line;

@@ -75,7 +75,7 @@ struct Search {
       // Runs once, on the one reader, after the folder was listed and
       // before any of its images is read.
       run.set_examiner([this, done = false](const FolderHandle& folder, const PFILES& image,
-                                            std::vector<ImageOutcome>& out,
+                                            std::vector<ImageRecord>& out,
                                             const std::atomic<bool>* stop) mutable {
         if (!done) before_first_image();
         done = true;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/image/byte_source.h"
+#include "core/search/problem_messages.h"
 #include "tests/helpers/disk_image_builder.h"
 
 namespace brenvik {
@@ -32,7 +33,7 @@ TEST(ImageFormats, XfdGeometryComesFromTheFileSize) {
     EXPECT_EQ(opened.disk->geometry().sector_length, c.sector_length);
     EXPECT_EQ(opened.disk->geometry().sector_count, c.sectors);
     EXPECT_FALSE(opened.disk->geometry().short_boot_sectors);
-    EXPECT_EQ(opened.message, 0);
+    EXPECT_EQ(ProblemMessage(opened.problem), 0);
   }
 }
 
@@ -55,7 +56,7 @@ TEST(ImageFormats, RefusedImagesHaveNoDiskAndOnlyAMissingMarkHasAMessage) {
   for (const Case& c : cases) {
     const OpenedImage opened = Open(c.name, c.bytes);
     EXPECT_EQ(opened.disk, nullptr) << c.name;
-    EXPECT_EQ(opened.message, c.message) << c.name;
+    EXPECT_EQ(ProblemMessage(opened.problem), c.message) << c.name;
     EXPECT_EQ(opened.io_error, 0) << c.name;
   }
 }

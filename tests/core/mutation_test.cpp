@@ -26,7 +26,7 @@
 #include "core/fs/litedos_fs.h"
 #include "core/fs/sparta_fs.h"
 #include "core/image/memory_disk.h"
-#include "core/search/image_outcome.h"
+#include "core/search/image_record.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/search/search_run.h"

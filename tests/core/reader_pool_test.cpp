@@ -205,7 +205,7 @@ TEST(ParallelSearch, ACancelledSearchSaysSoInItsReportsFirstLine) {
   SearchRun run(search.state, search.window, &cancel);
   // A slow reader, so that the cancel lands in the middle of the run.
   run.set_examiner([&cancel](const FolderHandle& folder, const PFILES& image,
-                             std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+                             std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
     ExamineImageFile(folder, image, out, stop);
     if (image.NAME == "D2.ATR") cancel.store(true);
   });

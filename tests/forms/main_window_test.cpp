@@ -33,7 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
-#include "core/search/image_outcome.h"
+#include "core/search/image_record.h"
 #include "core/text/file_names.h"
 #include "forms/program_windows.h"
 #include "forms/qt_prompter.h"
@@ -54,7 +54,7 @@ using Clock = std::chrono::steady_clock;
 
 // A slow fake disk source: each image is ready 15 ms after the one before, in
 // the order the readers ask for them (list order), unless the run stops.
-SearchRun::ImageExaminer SlowExaminer() {
+Scan::ImageExaminer SlowExaminer() {
   struct Pace {
     std::mutex mutex;
     Clock::time_point start;
@@ -62,7 +62,7 @@ SearchRun::ImageExaminer SlowExaminer() {
   };
   auto pace = std::make_shared<Pace>();
   return [pace](const FolderHandle& folder, const PFILES& image,
-                std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+                std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
     Clock::time_point ready;
     {
       std::lock_guard<std::mutex> lock(pace->mutex);

@@ -7,7 +7,7 @@
 #include "core/fs/dos2_directory.h"
 #include "core/image/byte_source.h"
 #include "core/image/image_formats.h"
-#include "core/search/image_outcome.h"
+#include "core/search/image_record.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik::testing {
@@ -84,7 +84,7 @@ std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std
 
   // The core's grade of the same bytes must be the one the lists show.
   if (!bytes.empty()) {
-    const ImageOutcome examined = ExamineDisk(
+    const ImageRecord examined = ExamineDisk(
         OpenDiskImage(std::make_shared<MemoryByteSource>(bytes), image_name), image_name, image_name);
     SearchOutcome expected = SearchOutcome::kRejected;
     switch (examined.grade) {

@@ -140,7 +140,7 @@ std::string ExaminationProblem(const std::vector<std::uint8_t>& bytes, const std
     sector_count = opened.disk->geometry().sector_count;
     opened.disk = std::make_unique<CountingDisk>(std::move(opened.disk), reads);
   }
-  const ImageOutcome outcome = ExamineDisk(std::move(opened), name, name);
+  const ImageRecord outcome = ExamineDisk(std::move(opened), name, name);
   *grade = outcome.grade;
   if (outcome.grade == ImageGrade::kIoError) return "an I/O error from memory";
   const bool searched =

@@ -13,7 +13,7 @@
 #include "core/fs/file_system.h"
 #include "core/image/decoded_image.h"
 #include "core/image/disk.h"
-#include "core/search/image_outcome.h"
+#include "core/search/image_record.h"
 
 namespace brenvik::testing {
 

@@ -1,4 +1,4 @@
-#include "core/search/image_outcome.h"
+#include "core/search/image_record.h"
 
 #include <memory>
 #include <utility>
@@ -13,8 +13,8 @@
 namespace brenvik {
 namespace {
 
-ImageOutcome IoFailure(const std::string& name, const std::string& path, int error) {
-  ImageOutcome outcome;
+ImageRecord IoFailure(const std::string& name, const std::string& path, int error) {
+  ImageRecord outcome;
   outcome.name = name;
   outcome.path = path;
   outcome.grade = ImageGrade::kIoError;
@@ -25,18 +25,19 @@ ImageOutcome IoFailure(const std::string& name, const std::string& path, int err
 // One outcome for each disk image of the container SOURCE (named NAME on the
 // lists, at PATH); a container without any is named among the unreadable images.
 void ExamineContainer(ByteSource& source, const std::string& name, const std::string& path,
-                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
   const std::size_t before = out.size();
   ReadContainer(
       source, name,
       [&](ArchiveItem item) {
         const std::string inside = item.inner_path.empty() ? "" : "/" + item.inner_path;
         out.push_back(ExamineDisk(std::move(item.image), name + inside, path + inside, stop));
+        out.back().identity.member = item.inner_path;
       },
       stop);
   const bool stopped = stop != nullptr && stop->load(std::memory_order_relaxed);
   if (out.size() == before && !stopped) {
-    ImageOutcome none;
+    ImageRecord none;
     none.name = name;
     none.path = path;
     none.grade = ImageGrade::kRejected;
@@ -46,19 +47,21 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
 
 }  // namespace
 
-ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
+ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
                          const std::atomic<bool>* stop) {
   if (opened.io_error != 0) return IoFailure(name, path, opened.io_error);
-  ImageOutcome outcome;
+  ImageRecord outcome;
   outcome.name = name;
   outcome.path = path;
-  outcome.message = opened.message;
+  outcome.problem = opened.problem;
+  outcome.format = opened.format;
   if (opened.disk == nullptr) {
     outcome.grade = ImageGrade::kRejected;
     return outcome;
   }
   Disk& disk = *opened.disk;
   const FileSystem* file_system = DetectFileSystem(disk);
+  outcome.file_system = file_system;
   if (file_system == nullptr) {
     if (disk.io_error() != 0) return IoFailure(name, path, disk.io_error());
     outcome.grade = ImageGrade::kNotSearchable;
@@ -91,19 +94,25 @@ ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std:
 }
 
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
   const std::string path = folder.path() + image.NAME;
   auto source = std::make_shared<FileByteSource>(folder, image.NAME);
   if (source->error() != 0) {
     out.push_back(IoFailure(image.NAME, path, source->error()));
+    out.back().identity.file_name = image.NAME;
     return;
   }
+  const std::size_t first = out.size();
   // A gzip, zip or 7z file is known by its first bytes, whatever its name.
   if (LooksLikeContainer(source->Head())) {
     ExamineContainer(*source, image.NAME, path, out, stop);
-    return;
+  } else {
+    out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));
   }
-  out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));
+  for (std::size_t i = first; i < out.size(); ++i) {
+    out[i].identity.file_name = image.NAME;
+    out[i].identity.file = source->Identity();
+  }
 }
 
 }  // namespace brenvik

@@ -1,0 +1,65 @@
+// What the scan makes of one image: its identity, format, file system, how far
+// it could be read, and its entries as stored. No text is chosen here: the
+// report and the windows turn a record into lines, list rows and messages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/folders/folder_handle.h"
+#include "core/folders/image_list.h"
+#include "core/fs/file_system.h"
+#include "core/image/decoded_image.h"
+#include "core/image/opened_image.h"
+#include "core/image/platform_file.h"
+
+namespace brenvik {
+
+enum class ImageGrade {
+  kSearched,        // every directory read: counted, hits
+  kPartlySearched,  // counted, hits, then named among the unreadable images
+  kNotSearchable,   // no file system the search reads (EXCLISTE)
+  kRejected,        // not an image of a known kind, or its root unreadable (ERRLISTE)
+  kIoError,         // the file could not be opened or read: a box only
+};
+
+// Where an image lies and which version of its file was read.
+struct ImageIdentity {
+  // The folder, relative to the scan's top folder: raw bytes ending in the
+  // separator, empty for the top folder itself.
+  std::string folder;
+  std::string file_name;  // the image file's name in its folder (raw bytes)
+  std::string member;     // the path inside a zip or 7z archive, empty otherwise
+  FileIdentity file;      // size, times, device and inode of the file read
+};
+
+struct ImageRecord {
+  ImageIdentity identity;
+  std::string name;  // names the image on the lists: FILE or ARCHIVE/inner/path
+  std::string path;  // names the image in a message box (its path, raw bytes)
+  ImageGrade grade = ImageGrade::kRejected;
+  // Why the image could not be read completely or was refused (shown in a
+  // box before the image's lines); kNone for none.
+  ImageProblem problem = ImageProblem::kNone;
+  int io_code = 0;   // with kIoError: the result code whose text the box shows
+  const char* format = "";                // "ATR", "XFD", ...; empty when none opened it
+  const FileSystem* file_system = nullptr;  // null when none was found
+  std::vector<DirectoryEntry> entries;    // in walk order
+};
+
+// Grades the disk of OPENED (named NAME on the lists and PATH in boxes) and
+// collects its entries. STOP, when set, ends a walk early.
+ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
+                        const std::atomic<bool>* stop = nullptr);
+
+// Opens the image file IMAGE of the open folder FOLDER and appends its record
+// to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file
+// holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
+// The records' identities carry the file's identity and the member path; the
+// folder part is left to the caller.
+void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace brenvik

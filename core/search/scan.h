@@ -1,0 +1,112 @@
+// The scan of a folder tree: every image in the top folder and in all folders
+// below it, opened and walked by a pool of readers ahead of the consumer, and
+// handed to the consumer as one record per image in the order of the report:
+// the top folder's images, then each folder below in the order FINDDIR finds
+// them, each folder's images in the order of its image list. Everything the
+// consumer sees happens on the thread that runs the scan.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/folders/folder_handle.h"
+#include "core/folders/image_list.h"
+#include "core/search/image_record.h"
+#include "core/search/reader_pool.h"
+
+namespace brenvik {
+
+class ScanConsumer {
+ public:
+  virtual ~ScanConsumer() = default;
+  // The scan enters folder number INDEX (0 for the top folder) at PATH (raw
+  // bytes ending in the separator), whose image list is IMAGES. Called for
+  // every folder, also one without images.
+  virtual void FolderReached(std::size_t index, const std::string& path,
+                             const std::vector<PFILES>& images) = 0;
+  // Entry K of the current folder's image list is next (folders included).
+  virtual void ListEntryReached(std::size_t /*k*/) {}
+  // One image's record; an archive gives one for each image it holds.
+  virtual void RecordReady(ImageRecord record) = 0;
+};
+
+class Scan {
+ public:
+  // Scans TOP with READERS reader threads. CANCEL, when given, may be set
+  // from any thread: the scan then stops within a few milliseconds.
+  Scan(std::shared_ptr<const FolderHandle> top, std::size_t readers,
+       const std::atomic<bool>* cancel = nullptr);
+  ~Scan();
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
+
+  // Hands every image of the tree to CONSUMER. Returns when done or cancelled;
+  // the readers have ended then, also when the consumer or a reader threw.
+  void Run(ScanConsumer& consumer);
+
+  // True when the last Run ended because it was cancelled.
+  bool cancelled() const { return cancelled_; }
+
+  // How a reader examines one image file; ExamineImageFile unless a test
+  // puts a slow, counting or failing one in its place. Called on the readers.
+  using ImageExaminer = std::function<void(const FolderHandle& folder, const PFILES& image,
+                                           std::vector<ImageRecord>& out,
+                                           const std::atomic<bool>* stop)>;
+  void set_examiner(ImageExaminer examiner) { examiner_ = std::move(examiner); }
+
+  // Images opened and walked ahead of the consumer at most.
+  static constexpr std::size_t kImagesInFlight = 32;
+  // Folder listings read ahead at most.
+  static constexpr std::size_t kListingsAhead = 4;
+
+ private:
+  // A folder's image list with the open folder its images are read from;
+  // no folder and no images when it could not be opened (gone meanwhile).
+  struct ListedFolder {
+    std::shared_ptr<const FolderHandle> folder;
+    std::vector<PFILES> images;
+  };
+  struct FolderPlan {
+    std::string path;  // ending in the separator
+    std::shared_ptr<const FolderRoute> route;  // null for the top folder
+    std::shared_future<ListedFolder> listing;
+    bool listing_submitted = false;
+  };
+  struct ImageInFlight {
+    std::size_t folder_index;
+    std::size_t image_index;
+    std::future<std::vector<ImageRecord>> records;
+  };
+
+  void RunFolders(ScanConsumer& consumer);
+  void TakeFolder(std::size_t folder_index, ScanConsumer& consumer);
+  void ReadAhead();
+  template <typename Future>
+  bool WaitFor(Future& future);
+  bool CancelRequested();
+  std::string RelativeFolder(const std::string& path) const;
+
+  std::shared_ptr<const FolderHandle> top_;
+  std::size_t readers_;
+  const std::atomic<bool>* cancel_;
+  ImageExaminer examiner_;
+  bool cancelled_ = false;
+
+  std::vector<FolderPlan> plans_;
+  std::deque<ImageInFlight> in_flight_;
+  std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
+  std::size_t next_image_ = 0;
+  std::size_t folder_being_taken_ = 0;
+
+  // Declared last, so that it is destroyed first: its readers run tasks that
+  // use the members above, and must have ended before any of them goes.
+  std::unique_ptr<ReaderPool> pool_;
+};
+
+}  // namespace brenvik

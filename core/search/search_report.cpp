@@ -1,0 +1,81 @@
+#include "core/search/search_report.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/folders/image_list.h"
+#include "core/search/entry_display.h"
+#include "core/search/name_match.h"
+#include "core/search/problem_messages.h"
+#include "core/text/shown_name.h"
+#include "core/text/text_helpers.h"
+
+namespace brenvik {
+
+SearchReport::SearchReport(const Language& language, ErrorBox& boxes, ResultLists& results,
+                           std::string SUCHTEXT, std::string WDIR)
+    : language_(language),
+      boxes_(boxes),
+      results_(results),
+      SUCHTEXT(std::move(SUCHTEXT)),
+      WDIR(std::move(WDIR)) {}
+
+void SearchReport::StartFolder(const std::string& folder) {
+  PFD = ShownName(PATHCUT(folder, static_cast<std::int64_t>(WDIR.size())));
+  DRPFAD = true;
+}
+
+void SearchReport::Take(const ImageRecord& record) {
+  // Names are shown with their control bytes made visible, so that no name
+  // can break a line of the report or a message.
+  const std::string shown_name = ShownName(record.name);
+  if (record.grade == ImageGrade::kIoError) {
+    boxes_.ShowErrorAndWait(ShownName(record.path),
+                            record.io_code == io_code::kNotAFile
+                                ? language_.Text(TextTable::ERRMSG, kNotAFileMessage)
+                                : IoErrorText(record.io_code));
+    return;
+  }
+  const int message = ProblemMessage(record.problem);
+  if (message != 0) {
+    boxes_.ShowErrorAndWait(ShownName(record.path), language_.Text(TextTable::ERRMSG, message));
+  }
+  switch (record.grade) {
+    case ImageGrade::kRejected:
+      results_.ERRLISTE.push_back(shown_name);
+      return;
+    case ImageGrade::kNotSearchable:
+      results_.EXCLISTE.push_back(shown_name);
+      return;
+    case ImageGrade::kIoError:
+      return;
+    case ImageGrade::kSearched:
+    case ImageGrade::kPartlySearched:
+      break;
+  }
+  ++IMGCNT;
+  if (!record.entries.empty()) {
+    IMG_NAME = ZKNORM(shown_name);
+    LESEVERZEICHNIS(record);
+  }
+  if (record.grade == ImageGrade::kPartlySearched) results_.ERRLISTE.push_back(shown_name);
+}
+
+void SearchReport::LESEVERZEICHNIS(const ImageRecord& record) {
+  std::vector<ShownEntry> shown = ShowEntries(record.entries);
+  for (ShownEntry& entry : shown) {
+    std::string& name = entry.name;
+    if (!VERGLNAMEN(SUCHTEXT, name)) continue;
+    if (DRPFAD) {
+      results_.RLISTE.emplace_back();
+      results_.RLISTE.push_back(PFD);
+      DRPFAD = false;
+    }
+    std::string& line = results_.RLISTE.emplace_back();
+    line.reserve(IMG_NAME.size() + entry.path.size() + name.size() + 2);
+    line.append(IMG_NAME).append(1, ':').append(entry.path).append(1, ' ').append(name);
+    ++FUND;
+  }
+}
+
+}  // namespace brenvik

@@ -1,0 +1,46 @@
+// The report of a search, built from the scan's records: the hit lines with
+// their folder lines (RLISTE), the images not searched (EXCLISTE) and not
+// readable (ERRLISTE), the counters, and a message box for each image that
+// needs one, all in the order the records come.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/search/error_box.h"
+#include "core/search/image_record.h"
+#include "core/search/result_lists.h"
+#include "lang/language_tables.h"
+
+namespace brenvik {
+
+class SearchReport {
+ public:
+  // SUCHTEXT: the completed, upper-cased search text. WDIR: the folder the
+  // search started in, ending in the separator; folder lines show the paths
+  // below it. RESULTS is filled from its present state on.
+  SearchReport(const Language& language, ErrorBox& boxes, ResultLists& results,
+               std::string SUCHTEXT, std::string WDIR);
+
+  // The images of FOLDER (a path ending in the separator) come next.
+  void StartFolder(const std::string& folder);
+  // Turns one image's record into list lines, counts and message boxes.
+  void Take(const ImageRecord& record);
+
+  std::int64_t IMGCNT = 0;  // images whose root directory was read
+  std::int64_t FUND = 0;    // hit lines written
+
+ private:
+  void LESEVERZEICHNIS(const ImageRecord& record);
+
+  const Language& language_;
+  ErrorBox& boxes_;
+  ResultLists& results_;
+  std::string SUCHTEXT;
+  std::string WDIR;
+  std::string PFD;
+  bool DRPFAD = true;
+  std::string IMG_NAME;
+};
+
+}  // namespace brenvik
