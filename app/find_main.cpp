@@ -12,9 +12,7 @@
 
 #include "core/folders/folder_handle.h"
 #include "core/search/report_lines.h"
-#include "core/search/result_lists.h"
-#include "core/search/scan.h"
-#include "core/search/search_report.h"
+#include "core/search/folder_search.h"
 #include "core/search/search_text.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
@@ -77,18 +75,6 @@ class ConsoleMessages : public ErrorBox {
   }
 };
 
-// Feeds the scan's records to the report.
-class ReportFromScan : public ScanConsumer {
- public:
-  explicit ReportFromScan(SearchReport& report) : report_(report) {}
-  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
-    report_.StartFolder(path);
-  }
-  void RecordReady(ImageRecord record) override { report_.Take(record); }
-
- private:
-  SearchReport& report_;
-};
 
 // Set by SIGINT or SIGTERM; the search watches it and stops its readers.
 std::atomic<bool> stop_requested{false};
@@ -174,20 +160,14 @@ int main(int argc, char** argv) {
 
   InstallStopHandlers();
   ConsoleMessages messages;
-  ResultLists results;
-  SearchReport report(language, messages, results, SUCHTEXT, WORK_DIR);
-  // The folder is opened again by the path the report names it by.
-  const auto top = FolderHandle::Open(WORK_DIR, &open_error);
-  if (top != nullptr) {
-    ReportFromScan consumer(report);
-    Scan(top, ReaderPool::kDefaultThreads, &stop_requested).Run(consumer);
-  }
+  const FolderSearchResult found =
+      SearchFolder(WORK_DIR, SUCHTEXT, language, messages, &stop_requested);
   if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.
   // The first failed write (a full disk) ends the writing and the run fails.
   int write_error = 0;
-  ForEachReportLine(results, report.IMGCNT, report.FUND, SUCHTEXT, WORK_DIR, language,
+  ForEachReportLine(found.results, found.IMGCNT, found.FUND, SUCHTEXT, WORK_DIR, language,
                     [&write_error](const std::string& line) {
                       if (write_error != 0) return;
                       errno = 0;

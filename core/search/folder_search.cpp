@@ -1,0 +1,46 @@
+#include "core/search/folder_search.h"
+
+#include <vector>
+
+#include "core/folders/folder_handle.h"
+#include "core/search/search_report.h"
+
+namespace brenvik {
+namespace {
+
+// Feeds the scan's records to the report.
+class ReportFromScan : public ScanConsumer {
+ public:
+  explicit ReportFromScan(SearchReport& report) : report_(report) {}
+  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
+    report_.StartFolder(path);
+  }
+  void RecordReady(ImageRecord record) override { report_.Take(record); }
+
+ private:
+  SearchReport& report_;
+};
+
+}  // namespace
+
+FolderSearchResult SearchFolder(const std::string& WORK_DIR, const std::string& SUCHTEXT,
+                                const Language& language, ErrorBox& boxes,
+                                const std::atomic<bool>* cancel, std::size_t readers,
+                                const Scan::ImageExaminer& examiner) {
+  FolderSearchResult result;
+  SearchReport report(language, boxes, result.results, SUCHTEXT, WORK_DIR);
+  const auto top = FolderHandle::Open(WORK_DIR, &result.open_error);
+  if (top != nullptr) {
+    Scan scan(top, readers, cancel);
+    if (examiner) scan.set_examiner(examiner);
+    ReportFromScan consumer(report);
+    scan.Run(consumer);
+    result.cancelled = scan.cancelled();
+  }
+  result.results.cancelled = result.cancelled;
+  result.IMGCNT = report.IMGCNT;
+  result.FUND = report.FUND;
+  return result;
+}
+
+}  // namespace brenvik
