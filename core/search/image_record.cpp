@@ -48,7 +48,12 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
 }  // namespace
 
 ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
-                         const std::atomic<bool>* stop) {
+                        const std::atomic<bool>* stop) {
+  return ExamineOpenedDisk(opened, name, path, stop);
+}
+
+ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
+                              const std::string& path, const std::atomic<bool>* stop) {
   if (opened.io_error != 0) return IoFailure(name, path, opened.io_error);
   ImageRecord outcome;
   outcome.name = name;

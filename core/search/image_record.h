@@ -53,6 +53,9 @@ struct ImageRecord {
 // collects its entries. STOP, when set, ends a walk early.
 ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
                         const std::atomic<bool>* stop = nullptr);
+// The same, leaving the disk in OPENED, so that its files can be read after.
+ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
+                              const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // Opens the image file IMAGE of the open folder FOLDER and appends its record
 // to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file

@@ -1,0 +1,159 @@
+// brenvik-get: one file's bytes out of a disk image.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/image_tool_texts.h"
+#include "core/export/whole_file_writer.h"
+#include "core/search/entry_display.h"
+#include "core/search/image_access.h"
+#include "core/text/text_helpers.h"
+
+namespace {
+
+using namespace brenvik;
+
+const char kHelp[] =
+    "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force]\n"
+    "\n"
+    "Writes the bytes of one Atari file of a disk image. ATARIPATH names the\n"
+    "directories and the file with \"/\" between them, as brenvik-ls shows them\n"
+    "(DOS/ULTD.SYS; a leading \"/\" is allowed), in any letter case. IMAGE is a\n"
+    "disk image, a gzip-compressed image, or one image inside a zip or 7z\n"
+    "archive named ARCHIVE/inner/path, as the search report names it.\n"
+    "\n"
+    "The file is written to FILE, to standard output with -o -, or else to a\n"
+    "file named after the Atari name in the current folder (a \"/\" or \"\\\" in\n"
+    "the name becomes \"_\"). An existing file is never replaced unless --force\n"
+    "is given. The bytes go to a temporary file first, which then takes the\n"
+    "file's name, so nothing half-written is left behind.\n"
+    "\n"
+    "Messages go to standard error. Exit status: 0 when the file was written\n"
+    "whole; 1 when the image or the path is not found, the file is damaged (the\n"
+    "bytes up to the break are still written, and the message says so) or the\n"
+    "file could not be written; 2 for wrong arguments.\n";
+
+int Usage() {
+  std::fputs("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] (see --help)\n", stderr);
+  return 2;
+}
+
+// ATARIPATH as brenvik-ls shows it, upper-cased, without a leading "/".
+std::string Normalised(std::string path) {
+  while (!path.empty() && path[0] == '/') path.erase(0, 1);
+  return AsciiUpperCase(path);
+}
+
+// A name for a file on this computer made from an Atari name: no folder
+// separators, and never "." or "..".
+std::string HostFileName(std::string name) {
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name = "ATARI.FILE";
+  return name;
+}
+
+bool WriteToStandardOutput(const std::vector<unsigned char>& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  std::string output;
+  bool output_given = false;
+  bool force = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (argument == "-o") {
+      if (i + 1 >= argc) return Usage();
+      output = argv[++i];
+      output_given = true;
+    } else if (argument == "--force") {
+      force = true;
+    } else if (argument == "--") {
+      for (++i; i < argc; ++i) arguments.emplace_back(argv[i]);
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return Usage();
+    } else {
+      arguments.push_back(argument);
+    }
+  }
+  if (arguments.size() != 2 || (output_given && output.empty())) return Usage();
+  const std::string& image_path = arguments[0];
+  const std::string wanted = Normalised(arguments[1]);
+
+  std::string file_path;
+  std::string member;
+  if (!SplitImagePath(image_path, file_path, member)) {
+    PrintProblem(image_path, "no such file");
+    return 1;
+  }
+  std::unique_ptr<OpenImage> image;
+  if (member.empty()) {
+    std::vector<OpenImage> images = OpenImagesOfFile(file_path);
+    if (images.size() != 1) {
+      PrintProblem(image_path, "holds several images: name one as ARCHIVE/inner/path");
+      return 1;
+    }
+    image = std::make_unique<OpenImage>(std::move(images.front()));
+  } else {
+    image = OpenImageMember(file_path, member);
+    if (image == nullptr) {
+      PrintProblem(image_path, "no such image in the archive");
+      return 1;
+    }
+  }
+  const ImageRecord& record = image->record;
+  if (image->disk == nullptr || record.file_system == nullptr) {
+    PrintProblem(image_path, ProblemText(record));
+    return 1;
+  }
+
+  const std::vector<DirectoryEntry>& entries = record.entries;
+  std::size_t index = 0;
+  while (index < entries.size() && Normalised(AtariPath(entries, index)) != wanted) ++index;
+  if (index == entries.size()) {
+    PrintProblem(image_path, "no file " + arguments[1] + " in the image");
+    return 1;
+  }
+  if (entries[index].is_directory) {
+    PrintProblem(image_path, arguments[1] + " is a directory");
+    return 1;
+  }
+
+  const FileData data = image->ReadFile(index);
+  if (!output_given) output = HostFileName(PathComponent(entries[index]));
+  if (output == "-") {
+    if (!WriteToStandardOutput(data.bytes)) {
+      PrintProblem(image_path, "the file could not be written to standard output");
+      return 1;
+    }
+  } else {
+    const int error = WriteWholeFile(output, data.bytes, force);
+    if (error == EEXIST) {
+      PrintProblem(output, "exists already (--force replaces it)");
+      return 1;
+    }
+    if (error != 0) {
+      PrintProblem(output, "could not be written: " + std::generic_category().message(error));
+      return 1;
+    }
+  }
+  if (data.damaged) {
+    PrintProblem(image_path, arguments[1] + ": file damaged; the " + std::to_string(data.bytes.size()) +
+                                 " bytes up to the break were written");
+    return 1;
+  }
+  return 0;
+}

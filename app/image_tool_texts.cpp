@@ -1,0 +1,56 @@
+#include "app/image_tool_texts.h"
+
+#include <cstdio>
+
+#include "core/search/problem_messages.h"
+#include "core/text/shown_name.h"
+#include "core/text/text_helpers.h"
+#include "lang/language_tables.h"
+
+namespace brenvik {
+
+const char* KindText(const DirectoryEntry& entry) { return entry.is_directory ? "dir" : "file"; }
+
+std::string SizeText(const DirectoryEntry& entry) {
+  std::string text = std::to_string(entry.size);
+  switch (entry.size_unit) {
+    case SizeUnit::kBytes: return text + (entry.size == 1 ? " byte" : " bytes");
+    case SizeUnit::kSectors: return text + (entry.size == 1 ? " sector" : " sectors");
+    case SizeUnit::kBlocks: return text + (entry.size == 1 ? " cluster" : " clusters");
+  }
+  return text;
+}
+
+std::string ProblemText(const ImageRecord& record) {
+  Language english;
+  english.INITSPRACHEN();
+  english.SetSPRACHE("en");
+  english.SPRACHEWAEHLEN();
+  if (record.grade == ImageGrade::kIoError) {
+    return record.io_code == io_code::kNotAFile
+               ? english.Text(TextTable::ERRMSG, kNotAFileMessage)
+               : IoErrorText(record.io_code);
+  }
+  const int message = ProblemMessage(record.problem);
+  switch (record.grade) {
+    case ImageGrade::kSearched:
+      return message != 0 ? english.Text(TextTable::ERRMSG, message) : std::string();
+    case ImageGrade::kPartlySearched:
+      return english.Text(TextTable::ERRMSG, message != 0 ? message : ProblemMessage(ImageProblem::kDamaged));
+    case ImageGrade::kNotSearchable:
+      return "no file system that Brenvik reads";
+    case ImageGrade::kRejected:
+      return message != 0 ? english.Text(TextTable::ERRMSG, message)
+                          : "not a disk image that Brenvik reads";
+    case ImageGrade::kIoError:
+      break;
+  }
+  return std::string();
+}
+
+void PrintProblem(const std::string& subject, const std::string& message) {
+  const std::string line = ShownName(subject) + ": " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace brenvik

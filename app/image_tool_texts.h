@@ -1,0 +1,21 @@
+// What brenvik-ls and brenvik-get print about images and entries: the texts of
+// the small image tools, in English, names in their escaped shown form.
+#pragma once
+
+#include <string>
+
+#include "core/fs/file_system.h"
+#include "core/search/image_record.h"
+
+namespace brenvik {
+
+// "file" or "dir".
+const char* KindText(const DirectoryEntry& entry);
+// The recorded size with its unit: "39 sectors", "1234 bytes", "3 clusters".
+std::string SizeText(const DirectoryEntry& entry);
+// Why RECORD's image could not be listed whole, or empty when it could.
+std::string ProblemText(const ImageRecord& record);
+// Writes "SUBJECT: MESSAGE" to standard error, SUBJECT in its shown form.
+void PrintProblem(const std::string& subject, const std::string& message);
+
+}  // namespace brenvik

@@ -1,0 +1,99 @@
+#include "core/export/whole_file_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "core/text/file_names.h"
+
+namespace brenvik {
+
+#ifdef _WIN32
+
+int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
+                   bool overwrite) {
+  const std::filesystem::path target = PathFromBytes(path);
+  std::error_code error;
+  if (!overwrite && std::filesystem::exists(target, error)) return EEXIST;
+  std::filesystem::path temporary = target;
+  temporary += ".brenvik-part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::filesystem::remove(temporary, error);
+      return EIO;
+    }
+  }
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return EIO;
+  }
+  return 0;
+}
+
+#else
+
+namespace {
+
+int WriteAll(int descriptor, const std::vector<unsigned char>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return ::fsync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+}  // namespace
+
+int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
+                   bool overwrite) {
+  std::string temporary = path + ".brenvik-XXXXXX";
+  const int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0) return errno;
+  // A new file gets the usual permissions of a file the user creates.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(descriptor, 0666 & ~mask);
+  int error = WriteAll(descriptor, bytes);
+  if (::close(descriptor) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (overwrite) {
+      if (::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    } else if (::link(temporary.c_str(), path.c_str()) != 0) {
+      // A link never replaces a file, so an existing one is kept even when it
+      // appears meanwhile. Where links are not to be had, the rename is
+      // preceded by a look.
+      error = errno;
+      if (error == EPERM || error == ENOTSUP || error == EXDEV) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0) {
+          error = EEXIST;
+        } else {
+          error = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+        }
+      }
+    }
+  }
+  ::unlink(temporary.c_str());  // gone already after a rename
+  return error;
+}
+
+#endif
+
+}  // namespace brenvik
