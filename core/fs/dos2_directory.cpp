@@ -1,5 +1,6 @@
 #include "core/fs/dos2_directory.h"
 
+#include "core/image/byte_fields.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
@@ -16,6 +17,7 @@ bool GUELTIG(std::uint8_t A) {
   switch (A) {
     case 0x03: case 0x23: case 0x42: case 0x43: case 0x62:  // DOS 2 files
     case 0x40: case 0x60:                                   // DOS 1 files
+    case 0x41: case 0x61:  // DOS 1 files left open for writing, unlocked and locked
     case 0x46: case 0x66:  // MyDOS files with 16-bit sector links
     case 0x10: case 0x30:  // sub-directories, unlocked and locked
       return true;
@@ -25,6 +27,12 @@ bool GUELTIG(std::uint8_t A) {
 }
 
 bool IsSubDirectoryFlag(std::uint8_t A) { return A == 0x10 || A == 0x30; }
+
+bool EntryFitsDisk(std::uint8_t A, std::uint16_t SIZE, std::uint16_t SECT,
+                   std::int64_t sector_count) {
+  if (SIZE == 0 && !IsSubDirectoryFlag(A)) return true;
+  return SIZE <= sector_count && SECT >= 1 && SECT <= sector_count;
+}
 
 std::string NORMAL_EINTR(const std::string& ZK, std::uint8_t A) {
   const std::string showable = KONVTEXT(ZK);
@@ -36,6 +44,7 @@ std::string NORMAL_EINTR(const std::string& ZK, std::uint8_t A) {
 void APUFFERCLEAR(SUBDIR& frame) {
   frame.ALISTE.clear();
   frame.ALIST_LN = -1;
+  frame.impossible_entries = 0;
 }
 
 bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left) {
@@ -59,14 +68,20 @@ bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left) {
       const unsigned char* entry = sector + kEntryLength * L;
       const std::uint8_t A = entry[0];
       if (GUELTIG(A)) {
+        const std::uint16_t count = static_cast<std::uint16_t>(LittleEndian16(entry + 1));
+        const std::uint16_t start = static_cast<std::uint16_t>(LittleEndian16(entry + 3));
+        if (!EntryFitsDisk(A, count, start, disk.geometry().sector_count)) {
+          ++frame.impossible_entries;
+          continue;
+        }
         if (frame.ALISTE.size() <= J) frame.ALISTE.emplace_back();
         AFILES& record = frame.ALISTE[J];
         record.NAME.assign(reinterpret_cast<const char*>(entry + 5), kNameBytes);
         record.NR = static_cast<std::uint32_t>(J);
         record.ATTR = A;
         record.slot = static_cast<std::uint8_t>((K - 1) * kEntriesPerDirectorySector + L);
-        record.SIZE = static_cast<std::uint16_t>(entry[1] + 256 * entry[2]);
-        record.SECT = static_cast<std::uint16_t>(entry[3] + 256 * entry[4]);
+        record.SIZE = count;
+        record.SECT = start;
         ++J;
       } else if (A == kEndOfDirectory) {
         at_end = true;

@@ -28,6 +28,9 @@ struct SUBDIR {
   std::int64_t J_AKT = 0;  // where the walk goes on when it returns here
   std::vector<AFILES> ALISTE;
   std::int32_t ALIST_LN = -1;  // index of the last entry of ALISTE, -1 for none
+  // Entries left out because their start sector or sector count cannot be on
+  // the disk: damage, not files.
+  std::int32_t impossible_entries = 0;
 };
 
 constexpr std::int64_t kRootDirectorySector = 361;
@@ -37,6 +40,11 @@ constexpr int kStackFrames = 16;
 
 // Flag bytes of the directory entries the reader accepts.
 bool GUELTIG(std::uint8_t A);
+// True when an entry with flag A, SIZE sectors from start sector SECT, can lie
+// on a disk of SECTOR_COUNT sectors. An entry of no sectors (a line of
+// "directory art" between real files) may point anywhere.
+bool EntryFitsDisk(std::uint8_t A, std::uint16_t SIZE, std::uint16_t SECT,
+                   std::int64_t sector_count);
 bool IsSubDirectoryFlag(std::uint8_t A);
 
 // The 12-character display name of the 11 name bytes ZK of an entry with flag A.
@@ -46,7 +54,8 @@ std::string NORMAL_EINTR(const std::string& ZK, std::uint8_t A);
 void APUFFERCLEAR(SUBDIR& frame);
 
 // Reads the directory of FRAME (SIZE sectors from SECT, at least one) into
-// FRAME.ALISTE and sets FRAME.ALIST_LN. Only the first 128 bytes (8 entries) of
+// FRAME.ALISTE and sets FRAME.ALIST_LN; entries that cannot lie on the disk
+// are left out and counted in FRAME.impossible_entries. Only the first 128 bytes (8 entries) of
 // every directory sector are used, whatever the sector length: Atari DOS 2.0D,
 // 2.5 and MyDOS leave the rest of a 256-byte directory sector unused. Returns
 // false when a sector it has to read cannot be read (outside the image). With

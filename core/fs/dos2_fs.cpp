@@ -4,13 +4,32 @@
 #include <vector>
 
 #include "core/fs/dos2_directory.h"
+#include "core/image/byte_fields.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {
 
-constexpr std::size_t kSpartaMarkOffset = 7;
-constexpr unsigned char kSpartaMark = 0x80;
+constexpr std::int64_t kTableOfContentsSector = 360;
+constexpr std::size_t kDirectoryBytes = 128;  // 8 entries, whatever the sector length
+constexpr std::size_t kEntryBytes = 16;
+constexpr std::uint8_t kDeletedFlag = 0x80;
+// Entries with flags no DOS 2 writes tolerated for each entry that fits: a
+// directory whose last sectors were overwritten still counts as one.
+constexpr int kForeignPerFitting = 4;
+
+// An empty directory is a freshly formatted disk's only when its table of
+// contents is one: a DOS code of 1 to 35 (DOS 1, DOS 2, 2.5, MyDOS with its
+// extra table sectors), some sectors to use and no more free than usable.
+// Blank and boot-only disks have zeros or code there.
+bool TableOfContentsLooksReal(Disk& disk) {
+  unsigned char table[5];
+  if (!disk.ReadSector(kTableOfContentsSector, table, sizeof table)) return false;
+  const std::uint32_t usable = LittleEndian16(table + 1);
+  const std::uint32_t free = LittleEndian16(table + 3);
+  return table[0] >= 1 && table[0] <= 35 && usable >= 1 &&
+         usable <= disk.geometry().sector_count && free <= usable;
+}
 
 // What ReadFile needs of an entry: start sector (bits 0-15), sector count
 // (16-31), flag byte (32-39) and file number (40-47).
@@ -22,12 +41,52 @@ std::uint64_t Dos2FileKey(const AFILES& entry) {
 }  // namespace
 
 bool Dos2FileSystem::Detect(Disk& disk) const {
-  const int sector_length = disk.geometry().sector_length;
-  if (sector_length != 128 && sector_length != 256) return false;
-  unsigned char boot[kSpartaMarkOffset + 1];
-  // A disk too short to hold the mark is left to the walk, which finds no root.
-  if (!disk.ReadSector(1, boot, sizeof boot)) return true;
-  return boot[kSpartaMarkOffset] != kSpartaMark;
+  const DiskGeometry& geometry = disk.geometry();
+  if (geometry.sector_length != 128 && geometry.sector_length != 256) return false;
+  // A disk too short to hold the root directory holds no DOS 2 file system
+  // (boot disks of a few dozen sectors).
+  if (geometry.sector_count < kRootDirectorySector + kRootDirectorySectors - 1) return false;
+
+  // The root directory's entries up to its end mark, each judged as DOS 2
+  // would: a file or sub-directory that fits the disk, one whose sectors
+  // cannot be on it, a deleted entry, or a flag byte no DOS 2 writes (which
+  // DOS 2 passes over). Boot loaders, code, text and other programs'
+  // catalogues at sector 361 give no fitting entries, or a few among many
+  // others; a real directory whose end was overwritten keeps its files ahead.
+  int fitting = 0;
+  int impossible = 0;
+  int foreign = 0;
+  unsigned char sector[kDirectoryBytes];
+  bool at_end = false;
+  for (std::int64_t n = kRootDirectorySector;
+       n < kRootDirectorySector + kRootDirectorySectors && !at_end; ++n) {
+    if (!disk.ReadSector(n, sector, sizeof sector)) {
+      if (n == kRootDirectorySector) return false;
+      break;  // a cut-off directory: judged by what was read
+    }
+    for (std::size_t slot = 0; slot < kDirectoryBytes; slot += kEntryBytes) {
+      const unsigned char* entry = sector + slot;
+      const std::uint8_t flag = entry[0];
+      if (flag == 0) {
+        at_end = true;
+        break;
+      }
+      if ((flag & kDeletedFlag) != 0) continue;
+      if (!GUELTIG(flag)) {
+        ++foreign;
+      } else if (EntryFitsDisk(flag, static_cast<std::uint16_t>(LittleEndian16(entry + 1)),
+                               static_cast<std::uint16_t>(LittleEndian16(entry + 3)),
+                               geometry.sector_count)) {
+        ++fitting;
+      } else {
+        ++impossible;
+      }
+    }
+  }
+  if (fitting > 0) return fitting > impossible && fitting * kForeignPerFitting >= foreign;
+  // No file at all: a formatted disk whose files were never written or were
+  // deleted, known by its table of contents.
+  return impossible == 0 && foreign == 0 && TableOfContentsLooksReal(disk);
 }
 
 WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
@@ -36,6 +95,7 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   root.SECT = kRootDirectorySector;
   root.SIZE = kRootDirectorySectors;
   if (!ATLISTE(root, disk)) return WalkResult::kRootUnreadable;
+  bool impossible_entries = root.impossible_entries > 0;
 
   // Start sectors of the directories entered in this image, one flag for each
   // possible start sector, so that the test costs the same for every entry.
@@ -83,6 +143,7 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
         child.SIZE = entry.SIZE;
         child.J_AKT = 0;
         if (ATLISTE(child, disk, &sectors_left)) {
+          if (child.impossible_entries > 0) impossible_entries = true;
           frame.J_AKT = I_AKT + 1;
           ++STX;
           entered = true;
@@ -95,7 +156,8 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
     }
     if (!entered) --STX;
   }
-  return sub_directory_unreadable ? WalkResult::kDamaged : WalkResult::kComplete;
+  return sub_directory_unreadable || impossible_entries ? WalkResult::kDamaged
+                                                       : WalkResult::kComplete;
 }
 
 FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {

@@ -8,8 +8,10 @@ namespace brenvik {
 class Dos2FileSystem : public FileSystem {
  public:
   const char* Name() const override { return "DOS 2"; }
-  // 128- or 256-byte sectors, and no SpartaDOS boot mark (byte 7 of sector 1
-  // is $80 on SpartaDOS disks and on disks that borrow their boot loader).
+  // 128- or 256-byte sectors, room for the root directory (sectors 361-368),
+  // and a root directory that looks like one: more entries that fit the disk
+  // than entries no DOS 2 writes; an empty one only with a real table of
+  // contents (sector 360).
   bool Detect(Disk& disk) const override;
   // The root directory at sector 361 and, depth first, every sub-directory.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;

@@ -32,7 +32,8 @@ TEST(Gueltig, AcceptsDosTwoDosOneAndMyDosFlags) {
   for (int flag = 0; flag < 256; ++flag) {
     const bool valid = flag == 0x03 || flag == 0x23 || flag == 0x42 || flag == 0x43 ||
                        flag == 0x62 || flag == 0x40 || flag == 0x60 || flag == 0x46 ||
-                       flag == 0x66 || flag == 0x10 || flag == 0x30;
+                       flag == 0x66 || flag == 0x10 || flag == 0x30 || flag == 0x41 ||
+                       flag == 0x61;
     EXPECT_EQ(GUELTIG(static_cast<std::uint8_t>(flag)), valid) << flag;
   }
 }

@@ -301,7 +301,7 @@ TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
     int start = 362;
     for (int sector = 361; sector < last; ++sector) {
       for (int index = 0; index < 8; ++index) {
-        disk.Entry(sector, index, 0x10, "D" + std::to_string(start), "", 0xFFFF, start);
+        disk.Entry(sector, index, 0x10, "D" + std::to_string(start), "", last, start);
         start = start + 1 < last ? start + 1 : 362;
       }
     }
@@ -543,7 +543,7 @@ TEST(MutationTest, OverlappingSubDirectoriesReadNoMoreSectorsThanTheDiskHas) {
   int start = 362;
   for (int sector = 361; sector < 1440; ++sector) {
     for (int index = 0; index < 8; ++index) {
-      disk.Entry(sector, index, 0x10, "D" + std::to_string(start), "", 0xFFFF, start);
+      disk.Entry(sector, index, 0x10, "D" + std::to_string(start), "", 1440, start);
       start = start + 1 < 1440 ? start + 1 : 362;
     }
   }

@@ -106,17 +106,21 @@ TEST_F(SearchRunTest, EveryImageLandsOnOneOutcome) {
   short_image.resize(16 + 128 * 100);
   Bytes no_mark(92176, 0);
   images.Write("1SEARCHED.ATR", dos.Atr());
-  images.Write("2NOENTRY.ATR", DiskImageBuilder::SingleDensity().Atr());
+  // A freshly formatted DOS 2 disk: no entries, a table of contents.
+  images.Write("2NOENTRY.ATR", DiskImageBuilder::SingleDensity()
+                                   .SetByte(360, 0, 2).SetByte(360, 1, 0xC3).SetByte(360, 2, 2)
+                                   .SetByte(360, 3, 0xC3).SetByte(360, 4, 2).Atr());
   images.Write("3SPARTA.ATR", DiskImageBuilder::SingleDensity().SpartaMark().Atr());
   images.Write("4SDX.ATR", large_sectors);
   images.Write("5SHORT.ATR", short_image);
   images.Write("6NOMARK.ATR", no_mark);
   images.Write("7EMPTY.ATR", Bytes());
   images.Write("8ODD.XFD", Bytes(1000));
+  images.Write("9BLANK.ATR", DiskImageBuilder::SingleDensity().Atr());
   Search("*.*");
   EXPECT_EQ(Hits(), (Lines{"", ".../", "1SEARCHED.ATR: X.COM"}));
-  EXPECT_EQ(state.results.EXCLISTE, (Lines{"3SPARTA.ATR", "4SDX.ATR"}));
-  EXPECT_EQ(state.results.ERRLISTE, (Lines{"5SHORT.ATR", "6NOMARK.ATR", "8ODD.XFD"}));
+  EXPECT_EQ(state.results.EXCLISTE, (Lines{"3SPARTA.ATR", "4SDX.ATR", "5SHORT.ATR", "9BLANK.ATR"}));
+  EXPECT_EQ(state.results.ERRLISTE, (Lines{"6NOMARK.ATR", "8ODD.XFD"}));
   EXPECT_EQ(window.errors, (Lines{state.main.LabelPcDirectory + "/6NOMARK.ATR: unknown size"}));
   EXPECT_EQ(state.main.IMGCNT, 2);  // the searched image and the one without entries
 }
@@ -131,8 +135,8 @@ TEST_F(SearchRunTest, DamagedSubDirectoriesAreSkippedAndNamedOnce) {
   disk.SubDirectory(400, "SELF", 400).SubDirectory(400, "UP", 361).File(400, "INNER", "COM");
   images.Write("DAMAGED.ATR", disk.Atr());
   Search("*.*");
-  EXPECT_EQ(Hits(), (Lines{"", ".../", "DAMAGED.ATR  : ZERO>", "DAMAGED.ATR  : BEYOND>",
-                           "DAMAGED.ATR  : ROOT>", "DAMAGED.ATR  : SELF>",
+  // ZERO and BEYOND cannot lie on the disk: they are left out, as damage.
+  EXPECT_EQ(Hits(), (Lines{"", ".../", "DAMAGED.ATR  : ROOT>", "DAMAGED.ATR  : SELF>",
                            "DAMAGED.ATR  : SELF> SELF>", "DAMAGED.ATR  : SELF> UP>",
                            "DAMAGED.ATR  : SELF> INNER.COM", "DAMAGED.ATR  : LAST.COM"}));
   EXPECT_EQ(state.results.ERRLISTE, Lines{"DAMAGED.ATR"});

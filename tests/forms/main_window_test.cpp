@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, WholeSearchThroughTheWindow) {
   work_.Write("ALPHA.ATR", DiskWith("ALPHA", "COM").Atr());
   work_.Write("BETA.XFD", DiskWith("BETA", "COM").Xfd());
   work_.Write("SUB/GAMMA.ATR", DiskWith("GAMMA", "COM").Atr());
-  work_.Write("SUB/NOHIT.ATR", DiskImageBuilder::SingleDensity().Atr());
+  work_.Write("SUB/NOHIT.ATR", DiskImageBuilder::SingleDensity().RootFile("README", "TXT").Atr());
   Start();
   Main().FormActivate();
   EXPECT_FALSE(FindEnabled());

@@ -27,7 +27,7 @@ class DiskImageBuilder {
   // (8 entries per sector). NAME and EXTENSION are padded with blanks.
   DiskImageBuilder& Entry(int directory_sector, int index, std::uint8_t flag,
                           const std::string& name, const std::string& extension = "",
-                          int size = 1, int start = 0);
+                          int size = 1, int start = 4);
 
   // A file entry in the root directory at the next free index.
   DiskImageBuilder& RootFile(const std::string& name, const std::string& extension,

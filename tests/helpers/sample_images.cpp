@@ -52,7 +52,7 @@ std::vector<SampleImage> SampleImages() {
   images.push_back({"MYDOS.XFD", mydos.Xfd()});
 
   DiskImageBuilder sparta = DiskImageBuilder::SingleDensity();
-  sparta.SpartaMark().RootFile("SPARTA", "COM");
+  sparta.SpartaMark();  // a boot disk with the SpartaDOS loader and no file system
   images.push_back({"SPARTA.ATR", sparta.Atr()});
   return images;
 }
