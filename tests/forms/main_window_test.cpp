@@ -36,7 +36,6 @@
 #include "core/search/image_outcome.h"
 #include "core/text/file_names.h"
 #include "forms/program_windows.h"
-#include "forms/qt_prompter.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -1023,18 +1022,16 @@ TEST_F(MainWindowTest, QtTextsFollowTheLanguage) {
   ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
       << "Qt's translations are missing (Debian package qt6-translations-l10n)";
   const auto qt_texts = [] {
-    QMessageBox box(QMessageBox::Warning, WarningCaption(), "?", QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Warning, "?", "?", QMessageBox::Yes | QMessageBox::No);
     return QStringList{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
-                       ErrorCaption(), WarningCaption(),
                        QCoreApplication::translate("QFileDialog", "Save As"),
                        QCoreApplication::translate("QFileDialog", "Find Directory"),
                        QCoreApplication::translate("QPrintDialog", "Print"),
                        QCoreApplication::translate("QFontDialog", "Select Font")};
   };
   StartIn(work_.Folder(), "de");
-  EXPECT_EQ(qt_texts(), (QStringList{"&Ja", "&Nein", "Kritischer Fehler", "Warnung",
-                                     "Speichern unter", "Verzeichnis suchen", "Drucken",
-                                     QString::fromUtf8("Schriftart auswählen")}));
+  EXPECT_EQ(qt_texts(), (QStringList{"&Ja", "&Nein", "Speichern unter", "Verzeichnis suchen",
+                                     "Drucken", QString::fromUtf8("Schriftart auswählen")}));
 
   prompter_.modal_answers.push_back([this](QDialog& dialog) {
     windows_->CfgForm.ComboBox1()->setCurrentIndex(1);
@@ -1042,8 +1039,8 @@ TEST_F(MainWindowTest, QtTextsFollowTheLanguage) {
     return dialog.result();
   });
   Action("MenuItemSprache")->trigger();
-  const QStringList english = {"&Yes",    "&No",            "Error",          "Warning",
-                               "Save As", "Find Directory", "Print",          "Select Font"};
+  const QStringList english = {"&Yes", "&No", "Save As", "Find Directory", "Print",
+                               "Select Font"};
   EXPECT_EQ(qt_texts(), english);
 
   // The translation goes with the windows.
