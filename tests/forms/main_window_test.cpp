@@ -92,6 +92,12 @@ class ScriptedPrompter : public testing::FakePrompter {
     FakePrompter::ShowError(parent, text);
     if (while_error_box_open) while_error_box_open();
   }
+  bool ShowErrorWithCheckBox(QWidget* parent, const QString& text,
+                             const QString& check_box_text) override {
+    const bool ticked = FakePrompter::ShowErrorWithCheckBox(parent, text, check_box_text);
+    if (while_error_box_open) while_error_box_open();
+    return ticked;
+  }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -242,7 +248,7 @@ TEST_F(MainWindowTest, FirstStartWithoutSettings) {
   EXPECT_TRUE(QFontInfo(PcList()->font()).fixedPitch());
   QStringList menus;
   for (QAction* menu : Main().menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"Datei", "Ansicht", "Bearbeiten", "Hilfe"}));
+  EXPECT_EQ(menus, (QStringList{"&Datei", "&Ansicht", "&Bearbeiten", "&Hilfe"}));
   EXPECT_EQ(Action("MenuItemOpen")->text(), QString::fromUtf8("Verzeichnis öffnen"));
   EXPECT_EQ(Action("MenuItemBeenden")->text(), "Benden");
   EXPECT_EQ(Action("MenuItemOpen")->shortcut(), QKeySequence("Ctrl+V"));
@@ -851,7 +857,7 @@ TEST_F(MainWindowTest, LanguageDialogOkSwitchesAtOnceCancelKeeps) {
   EXPECT_EQ(Action("MenuItemFind")->toolTip(), "Find Atari files");
   EXPECT_EQ(Text("StaticText4"), "Search for:");
   EXPECT_EQ(Text("StaticText2"), "Disk-Images");
-  EXPECT_EQ(Main().menuBar()->actions().at(2)->text(), "Tools");
+  EXPECT_EQ(Main().menuBar()->actions().at(2)->text(), "&Tools");
   // Kept only by a confirmed Quit.
   EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
   EXPECT_EQ(prompter_.calls, (QStringList{"modal:CfgForm", "modal:CfgForm"}));
@@ -883,7 +889,9 @@ TEST_F(MainWindowTest, InfoAndHelpCommands) {
   Action("MenuItemInfo")->trigger();
   // No help document in this home folder.
   Action("MenuItemHelp")->trigger();
-  EXPECT_EQ(prompter_.calls, (QStringList{"modal:InfoForm", "error:Help file not found"}));
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:InfoForm", "error:Help file not found\n" +
+                                                                Label(home_.path()) +
+                                                                "/BRENVIK_HELPen.pdf"}));
 
   home_.Write("BRENVIK_HELPen.pdf", Bytes(10));
   Action("MenuItemHelp")->trigger();
@@ -998,7 +1006,34 @@ TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
     SCOPED_TRACE(k.call);
     prompter_.calls.clear();
     if (!press(k.key, k.modifiers)) GTEST_SKIP() << "no active window on this platform";
-    EXPECT_EQ(prompter_.calls, QStringList{k.call});
+    ASSERT_EQ(prompter_.calls.size(), 1) << prompter_.calls.join('|').toStdString();
+    EXPECT_TRUE(prompter_.calls.front().startsWith(k.call)) << prompter_.calls.front().toStdString();
+  }
+}
+
+// Alt and a menu's first letter open that menu, in either language.
+TEST_F(MainWindowTest, EveryMenuOpensWithItsAccessKey) {
+  const struct {
+    const char* language;
+    Qt::Key keys[4];
+  } languages[] = {{"de", {Qt::Key_D, Qt::Key_A, Qt::Key_B, Qt::Key_H}},
+                   {"en", {Qt::Key_F, Qt::Key_V, Qt::Key_T, Qt::Key_H}}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    StartIn(work_.Folder(), l.language);
+    Main().show();
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) GTEST_SKIP() << "no active window on this platform";
+    const QList<QAction*> menus = Main().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(menus[k]->text().toStdString());
+      EXPECT_EQ(QKeySequence::mnemonic(menus[k]->text()), QKeySequence(Qt::ALT | l.keys[k]));
+      QTest::keyClick(QApplication::focusWidget(), l.keys[k], Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 1000));
+      EXPECT_EQ(QApplication::activePopupWidget(), menus[k]->menu());
+      if (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
+    }
   }
 }
 

@@ -198,7 +198,8 @@ TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
   for (QAction* menu : window.findChild<QMenuBar*>("MainMenu")->actions()) {
     titles << menu->text();
   }
-  EXPECT_EQ(titles, (QStringList{"Datei", "Ansicht", "Bearbeiten", "Hilfe"}));
+  // Each menu opens with Alt and its first letter.
+  EXPECT_EQ(titles, (QStringList{"&Datei", "&Ansicht", "&Bearbeiten", "&Hilfe"}));
   QStringList file_items;
   for (QAction* entry : window.findChild<QMenu*>("Datei")->actions()) {
     file_items << (entry->isSeparator() ? "-" : entry->objectName());
@@ -211,7 +212,7 @@ TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
   for (QAction* menu : window.findChild<QMenuBar*>("MainMenu")->actions()) {
     titles << menu->text();
   }
-  EXPECT_EQ(titles, (QStringList{"File", "View", "Edit", "Help"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Edit", "&Help"}));
   EXPECT_EQ(Action("Inhalt")->text(), "Content");
   EXPECT_EQ(window.findChild<QToolButton*>("ExitButton")->toolTip(), "Quit result modul");
 }
@@ -228,7 +229,9 @@ TEST_F(ResultWindowTest, ShortcutKeysRunTheCommands) {
   QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
   QTest::keyClick(&window, Qt::Key_F1);
   EXPECT_EQ(prompter.calls,
-            (QStringList{"font", "save", "print", "error:Hilfedatei nicht gefunden"}));
+            (QStringList{"font", "save", "print",
+                         QString::fromStdString("error:Hilfedatei nicht gefunden\n" +
+                                                state.folders.STAMMPFAD + "/BRENVIK_HELP.pdf")}));
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(state.results.RLISTE.empty());
@@ -377,13 +380,13 @@ TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
   window.SchriftartClick();
   EXPECT_EQ(window.TextFeld()->font().pointSize(), 12);
   EXPECT_EQ(ShownLines().size(), 14);  // the report is not rebuilt
-  // The next showing starts with the report font again.
+  // The next showing keeps the chosen font.
   window.hide();
   FillZaxxonSearch(state);
   window.show();
-  EXPECT_EQ(window.TextFeld()->font().family(), "Courier New");
-  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
-  EXPECT_FALSE(window.TextFeld()->font().italic());
+  EXPECT_EQ(window.TextFeld()->font().family(), "DejaVu Sans");
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 12);
+  EXPECT_TRUE(window.TextFeld()->font().italic());
 }
 
 // The font dialog opens at the face the report is drawn in. Given the design
@@ -429,22 +432,26 @@ TEST_F(ResultWindowTest, ScrollBarDownArrowIsUncovered) {
 TEST_F(ResultWindowTest, HelpOpensTheDocumentOrReportsItMissing) {
   window.show();
   Action("Inhalt")->trigger();
-  EXPECT_EQ(prompter.calls, QStringList{"error:Hilfedatei nicht gefunden"});
+  EXPECT_EQ(prompter.calls, QStringList{QString::fromStdString(
+                                "error:Hilfedatei nicht gefunden\n" + state.folders.STAMMPFAD +
+                                "/BRENVIK_HELP.pdf")});
   folder.Write("BRENVIK_HELP.pdf", {'%', 'P', 'D', 'F'});
   window.InhaltClick();
   EXPECT_EQ(prompter.opened_documents,
             QStringList{QString::fromStdString(state.folders.STAMMPFAD + "/BRENVIK_HELP.pdf")});
 }
 
-TEST_F(ResultWindowTest, EscapeDoesNotCloseTheWindow) {
-  prompter.modal_answers.push_back([](QDialog& dialog) {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&dialog, &escape);
-    EXPECT_TRUE(dialog.isVisible());
-    dialog.close();
+// Escape, wherever the focus is in the window, closes it like its Close
+// command: the lists go with it.
+TEST_F(ResultWindowTest, EscapeClosesTheWindow) {
+  prompter.modal_answers.push_back([this](QDialog& dialog) {
+    EXPECT_FALSE(state.results.RLISTE.empty());
+    window.TextFeld()->setFocus();
+    QTest::keyClick(window.TextFeld(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
     return dialog.result();
   });
-  prompter.RunModal(window);
+  EXPECT_EQ(prompter.RunModal(window), QDialog::Rejected);
   EXPECT_TRUE(state.results.RLISTE.empty());
 }
 
