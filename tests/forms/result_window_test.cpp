@@ -25,6 +25,7 @@
 
 #include "core/program_state.h"
 #include "forms/design_fonts.h"
+#include "forms/qt_translations.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
@@ -389,34 +390,59 @@ TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
   EXPECT_TRUE(window.TextFeld()->font().italic());
 }
 
-// The font dialog opens at the face the report is drawn in. Given the design
-// name, which Linux does not have, it would open at its own default face, and
-// OK without a change would make the report proportional.
-TEST_F(ResultWindowTest, FontDialogOpensWithTheFontInUse) {
-  window.show();
-  const QFontInfo in_use(window.TextFeld()->font());
-  ASSERT_TRUE(in_use.fixedPitch());
-  prompter.font_answers.push_back(std::nullopt);
-  Action("Schriftart")->trigger();
-  ASSERT_TRUE(prompter.last_font_initial.has_value());
-  const QFont initial = *prompter.last_font_initial;
-  EXPECT_EQ(initial.family(), in_use.family());
-  EXPECT_EQ(initial.pointSize(), 10);
-  EXPECT_TRUE(initial.bold());
-  EXPECT_FALSE(initial.italic());
+// The font dialog opens at the face and style the report is drawn in, in
+// either language of Qt's texts. Given the design name, which Linux does not
+// have, it would open at its own default face; given no style name, it looks
+// the style up by its translated name ("Fett"), misses it in German and
+// preselects the family's first style. Either way OK without a change would
+// alter the report.
+TEST_F(ResultWindowTest, FontDialogOpensWithTheFontAndStyleInUse) {
+  const struct {
+    const char* language;
+    bool italic;
+  } cases[] = {{"de", false}, {"en", false}, {"de", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.italic ? " italic" : ""));
+    QtTranslations qt_texts;
+    qt_texts.Use(c.language);
+    window.show();
+    QFont report = window.TextFeld()->font();
+    report.setStyleName(QString());  // the dialog's answer of the case before named one
+    report.setItalic(c.italic);
+    window.TextFeld()->setFont(report);
+    const QFontInfo in_use(window.TextFeld()->font());
+    ASSERT_TRUE(in_use.fixedPitch());
+    prompter.font_answers.push_back(std::nullopt);
+    Action("Schriftart")->trigger();
+    ASSERT_TRUE(prompter.last_font_initial.has_value());
+    const QFont initial = *prompter.last_font_initial;
+    EXPECT_EQ(initial.family(), in_use.family());
+    EXPECT_EQ(initial.styleName(), in_use.styleName());
+    EXPECT_EQ(initial.pointSize(), 10);
+    EXPECT_TRUE(initial.bold());
+    EXPECT_EQ(initial.italic(), c.italic);
 
-  // Qt's font dialog finds that face in its list, so OK hands it back unchanged.
-  QFontDialog dialog;
-  dialog.setCurrentFont(initial);
-  EXPECT_EQ(dialog.currentFont().family(), in_use.family());
-  EXPECT_EQ(dialog.currentFont().pointSize(), 10);
-  EXPECT_TRUE(QFontInfo(dialog.currentFont()).fixedPitch());
+    // Qt's font dialog finds that face and style in its lists, so OK hands
+    // them back unchanged.
+    QFontDialog dialog;
+    dialog.setCurrentFont(initial);
+    const QFont offered = dialog.currentFont();
+    EXPECT_EQ(offered.family(), in_use.family());
+    EXPECT_EQ(offered.pointSize(), 10);
+    EXPECT_TRUE(QFontInfo(offered).fixedPitch());
+    EXPECT_TRUE(QFontInfo(offered).bold());
+    EXPECT_EQ(QFontInfo(offered).italic(), c.italic);
 
-  prompter.font_answers.push_back(dialog.currentFont());  // OK without a change
-  window.SchriftartClick();
-  EXPECT_TRUE(QFontInfo(window.TextFeld()->font()).fixedPitch());
-  EXPECT_EQ(QFontInfo(window.TextFeld()->font()).family(), in_use.family());
-  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
+    prompter.font_answers.push_back(offered);  // OK without a change
+    window.SchriftartClick();
+    const QFontInfo after(window.TextFeld()->font());
+    EXPECT_TRUE(after.fixedPitch());
+    EXPECT_EQ(after.family(), in_use.family());
+    EXPECT_EQ(after.pointSize(), 10);
+    EXPECT_TRUE(after.bold());
+    EXPECT_EQ(after.italic(), c.italic);
+    window.hide();
+  }
 }
 
 // Nothing lies over the scroll bar: its down arrow in the window's bottom
