@@ -304,11 +304,8 @@ void TTextForm::DruckenClick() {
     return !progress.wasCanceled();
   });
   progress.reset();
-  // A cancelled print into a file leaves no half document behind.
-  if (result == PrintResult::kCancelled && printer.outputFormat() == QPrinter::PdfFormat &&
-      !printer.outputFileName().isEmpty()) {
-    QFile::remove(printer.outputFileName());
-  }
+  // A cancelled print ends as a shorter one with the pages painted so far: a
+  // print system may not take a job back, and a PDF file stays a whole document.
   if (result == PrintResult::kFailed) {
     prompter_.ShowError(this, QStringLiteral("The report could not be printed."));
   }
