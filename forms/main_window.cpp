@@ -208,7 +208,9 @@ void THauptForm::FormCreate() {
 
   // The client area below the menu starts at 320 x 480. The window grows as
   // the user likes, the list with it, and shrinks as far as the list's
-  // smallest height.
+  // smallest height. The menu bar is measured with its titles in place:
+  // without them it is only a few pixels high.
+  SPRACHEEINSTELLEN();
   const int menu_height = menuBar()->sizeHint().height();
   setMinimumSize(kClientWidth, SmallestClientHeight() + menu_height);
   resize(kClientWidth, kClientHeight + menu_height);

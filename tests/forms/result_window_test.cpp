@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "core/program_state.h"
 #include "forms/design_fonts.h"
 #include "forms/qt_translations.h"
+#include "forms/window_settings.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
@@ -261,6 +263,48 @@ TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {
   if (qEnvironmentVariableIsSet("BRENVIK_KEEP_GRABS")) {
     placed.grab().save(qEnvironmentVariable("BRENVIK_KEEP_GRABS") + "/result_window.png");
   }
+}
+
+// Where the user leaves the window and the font chosen for the report are
+// kept in the window settings file: a new window on the same file, as after a
+// restart, opens there and in that font.
+TEST_F(ResultWindowTest, PlaceAndFontAreKeptAcrossRestarts) {
+  const QString file = QString::fromStdString((folder.path() / "brenvik-windows.ini").string());
+  QFont chosen(QStringLiteral("DejaVu Sans"), 12);
+  chosen.setItalic(true);
+  {
+    WindowSettings settings(file);
+    window.SetWindowSettings(&settings);
+    window.show();
+    EXPECT_EQ(window.size(), QSize(850, 600));  // nothing stored yet
+    window.move(120, 90);
+    window.resize(700, 500);
+    prompter.font_answers.push_back(chosen);
+    window.SchriftartClick();
+    window.hide();
+    window.SetWindowSettings(nullptr);
+  }
+  ASSERT_TRUE(QFile::exists(file));
+
+  WindowSettings settings(file);
+  ProgramState next_state;
+  next_state.language.INITSPRACHEN();
+  FillZaxxonSearch(next_state);
+  TTextForm next(next_state, prompter, nullptr);
+  next.SetWindowSettings(&settings);
+  next.show();
+  EXPECT_EQ(next.pos(), QPoint(120, 90));
+  EXPECT_EQ(next.size(), QSize(700, 500));
+  EXPECT_EQ(next.TextFeld()->font().family(), "DejaVu Sans");
+  EXPECT_EQ(next.TextFeld()->font().pointSize(), 12);
+  EXPECT_TRUE(next.TextFeld()->font().italic());
+  // A place that no longer fits the screen is brought back onto it.
+  next.hide();
+  next.move(5000, 4000);
+  next.resize(3000, 2000);
+  settings.StorePlace("TextForm", next);
+  next.show();
+  EXPECT_TRUE(next.screen()->availableGeometry().contains(next.frameGeometry()));
 }
 
 TEST_F(ResultWindowTest, ToolbarToggleChangesTheHeightByForty) {
