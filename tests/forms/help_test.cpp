@@ -176,7 +176,9 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       {TextTable::H_MENU, 2},  {TextTable::H_MENU, 3},  {TextTable::H_MENU, 5},
       {TextTable::H_MENU, 6},  {TextTable::H_MENU, 8},  {TextTable::H_MENU, 9},
       {TextTable::H_MENU, 11}, {TextTable::H_MENU, 12}, {TextTable::H_MSG, 3},
-      {TextTable::H_MSG, 4},   {TextTable::F_LAB, 1},   {TextTable::F_LAB, 2},
+      {TextTable::H_MSG, 4},   {TextTable::H_MSG, 5},   {TextTable::H_MSG, 6},
+      {TextTable::H_MSG, 7},   {TextTable::H_MSG, 8},   {TextTable::F_LAB, 1},
+      {TextTable::F_LAB, 2},
       {TextTable::F_LAB, 3},   {TextTable::F_LAB, 4},   {TextTable::F_MSG, 1},
       {TextTable::F_MSG, 2},   {TextTable::T_MENU, 2},  {TextTable::T_MENU, 3},
       {TextTable::T_MENU, 6},  {TextTable::T_MENU, 8},  {TextTable::T_MSG, 6},
@@ -199,7 +201,8 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
               .remove(QRegularExpression(":$"));
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << wanted.toStdString();
     }
-    for (const char* fact : {"brenvik.cfg", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1"}) {
+    for (const char* fact :
+         {"brenvik.cfg", "brenvik-windows.ini", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1"}) {
       QString wanted = QString::fromUtf8(fact);
       if (document.language_index == kGerman) wanted.replace("Ctrl+", "Strg+");
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << fact;
