@@ -295,7 +295,7 @@ void TTextForm::DruckenClick() {
   QProgressDialog progress(progress_text.arg(1).arg(count), TableText(state_, TextTable::F_LAB, 3),
                            0, count, this);
   progress.setObjectName(QStringLiteral("PrintProgress"));
-  progress.setWindowTitle(TableText(state_, TextTable::T_MENU, 2));
+  progress.setWindowTitle(TableText(state_, TextTable::T_MSG, 8));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(kPrintProgressDelay);
   const PrintResult result = PrintPages(printer, pages, text_font, [&](int printed) {
