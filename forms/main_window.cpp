@@ -228,7 +228,6 @@ void THauptForm::FormCreate() {
   }
   FitToScreen();
   if (!home_folder_readable_) {
-    state_.language.INITSPRACHEN();  // the box comes before the first activation
     QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
     if (!state_.folders.STAMMPFAD.empty()) {
       text += "\n" + FromBytes(ShownName(state_.folders.STAMMPFAD));
