@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("brenvik"));
 
   auto state = std::make_unique<brenvik::ProgramState>();
-  brenvik::QtPrompter prompter;
+  brenvik::QtPrompter prompter(state->language);
   // The main window first; closing it ends the event loop.
   brenvik::ProgramWindows windows(*state, prompter);
   windows.HauptForm.show();

@@ -14,7 +14,10 @@ void ZEIGEHILFE(const ProgramState& state, Prompter& prompter, QWidget* parent) 
   const std::string path = state.folders.STAMMPFAD + state.language.Text(TextTable::H_LAB, 3);
   std::error_code error;
   if (!std::filesystem::is_regular_file(PathFromBytes(path), error)) {
-    prompter.ShowError(parent, QString::fromStdString(state.language.Text(TextTable::ERRMSG, 3)));
+    // The path tried goes on a line of its own, so that the user can see where
+    // the program looked.
+    prompter.ShowError(parent, QString::fromStdString(state.language.Text(TextTable::ERRMSG, 3)) +
+                                   QLatin1Char('\n') + QString::fromStdString(ShownName(path)));
     return;
   }
   // The viewer is started through the desktop, never through a shell. Whether

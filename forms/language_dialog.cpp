@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFont>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -73,15 +72,6 @@ void TCfgForm::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormActivate();
 }
 
-void TCfgForm::keyPressEvent(QKeyEvent* event) {
-  // The dialog has no cancel button role: Escape leaves it open.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 void TCfgForm::FormActivate() {
   if (main_window_ != nullptr) {
     move(main_window_->pos() + QPoint(kOffsetLeft, kOffsetTop));
@@ -105,7 +95,8 @@ void TCfgForm::FormActivate() {
     if (selected < 0) ComboBox1_->setEditText(QString());
   }
   SPR_ = language.SPRACHE();
-  AbbrButton_->setFocus();
+  // The choice is what the dialog is for; Escape closes it as Cancel does.
+  ComboBox1_->setFocus();
 }
 
 void TCfgForm::SPRACHEEINSTELLEN() {

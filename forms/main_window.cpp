@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -37,18 +39,46 @@
 #include "forms/search_dialog.h"
 #include "forms/search_worker.h"
 #include "forms/widget_helpers.h"
+#include "forms/window_settings.h"
 
 namespace brenvik {
 namespace {
 
+// The client area below the menu as designed, and where the window starts.
 constexpr int kClientWidth = 320;
 constexpr int kClientHeight = 480;
 constexpr int kLeft = 20;
 constexpr int kTop = 20;
 // Hiding the toolbar takes this much off the window and moves the list up.
 constexpr int kToolbarStep = 35;
-// On a screen too low for the window the list gives up height, down to this.
+// The window shrinks, and a screen too low for it takes height off the list,
+// down to this.
 constexpr int kSmallestListHeight = 100;
+// The designed places the layout starts from. The panel below the toolbar
+// reaches the client area's right edge and stops this far above its bottom.
+constexpr int kPanelLeft = -7;
+constexpr int kPanelTop = 32;
+constexpr int kPanelBottomGap = 19;
+// The list inside the panel, and its gaps to the panel's right and bottom.
+constexpr int kListLeft = 26;
+constexpr int kListTop = 96;
+constexpr int kListRightGap = 19;
+constexpr int kListBottomGap = 13;
+// The folder frame ends this far inside the panel's right edge.
+constexpr int kFolderFrameRightGap = 6;
+// The search text frame takes the width the window gains; the hit count with
+// its caption and the Cancel button move right by as much. The hit count's
+// frame holds seven digits.
+constexpr int kSearchFrameWidth = 102;
+constexpr int kHitsCaptionLeft = 205;
+constexpr int kHitsFrameLeft = 256;
+constexpr int kHitsFrameWidth = 65;
+constexpr int kHitsLeft = 261;
+constexpr int kCancelLeft = 228;
+// A label's text keeps this far from the right edge of its frame.
+constexpr int kFrameInside = 3;
+// The name the window's place is stored under.
+const QString kSettingsName = QStringLiteral("HauptForm");
 // A search's progress is shown at most 25 times a second.
 constexpr int kProgressInterval = 40;
 // The window stays usable during a search: an arrow with the busy sign.
@@ -116,6 +146,14 @@ void SetLabelText(QLabel* label, const QString& text) {
   label->adjustSize();
 }
 
+// Shows TEXT in LABEL cut to ROOM pixels at the place MODE says; the tool tip
+// holds the whole text.
+void SetCutLabelText(QLabel* label, const QString& text, Qt::TextElideMode mode, int room) {
+  SetLabelText(label, QFontMetrics(label->font()).elidedText(text, mode, std::max(0, room)));
+  if (label->width() > room) label->resize(std::max(0, room), label->height());
+  label->setToolTip(text);
+}
+
 
 }  // namespace
 
@@ -130,6 +168,7 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
                             TCfgForm& cfg_form) {
   FindForm_ = &find_form;
   TextForm_ = &text_form;
+  TextForm_->SetWindowSettings(window_settings_.get());
   InfoForm_ = &info_form;
   CfgForm_ = &cfg_form;
 }
@@ -138,6 +177,8 @@ void THauptForm::FormCreate() {
   // Before the first label is made, so that it measures its text in the font
   // it is drawn in.
   MapDesignFontsToMetricTwins();
+  // The boxes take their captions from the tables, from the first box on.
+  state_.language.INITSPRACHEN();
   setObjectName("HauptForm");
   setWindowTitle(QStringLiteral("Brenvik " BRENVIK_VERSION));
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvik.svg")));
@@ -165,18 +206,28 @@ void THauptForm::FormCreate() {
   progress_timer_->setInterval(kProgressInterval);
   connect(progress_timer_, &QTimer::timeout, this, &THauptForm::ShowSearchProgress);
 
-  // The client area below the menu is 320 x 480; the window keeps its size.
-  client_->setFixedSize(kClientWidth, kClientHeight);
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // The client area below the menu starts at 320 x 480. The window grows as
+  // the user likes, the list with it, and shrinks as far as the list's
+  // smallest height. The menu bar is measured with its titles in place:
+  // without them it is only a few pixels high.
+  SPRACHEEINSTELLEN();
+  const int menu_height = menuBar()->sizeHint().height();
+  setMinimumSize(kClientWidth, SmallestClientHeight() + menu_height);
+  resize(kClientWidth, kClientHeight + menu_height);
   move(kLeft, kTop);
-  FitToScreen();
 
   // The settings file lies in the home folder. When the process's current
   // folder is gone (deleted while the program was started from it) there is
   // no home folder, and an empty path would put the file into the root.
   home_folder_readable_ = IsFolder(state_.folders.STAMMPFAD);
+  // The windows' places and fonts are kept beside it, in a file of their own.
+  if (home_folder_readable_) {
+    window_settings_ =
+        std::make_unique<WindowSettings>(WindowSettingsPath(state_.folders.STAMMPFAD));
+    window_settings_->RestorePlace(kSettingsName, *this);
+  }
+  FitToScreen();
   if (!home_folder_readable_) {
-    state_.language.INITSPRACHEN();  // the box comes before the first activation
     QString text = FromUtf8(state_.language.Text(TextTable::ERRMSG, 8));
     if (!state_.folders.STAMMPFAD.empty()) {
       text += "\n" + FromBytes(ShownName(state_.folders.STAMMPFAD));
@@ -190,17 +241,49 @@ void THauptForm::FormCreate() {
 }
 
 void THauptForm::FitToScreen() {
+  // A screen too small for the window takes size off it, and so off the
+  // list, which scrolls; never below the window's smallest size.
   const QRect place = FitIntoArea(pos(), size(), FrameMargins(*this), AvailableArea(*this));
-  // The window keeps its width; a screen too low for it takes height off the
-  // list, which scrolls.
-  const int shortfall = std::min(height() - place.height(), PcList_->height() - kSmallestListHeight);
-  if (shortfall > 0) {
-    PcList_->resize(PcList_->width(), PcList_->height() - shortfall);
-    ListenPanel_->resize(ListenPanel_->width(), ListenPanel_->height() - shortfall);
-    client_->setFixedHeight(client_->height() - shortfall);
-    setFixedHeight(height() - shortfall);
-  }
+  resize(place.size());
   move(FitIntoArea(pos(), size(), FrameMargins(*this), AvailableArea(*this)).topLeft());
+  LayOutClient();
+}
+
+int THauptForm::SmallestClientHeight() const {
+  const int panel_top = IconLeiste_->isHidden() ? kPanelTop - kToolbarStep : kPanelTop;
+  return panel_top + kListTop + kSmallestListHeight + kListBottomGap + kPanelBottomGap;
+}
+
+void THauptForm::LayOutClient() {
+  if (ListenPanel_ == nullptr) return;  // not built yet
+  // The main window's own layout places the client area once the window is
+  // shown; before that it follows the window's size here.
+  if (!isVisible()) {
+    const int menu_height = menuBar()->sizeHint().height();
+    client_->setGeometry(0, menu_height, width(), std::max(0, height() - menu_height));
+  }
+  const int width = client_->width();
+  const int wider = std::max(0, width - kClientWidth);
+  const int panel_top = IconLeiste_->isHidden() ? kPanelTop - kToolbarStep : kPanelTop;
+  IconLeiste_->resize(width, IconLeiste_->height());
+  ListenPanel_->setGeometry(kPanelLeft, panel_top, width - kPanelLeft,
+                            std::max(0, client_->height() - panel_top - kPanelBottomGap));
+  Bevel2_->resize(ListenPanel_->width() - kFolderFrameRightGap - Bevel2_->x(), Bevel2_->height());
+  Bevel3_->resize(kSearchFrameWidth + wider, Bevel3_->height());
+  StaticText6_->move(kHitsCaptionLeft + wider, StaticText6_->y());
+  Bevel6_->move(kHitsFrameLeft + wider, Bevel6_->y());
+  LabelResult_->move(kHitsLeft + wider, LabelResult_->y());
+  CancelSearchButton_->move(kCancelLeft + wider, CancelSearchButton_->y());
+  PcList_->setGeometry(kListLeft, kListTop,
+                       std::max(0, ListenPanel_->width() - kListLeft - kListRightGap),
+                       std::max(0, ListenPanel_->height() - kListTop - kListBottomGap));
+  EmptyListHint_->setGeometry(PcList_->rect().adjusted(10, 10, -10, -10));
+  ShowCutLabels();
+}
+
+void THauptForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  LayOutClient();
 }
 
 void THauptForm::createActions() {
@@ -294,17 +377,18 @@ void THauptForm::createListPanel() {
 
   AddStaticText(ListenPanel_, "StaticText1", QStringLiteral("PC-Directory:"),
                 QRect(13, 6, 83, 17));
-  AddBevel(ListenPanel_, "Bevel2", QRect(14, 24, 307, 21));
+  Bevel2_ = AddBevel(ListenPanel_, "Bevel2", QRect(14, 24, 307, 21));
   LabelPcDirectory_ = AddValueLabel(ListenPanel_, "LabelPcDirectory", QPoint(16, 27),
                                     RoundedFont());
 
   StaticText4_ = AddStaticText(ListenPanel_, "StaticText4", QString(), QRect(16, 49, 77, 17));
-  AddBevel(ListenPanel_, "Bevel3", QRect(96, 45, 102, 21));
+  Bevel3_ = AddBevel(ListenPanel_, "Bevel3", QRect(96, 45, kSearchFrameWidth, 21));
   LabelSuchtext_ = AddValueLabel(ListenPanel_, "LabelSuchtext", QPoint(102, 50), RoundedFont());
 
-  StaticText6_ = AddStaticText(ListenPanel_, "StaticText6", QString(), QRect(205, 49, 47, 17));
-  AddBevel(ListenPanel_, "Bevel6", QRect(256, 45, 45, 21));
-  LabelResult_ = AddValueLabel(ListenPanel_, "LabelResult", QPoint(261, 49),
+  StaticText6_ = AddStaticText(ListenPanel_, "StaticText6", QString(),
+                               QRect(kHitsCaptionLeft, 49, 47, 17));
+  Bevel6_ = AddBevel(ListenPanel_, "Bevel6", QRect(kHitsFrameLeft, 45, kHitsFrameWidth, 21));
+  LabelResult_ = AddValueLabel(ListenPanel_, "LabelResult", QPoint(kHitsLeft, 49),
                                PixelFont({QStringLiteral("Segoe UI")}, 12, true));
 
   QLabel* StaticText2 = AddStaticText(ListenPanel_, "StaticText2", QStringLiteral("Disk-Images"),
@@ -319,10 +403,20 @@ void THauptForm::createListPanel() {
   list_font.setFixedPitch(true);
   PcList_->setFont(list_font);
   SetColour(PcList_, Qt::black);
-  PcList_->setGeometry(26, 96, 282, 320);
+  PcList_->setGeometry(kListLeft, kListTop, 282, 320);
   PcList_->setSelectionMode(QAbstractItemView::SingleSelection);
   PcList_->installEventFilter(this);
   connect(PcList_, &QListWidget::itemDoubleClicked, this, &THauptForm::PcListDblClick);
+
+  // Drawn inside the empty list until a folder is open; clicks go through it
+  // to the list.
+  EmptyListHint_ = new QLabel(PcList_);
+  EmptyListHint_->setObjectName("EmptyListHint");
+  EmptyListHint_->setFont(RoundedFont());
+  EmptyListHint_->setWordWrap(true);
+  EmptyListHint_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  EmptyListHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  SetColour(EmptyListHint_, Qt::darkGray);
 
   // Right above the list, below the hit count it stops.
   CancelSearchButton_ = new QToolButton(ListenPanel_);
@@ -330,7 +424,7 @@ void THauptForm::createListPanel() {
   CancelSearchButton_->setDefaultAction(CancelSearchAction_);
   CancelSearchButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   CancelSearchButton_->setFont(RoundedFont());
-  CancelSearchButton_->setGeometry(228, 70, 80, 24);
+  CancelSearchButton_->setGeometry(kCancelLeft, 70, 80, 24);
   CancelSearchButton_->hide();
 }
 
@@ -358,6 +452,8 @@ bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
 void THauptForm::closeEvent(QCloseEvent* event) {
   // The close box during a search: the run stops before the window goes.
   StopSearch();
+  // However the window closes, its place is kept for the next start.
+  if (window_settings_ != nullptr) window_settings_->StorePlace(kSettingsName, *this);
   QMainWindow::closeEvent(event);
 }
 
@@ -372,9 +468,13 @@ void THauptForm::FormActivate() {
 
   MainWindowState& main = state_.main;
   if (main.WORK_DIR.empty()) return;
+  // A folder of the search that vanished while a box was open is the run's
+  // affair: it passes the folder over, and no box stops the search for it.
+  if (SearchRunning() && !IsFolder(main.WORK_DIR)) return;
   EnterFolder(main, state_.images, main.WORK_DIR);
   SetFolderLabel(main.LabelPcDirectory);
   PcList_->clear();
+  UpdateEmptyListHint();
   std::error_code error;
   if (!std::filesystem::is_directory(PathFromBytes(main.WORK_DIR), error)) {
     prompter_.ShowWarning(this, FromUtf8(language.Text(TextTable::H_MSG, 3)));
@@ -392,16 +492,17 @@ void THauptForm::SPRACHEEINSTELLEN() {
   const Language& language = state_.language;
   const auto menu = [&language](int k) { return FromUtf8(language.Text(TextTable::H_MENU, k)); };
   const auto hint = [&language](int k) { return FromUtf8(language.Text(TextTable::H_HINT, k)); };
-  MenuItemDatei_->setTitle(menu(1));
+  // The menu titles begin with different letters in each language.
+  MenuItemDatei_->setTitle(WithAccessKey(menu(1)));
   MenuItemOpen_->setText(menu(2));
   MenuItemBeenden_->setText(menu(3));
-  MenuItemAnsicht_->setTitle(menu(4));
+  MenuItemAnsicht_->setTitle(WithAccessKey(menu(4)));
   MenuItemSymbolleiste_->setText(menu(5));
   MenuItemSprache_->setText(menu(6));
-  MenuItemBearbeiten_->setTitle(menu(7));
+  MenuItemBearbeiten_->setTitle(WithAccessKey(menu(7)));
   MenuItemFind_->setText(menu(8));
   MenuItemAnzeigen_->setText(menu(9));
-  MenuItemHilfe_->setTitle(menu(10));
+  MenuItemHilfe_->setTitle(WithAccessKey(menu(10)));
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
   CancelSearchAction_->setText(FromUtf8(language.Text(TextTable::F_LAB, 3)));
@@ -414,6 +515,7 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemAnzeigen_->setToolTip(hint(4));
   SetStaticText(StaticText4_, FromUtf8(language.Text(TextTable::H_LAB, 1)), 77);
   SetStaticText(StaticText6_, FromUtf8(language.Text(TextTable::H_LAB, 2)), 47);
+  EmptyListHint_->setText(FromUtf8(language.Text(TextTable::H_MSG, 5)));
 }
 
 void THauptForm::MenuItemOpenClick() {
@@ -492,9 +594,10 @@ void THauptForm::MenuItemSymbolleisteClick() {
   const int step = show ? kToolbarStep : -kToolbarStep;
   MenuItemSymbolleiste_->setChecked(show);
   IconLeiste_->setVisible(show);
-  client_->setFixedHeight(client_->height() + step);
-  setFixedHeight(height() + step);
-  ListenPanel_->move(ListenPanel_->x(), ListenPanel_->y() + step);
+  // The window grows and shrinks by the bar; the list keeps its height.
+  setMinimumHeight(SmallestClientHeight() + menuBar()->sizeHint().height());
+  resize(width(), height() + step);
+  LayOutClient();
 }
 
 void THauptForm::MenuItemSpracheClick() {
@@ -539,6 +642,8 @@ void THauptForm::MenuItemFindClick() {
 void THauptForm::StartSearch() {
   QGuiApplication::setOverrideCursor(kSearchCursor);
   run_selection_ = -1;
+  messages_silenced_ = false;
+  search_messages_.clear();
   worker_ = std::make_unique<SearchWorker>(
       state_,
       // On the worker thread: the box is shown on the window's thread, and
@@ -669,6 +774,12 @@ void THauptForm::MenuItemBeendenClick() {
 void THauptForm::EnableFindCommand(bool enabled) {
   find_wanted_ = enabled;
   UpdateCommands();
+  UpdateEmptyListHint();
+}
+
+void THauptForm::UpdateEmptyListHint() {
+  // The find command is wanted exactly while there is a work folder.
+  EmptyListHint_->setVisible(PcList_->count() == 0 && !find_wanted_);
 }
 
 // While a search goes on, the commands that would touch the program state
@@ -684,11 +795,22 @@ void THauptForm::UpdateCommands() {
 }
 
 void THauptForm::SetFolderLabel(const std::string& label) {
-  SetLabelText(LabelPcDirectory_, FromBytes(ShownName(label)));
+  folder_text_ = FromBytes(ShownName(label));
+  ShowCutLabels();
 }
 
 void THauptForm::SetSearchTextLabel(const std::string& text) {
-  SetLabelText(LabelSuchtext_, FromUtf8(text));
+  search_text_ = FromUtf8(text);
+  ShowCutLabels();
+}
+
+void THauptForm::ShowCutLabels() {
+  // The path's both ends say the most: the start where it lies, the end which
+  // folder it is.
+  SetCutLabelText(LabelPcDirectory_, folder_text_, Qt::ElideMiddle,
+                  Bevel2_->x() + Bevel2_->width() - kFrameInside - LabelPcDirectory_->x());
+  SetCutLabelText(LabelSuchtext_, search_text_, Qt::ElideRight,
+                  Bevel3_->x() + Bevel3_->width() - kFrameInside - LabelSuchtext_->x());
 }
 
 void THauptForm::SetHitCountLabel(const std::string& text) {
@@ -707,6 +829,7 @@ void THauptForm::ShowFolder(const std::string& label) { SetFolderLabel(label); }
 void THauptForm::ShowImageList(const std::vector<std::string>& lines) {
   PcList_->clear();
   for (const std::string& line : lines) PcList_->addItem(FromBytes(line));
+  UpdateEmptyListHint();
 }
 
 void THauptForm::SelectListLine(int index) { PcList_->setCurrentRow(index); }
@@ -719,10 +842,16 @@ void THauptForm::EnableDisplayCommand(bool enabled) {
 }
 
 void THauptForm::ShowErrorAndWait(const std::string& image_path, const std::string& message) {
+  search_messages_.push_back({image_path, message});
+  // The user has asked for no more boxes during this search: the run goes on
+  // at once, and the message stays in the list.
+  if (messages_silenced_) return;
   // The busy cursor gives way while the box waits for the user.
   const bool busy = QGuiApplication::overrideCursor() != nullptr;
   if (busy) QGuiApplication::restoreOverrideCursor();
-  prompter_.ShowError(this, FromUtf8(message) + "\n" + FromBytes(image_path));
+  messages_silenced_ = prompter_.ShowErrorWithCheckBox(
+      this, FromUtf8(message) + "\n" + FromBytes(image_path),
+      FromUtf8(state_.language.Text(TextTable::H_MSG, 6)));
   if (busy) QGuiApplication::setOverrideCursor(kSearchCursor);
   // The box has closed and the window is active again.
   FormActivate();

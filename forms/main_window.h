@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QResizeEvent;
 class QShowEvent;
 class QTimer;
 class QToolButton;
@@ -31,7 +33,15 @@ class TCfgForm;
 class TFindForm;
 class TInfoForm;
 class TTextForm;
+class WindowSettings;
 struct ProgramState;
+
+// A message of the search run: the image it is about (in its shown form) and
+// the text.
+struct SearchMessage {
+  std::string image_path;
+  std::string message;
+};
 
 class THauptForm : public QMainWindow, public SearchRunWindow {
   Q_OBJECT
@@ -69,6 +79,17 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // How the runs examine each image; a test puts in a slow one.
   void SetSearchExaminer(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
+  // Every message of the last search run, in order: those shown in a box and
+  // those the user silenced. Emptied when a search starts.
+  const std::vector<SearchMessage>& SearchMessages() const { return search_messages_; }
+  // True once the user has ticked "no more such messages" in a box of the
+  // search going on (or of the last one); false again when a search starts.
+  bool MessagesSilenced() const { return messages_silenced_; }
+
+  // The store of the windows' places and fonts beside the settings file;
+  // nothing when there is no home folder to keep it in.
+  WindowSettings* window_settings() const { return window_settings_.get(); }
+
   // What the search run shows while it goes on.
   void ShowFolder(const std::string& label) override;
   void ShowImageList(const std::vector<std::string>& lines) override;
@@ -84,6 +105,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -95,6 +117,14 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // Moves the window into the screen's available area; on a screen too low
   // for it, the list becomes shorter.
   void FitToScreen();
+  // Places the panel's controls for the client area's size: the list takes
+  // what the window grows by, the labels' frames what it grows in width.
+  void LayOutClient();
+  // The smallest client height that leaves the list its smallest height.
+  int SmallestClientHeight() const;
+  // The list's hint to open a folder shows while there is none and the list
+  // is empty.
+  void UpdateEmptyListHint();
 
   std::int32_t CHOSEDIR();
   void NEWCHILD();
@@ -104,10 +134,13 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void EnableFindCommand(bool enabled);
   // Enables the commands as the wanted states and a search going on allow.
   void UpdateCommands();
-  // LabelPcDirectory shows the folder from which images are loaded.
+  // LabelPcDirectory shows the folder from which images are loaded. A text
+  // longer than its frame is cut (the folder path in the middle, the search
+  // text at its end) and shown whole as the label's tool tip.
   void SetFolderLabel(const std::string& label);
   void SetSearchTextLabel(const std::string& text);
   void SetHitCountLabel(const std::string& text);
+  void ShowCutLabels();
   // Refills PcList from PLISTE, selects its first line and focuses it.
   void ShowCurrentList();
 
@@ -160,7 +193,15 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QLabel* LabelPcDirectory_ = nullptr;
   QLabel* LabelSuchtext_ = nullptr;
   QLabel* LabelResult_ = nullptr;
+  QFrame* Bevel2_ = nullptr;
+  QFrame* Bevel3_ = nullptr;
+  QFrame* Bevel6_ = nullptr;
   QListWidget* PcList_ = nullptr;
+  QLabel* EmptyListHint_ = nullptr;
+  // The labels' whole texts, cut anew when the window's width changes.
+  QString folder_text_;
+  QString search_text_;
+  std::unique_ptr<WindowSettings> window_settings_;
 
   // What the find and display commands would be without a search going on.
   bool find_wanted_ = false;
@@ -173,6 +214,8 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   int run_selection_ = -1;
   // While the run waits for an error box, the window may use the state.
   bool run_waits_for_box_ = false;
+  bool messages_silenced_ = false;
+  std::vector<SearchMessage> search_messages_;
 };
 
 }  // namespace brenvik

@@ -19,6 +19,10 @@ class Prompter {
 
   // Error box (error caption and icon) with one OK button; returns when closed.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  // Error box with one OK button and, below the text, an unticked check box
+  // captioned CHECK_BOX_TEXT; returns when closed, true when the box was ticked.
+  virtual bool ShowErrorWithCheckBox(QWidget* parent, const QString& text,
+                                     const QString& check_box_text) = 0;
   // Warning box with one OK button.
   virtual void ShowWarning(QWidget* parent, const QString& text) = 0;
   // Warning box with Yes and No; true for Yes.

@@ -1,6 +1,6 @@
 #include "forms/qt_prompter.h"
 
-#include <QCoreApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,35 +10,38 @@
 #include <QPrinter>
 #include <QUrl>
 
-namespace brenvik {
-namespace {
+#include "lang/language_tables.h"
 
-// Qt translates these texts for its error message window, with a colon after
-// them; a caption goes without. Untranslated (English), the plain caption is
-// kept.
-QString QtErrorMessageText(const char* source, const char* english) {
-  QString text = QCoreApplication::translate("QErrorMessage", source);
-  if (text == QLatin1String(source)) return QLatin1String(english);
-  if (text.endsWith(QLatin1Char(':'))) text.chop(1);
-  return text.trimmed();
+namespace brenvik {
+
+QString ErrorCaption(const Language& language) {
+  return QString::fromStdString(language.Text(TextTable::H_MSG, 7));
 }
 
-}  // namespace
-
-QString ErrorCaption() { return QtErrorMessageText("Critical Error:", "Error"); }
-
-QString WarningCaption() { return QtErrorMessageText("Warning:", "Warning"); }
+QString WarningCaption(const Language& language) {
+  return QString::fromStdString(language.Text(TextTable::H_MSG, 8));
+}
 
 void QtPrompter::ShowError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, ErrorCaption(), text, QMessageBox::Ok);
+  QMessageBox::critical(parent, ErrorCaption(language_), text, QMessageBox::Ok);
+}
+
+bool QtPrompter::ShowErrorWithCheckBox(QWidget* parent, const QString& text,
+                                       const QString& check_box_text) {
+  QMessageBox box(QMessageBox::Critical, ErrorCaption(language_), text, QMessageBox::Ok, parent);
+  auto* check_box = new QCheckBox(check_box_text, &box);
+  check_box->setObjectName(QStringLiteral("NoMoreMessages"));
+  box.setCheckBox(check_box);  // the box takes it
+  box.exec();
+  return check_box->isChecked();
 }
 
 void QtPrompter::ShowWarning(QWidget* parent, const QString& text) {
-  QMessageBox::warning(parent, WarningCaption(), text, QMessageBox::Ok);
+  QMessageBox::warning(parent, WarningCaption(language_), text, QMessageBox::Ok);
 }
 
 bool QtPrompter::AskYesNo(QWidget* parent, const QString& text) {
-  return QMessageBox::warning(parent, WarningCaption(), text,
+  return QMessageBox::warning(parent, WarningCaption(language_), text,
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

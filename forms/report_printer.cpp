@@ -56,23 +56,21 @@ void WriteAt(QPainter& painter, double scale, int x, int y, const std::string& t
 
 }  // namespace
 
-bool PrintReport(QPrinter& printer, const std::vector<std::string>& lines, const QFont& text_font,
-                 const std::string& caption, const std::string& page_word) {
-  const std::vector<PrintedPage> pages =
-      LayOutReport(lines, PrintFontSize(text_font), caption, page_word);
-
+PrintResult PrintPages(QPrinter& printer, const std::vector<PrintedPage>& pages,
+                       const QFont& text_font, const std::function<bool(int)>& page_done) {
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  if (!painter.begin(&printer)) return PrintResult::kFailed;
   const double scale = static_cast<double>(printer.resolution()) / kLayoutDotsPerInch;
   QFont header_font(QStringLiteral("Courier New"), 10);
   header_font.setStyleHint(QFont::TypeWriter);
   header_font.setFixedPitch(true);
   painter.setPen(Qt::black);
 
-  bool ok = true;
-  for (std::size_t index = 0; index < pages.size() && ok; ++index) {
-    if (index > 0) ok = printer.newPage();
-    if (!ok) break;
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    if (index > 0 && !printer.newPage()) {
+      painter.end();
+      return PrintResult::kFailed;
+    }
     const PrintedPage& page = pages[index];
     painter.setFont(header_font);
     WriteAt(painter, scale, ReportLayout::kMargin, ReportLayout::kHeaderY, page.caption);
@@ -81,8 +79,14 @@ bool PrintReport(QPrinter& printer, const std::vector<std::string>& lines, const
     for (const PrintedLine& line : page.lines) {
       WriteAt(painter, scale, ReportLayout::kMargin, line.y, line.text);
     }
+    if (page_done && !page_done(static_cast<int>(index) + 1)) {
+      // A print system that cannot abort a job gets the pages painted so far.
+      printer.abort();
+      painter.end();
+      return PrintResult::kCancelled;
+    }
   }
-  return painter.end() && ok;
+  return painter.end() ? PrintResult::kPrinted : PrintResult::kFailed;
 }
 
 }  // namespace brenvik

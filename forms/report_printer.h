@@ -2,6 +2,7 @@
 // inch, and the painting of that layout on a printer of any resolution.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,15 @@ std::vector<PrintedPage> LayOutReport(const std::vector<std::string>& lines, int
 // The font size that the layout's spacing is based on, in whole points.
 int PrintFontSize(const QFont& text_font);
 
-// Paints the report on PRINTER: the header in "Courier New" 10, the lines in
+enum class PrintResult { kPrinted, kCancelled, kFailed };
+
+// Paints PAGES on PRINTER: the header in "Courier New" 10, the lines in
 // TEXT_FONT. Positions are scaled from 600 dpi to the printer's resolution.
-// False when the print job could not be started.
-bool PrintReport(QPrinter& printer, const std::vector<std::string>& lines, const QFont& text_font,
-                 const std::string& caption, const std::string& page_word);
+// PAGE_DONE, when given, is called after each page with the number of pages
+// painted so far; when it returns false the print job is aborted and no
+// further page is painted. kFailed when the job could not be started or a
+// page could not be begun.
+PrintResult PrintPages(QPrinter& printer, const std::vector<PrintedPage>& pages,
+                       const QFont& text_font, const std::function<bool(int)>& page_done = {});
 
 }  // namespace brenvik

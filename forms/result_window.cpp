@@ -8,12 +8,12 @@
 #include <QFrame>
 #include <QHideEvent>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageRanges>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QTextCursor>
@@ -28,12 +28,19 @@
 #include "forms/report_printer.h"
 #include "forms/screen_fit.h"
 #include "forms/widget_helpers.h"
+#include "forms/window_settings.h"
 
 namespace brenvik {
 namespace {
 
 constexpr int kToolBarHeight = 32;
 constexpr int kToolBarToggleStep = 40;  // the window grows and shrinks by more than the bar
+// A longer report is printed only when the user agrees to its page count.
+constexpr int kPagesWithoutQuestion = 50;
+// A print that takes longer than this shows its progress and can be cancelled.
+constexpr int kPrintProgressDelay = 500;
+// The name the window's place and font are stored under.
+const QString kSettingsName = QStringLiteral("TextForm");
 
 QString TableText(const ProgramState& state, TextTable table, int k) {
   return QString::fromStdString(state.language.Text(table, k));
@@ -54,12 +61,24 @@ QToolButton* MakeToolButton(QWidget* panel, const char* name, QAction* action, i
 
 // The face the text is drawn in, not the face asked for: a font dialog given a
 // design name that is not installed finds no such entry in its list and falls
-// back to its own default, which OK would then hand back.
+// back to its own default, which OK would then hand back. The face's own style
+// name goes with it: without one the dialog looks its style up by a name that
+// Qt's translation has changed ("Fett" for "Bold"), finds none and preselects
+// the family's first style, which may be "Bold Italic".
 QFont FontInUse(const QFont& asked) {
   const QFontInfo info(asked);
   QFont font(info.family(), info.pointSize(), info.weight(), info.italic());
+  font.setStyleName(info.styleName());
   font.setUnderline(asked.underline());
   font.setStrikeOut(asked.strikeOut());
+  return font;
+}
+
+QFont DesignedReportFont() {
+  QFont font(QStringLiteral("Courier New"), 10);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setBold(true);
   return font;
 }
 
@@ -86,11 +105,8 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   TextFeld_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   TextFeld_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   TextFeld_->setFocusPolicy(Qt::ClickFocus);  // the Tab key passes it by
-  QFont font(QStringLiteral("Courier New"), 10);
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  font.setBold(true);
-  TextFeld_->setFont(font);
+  report_font_ = DesignedReportFont();
+  TextFeld_->setFont(report_font_);
   QPalette palette = TextFeld_->palette();
   palette.setColor(QPalette::Text, Qt::black);
   TextFeld_->setPalette(palette);
@@ -106,6 +122,14 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   // The window is only ever shown by the main window's display command.
   setVisible(false);
   SPRACHEEINSTELLEN();
+}
+
+void TTextForm::SetWindowSettings(WindowSettings* settings) {
+  window_settings_ = settings;
+  if (window_settings_ == nullptr) return;
+  if (const std::optional<QFont> font = window_settings_->Font(kSettingsName)) {
+    report_font_ = *font;
+  }
 }
 
 void TTextForm::createActions() {
@@ -172,18 +196,13 @@ void TTextForm::createToolBar() {
 
 
 void TTextForm::FormActivate() {
-  resize(850, 600);
-  if (main_window_ != nullptr) move(main_window_->pos() + QPoint(50, 20));
+  // Where the user left the window last, or else beside the main window.
+  if (window_settings_ == nullptr || !window_settings_->RestorePlace(kSettingsName, *this)) {
+    resize(850, 600);
+    if (main_window_ != nullptr) move(main_window_->pos() + QPoint(50, 20));
+  }
   KeepOnScreen(*this);
-  QFont font = TextFeld_->font();
-  font.setFamily(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPointSize(10);
-  font.setBold(true);
-  font.setItalic(false);
-  font.setUnderline(false);
-  font.setStrikeOut(false);
-  TextFeld_->setFont(font);
+  TextFeld_->setFont(report_font_);
   SPRACHEEINSTELLEN();
   setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
   TEXTPOS0();
@@ -195,15 +214,16 @@ void TTextForm::FormActivate() {
 }
 
 void TTextForm::SPRACHEEINSTELLEN() {
-  Datei_->setTitle(TableText(state_, TextTable::T_MENU, 1));
+  // The menu titles begin with different letters in each language.
+  Datei_->setTitle(WithAccessKey(TableText(state_, TextTable::T_MENU, 1)));
   Drucken_->setText(TableText(state_, TextTable::T_MENU, 2));
   Speichern_->setText(TableText(state_, TextTable::T_MENU, 3));
   Schliessen_->setText(TableText(state_, TextTable::T_MENU, 4));
-  Ansicht_->setTitle(TableText(state_, TextTable::T_MENU, 5));
+  Ansicht_->setTitle(WithAccessKey(TableText(state_, TextTable::T_MENU, 5)));
   Symbolleiste_->setText(TableText(state_, TextTable::T_MENU, 6));
-  Bearbeiten_->setTitle(TableText(state_, TextTable::T_MENU, 7));
+  Bearbeiten_->setTitle(WithAccessKey(TableText(state_, TextTable::T_MENU, 7)));
   Schriftart_->setText(TableText(state_, TextTable::T_MENU, 8));
-  Hilfe_->setTitle(TableText(state_, TextTable::T_MENU, 9));
+  Hilfe_->setTitle(WithAccessKey(TableText(state_, TextTable::T_MENU, 9)));
   Inhalt_->setText(TableText(state_, TextTable::T_MENU, 10));
   // The menu items show the captions, the tool buttons the hints.
   Schliessen_->setToolTip(TableText(state_, TextTable::T_HINT, 1));
@@ -243,17 +263,12 @@ void TTextForm::showEvent(QShowEvent* event) {
 
 void TTextForm::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  // However the window ends (close box, Close command, accept/reject or a
-  // plain hide), the lists go with it; minimising is no ending.
-  if (!event->spontaneous()) FormClose();
-}
-
-void TTextForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();  // the window closes by its Close command or close box only
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  // However the window ends (close box, Close command, Escape, accept/reject
+  // or a plain hide), the lists go with it and its place is kept; minimising
+  // is no ending.
+  if (event->spontaneous()) return;
+  if (window_settings_ != nullptr) window_settings_->StorePlace(kSettingsName, *this);
+  FormClose();
 }
 
 void TTextForm::DruckenClick() {
@@ -263,9 +278,35 @@ void TTextForm::DruckenClick() {
   // Every line is printed, whatever range the dialog offered.
   printer.setPrintRange(QPrinter::AllPages);
   printer.setPageRanges(QPageRanges());
-  if (!PrintReport(printer, report_lines_, TextFeld_->font(),
+  const QFont text_font = TextFeld_->font();
+  const std::vector<PrintedPage> pages =
+      LayOutReport(report_lines_, PrintFontSize(text_font),
                    state_.language.Text(TextTable::T_MSG, 8),
-                   state_.language.Text(TextTable::T_MSG, 6))) {
+                   state_.language.Text(TextTable::T_MSG, 6));
+  const int count = static_cast<int>(pages.size());
+  if (count > kPagesWithoutQuestion &&
+      !prompter_.AskYesNo(this, TableText(state_, TextTable::T_MSG, 11).arg(count))) {
+    return;
+  }
+
+  // Painting thousands of pages takes a while: the dialog shows how far it
+  // has come, keeps the windows painted and can stop it.
+  const QString progress_text = TableText(state_, TextTable::T_MSG, 12);
+  QProgressDialog progress(progress_text.arg(1).arg(count), TableText(state_, TextTable::F_LAB, 3),
+                           0, count, this);
+  progress.setObjectName(QStringLiteral("PrintProgress"));
+  progress.setWindowTitle(TableText(state_, TextTable::T_MSG, 8));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(kPrintProgressDelay);
+  const PrintResult result = PrintPages(printer, pages, text_font, [&](int printed) {
+    if (printed < count) progress.setLabelText(progress_text.arg(printed + 1).arg(count));
+    progress.setValue(printed);  // takes the window's events, Cancel among them
+    return !progress.wasCanceled();
+  });
+  progress.reset();
+  // A cancelled print ends as a shorter one with the pages painted so far: a
+  // print system may not take a job back, and a PDF file stays a whole document.
+  if (result == PrintResult::kFailed) {
     prompter_.ShowError(this, QStringLiteral("The report could not be printed."));
   }
 }
@@ -306,7 +347,10 @@ void TTextForm::SpeichernClick() {
 
 void TTextForm::SchriftartClick() {
   const std::optional<QFont> font = prompter_.ChooseFont(this, FontInUse(TextFeld_->font()));
-  if (font) TextFeld_->setFont(*font);
+  if (!font) return;
+  report_font_ = *font;
+  TextFeld_->setFont(report_font_);
+  if (window_settings_ != nullptr) window_settings_->StoreFont(kSettingsName, report_font_);
 }
 
 void TTextForm::SymbolleisteClick() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QToolButton;
 namespace brenvik {
 
 class Prompter;
+class WindowSettings;
 struct ProgramState;
 
 class TTextForm : public QDialog {
@@ -23,6 +25,11 @@ class TTextForm : public QDialog {
 
  public:
   TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_window);
+
+  // Where the window's place and the report's font are kept across restarts;
+  // without one the window opens at its default place and font. Reads the
+  // stored font at once.
+  void SetWindowSettings(WindowSettings* settings);
 
   // Sets the window up and builds the report; runs once per showing.
   void FormActivate();
@@ -46,7 +53,6 @@ class TTextForm : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void createActions();
@@ -59,7 +65,11 @@ class TTextForm : public QDialog {
   ProgramState& state_;
   Prompter& prompter_;
   QWidget* main_window_;
+  WindowSettings* window_settings_ = nullptr;
   std::vector<std::string> report_lines_;
+  // The report's font: the designed one until the user chooses another,
+  // which then stays for every showing.
+  QFont report_font_;
 
   QMenuBar* MainMenu_ = nullptr;
   QMenu* Datei_ = nullptr;

@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,18 +42,19 @@ TFindForm::TFindForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   edit_font.setPixelSize(15);
   EditFind_->setFont(edit_font);
 
-  // Neither button is a default button: Enter in the field and Escape do
-  // nothing of their own; Enter on a button that has the focus presses it.
+  // Find is the default button: Enter in the field finds, as long as the
+  // text is one Find takes (the button is disabled otherwise). Enter on the
+  // Cancel button, when it has the focus, presses that one; Escape cancels.
   FindButton_ = new QPushButton(this);
   FindButton_->setObjectName(QStringLiteral("FindButton"));
   FindButton_->setGeometry(15, 77, 75, 25);
   FindButton_->setAutoDefault(false);
+  FindButton_->setDefault(true);
 
   AbbrButton_ = new QPushButton(this);
   AbbrButton_->setObjectName(QStringLiteral("AbbrButton"));
   AbbrButton_->setGeometry(192, 77, 75, 25);
   AbbrButton_->setAutoDefault(false);
-  PressOnEnter(*FindButton_);
   PressOnEnter(*AbbrButton_);
 
   StaticText1_->setFocusPolicy(Qt::NoFocus);
@@ -100,14 +100,6 @@ void TFindForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Set up once per showing; a window restored by the system is left as it is.
   if (!event->spontaneous()) FormActivate();
-}
-
-void TFindForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();  // no cancel button: Escape does not close the dialog
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 void TFindForm::EditFindChange() {

@@ -23,4 +23,10 @@ QAction* MakeAction(QObject* parent, const char* name, const QKeySequence& short
   return action;
 }
 
+QString WithAccessKey(const QString& title) {
+  QString text = title;
+  text.replace(QLatin1Char('&'), QLatin1String("&&"));
+  return QLatin1Char('&') + text;
+}
+
 }  // namespace brenvik

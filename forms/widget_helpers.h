@@ -19,4 +19,8 @@ QFont PixelFont(const QStringList& families, int pixels, bool bold, bool italic 
 QAction* MakeAction(QObject* parent, const char* name, const QKeySequence& shortcut = {},
                     const QString& icon = {});
 
+// A menu title whose first character is its access key (Alt and that letter
+// opens the menu); an ampersand of the text itself stays one.
+QString WithAccessKey(const QString& title);
+
 }  // namespace brenvik

@@ -55,8 +55,14 @@ void Language::INITSPRACHEN() {
           {"", ""},
           {"Arbeitsverzeichnis wurde nicht gefunden", "Work directory not found"},
           {"Programm wirklich beenden?", "Really exit the program?"},
+          {"Bitte zuerst ein Verzeichnis öffnen (Strg+V)", "Open a directory first (Ctrl+V)"},
+          {"Keine solchen Meldungen mehr während dieser Suche zeigen",
+           "Show no more such messages during this search"},
+          // The captions of the error and warning boxes of every window.
+          {"Fehler", "Error"},
+          {"Warnung", "Warning"},
       },
-      4);
+      8);
   tables_[static_cast<int>(TextTable::H_LAB)] = Table(
       {
           {"Suche nach:", "Search for:"},
@@ -100,8 +106,11 @@ void Language::INITSPRACHEN() {
           {"Suchergebnisse", "Search results"},
           {"Basisordner:", "Basic dirctory:"},
           {"Weitere nicht lesbare Images:", "Other not readable images:"},
+          {"Der Bericht ergibt %1 Seiten. Alle drucken?",
+           "The report takes %1 pages. Print them all?"},
+          {"Seite %1 von %2 wird gedruckt ...", "Printing page %1 of %2 ..."},
       },
-      10);
+      12);
   tables_[static_cast<int>(TextTable::F_LAB)] = Table(
       {
           {"Sucheingabe:", "Find string:"},

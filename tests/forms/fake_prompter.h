@@ -21,6 +21,9 @@ class FakePrompter : public Prompter {
  public:
   // Answers, taken front first.
   std::deque<bool> yes_no_answers;
+  // Whether the check box of the next error box that offers one is ticked;
+  // left unticked when none is queued.
+  std::deque<bool> check_box_answers;
   std::deque<QString> folder_answers;      // empty string = cancelled
   std::deque<QString> save_file_answers;   // empty string = cancelled
   std::deque<std::optional<QFont>> font_answers;
@@ -40,8 +43,19 @@ class FakePrompter : public Prompter {
   QString last_save_filter;
   QString last_save_suffix;
   QStringList opened_documents;
+  // The check box captions offered, one per error box that had one.
+  QStringList check_box_texts;
 
   void ShowError(QWidget*, const QString& text) override { calls << "error:" + text; }
+  bool ShowErrorWithCheckBox(QWidget*, const QString& text,
+                             const QString& check_box_text) override {
+    calls << "error:" + text;
+    check_box_texts << check_box_text;
+    if (check_box_answers.empty()) return false;
+    const bool ticked = check_box_answers.front();
+    check_box_answers.pop_front();
+    return ticked;
+  }
   void ShowWarning(QWidget*, const QString& text) override { calls << "warning:" + text; }
   bool AskYesNo(QWidget*, const QString& text) override {
     calls << "yesno:" + text;

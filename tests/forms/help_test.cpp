@@ -42,13 +42,18 @@ class HelpTest : public ::testing::Test {
   QString PathOf(const std::string& name) const {
     return QString::fromStdString((home / name).string());
   }
+  // The box for a missing document names the path it was looked for at.
+  QString NotFound(const std::string& name) const {
+    const char* text = name == "BRENVIK_HELP.pdf" ? "Hilfedatei nicht gefunden" : "Help file not found";
+    return QString("error:") + text + "\n" + PathOf(name);
+  }
 };
 
 TEST_F(HelpTest, OpensTheFileOfTheCurrentLanguageOrReportsItMissing) {
   struct Case {
     const char* language;
     std::vector<std::string> files;
-    const char* expected;  // "open:<name>" or "error:<text>"
+    const char* expected;  // "open:<name>" or "error:<text>", followed by the path tried
   };
   const Case cases[] = {
       {"de", {"BRENVIK_HELP.pdf", "BRENVIK_HELPen.pdf"}, "open:BRENVIK_HELP.pdf"},
@@ -78,7 +83,9 @@ TEST_F(HelpTest, OpensTheFileOfTheCurrentLanguageOrReportsItMissing) {
       EXPECT_EQ(prompter.calls, QStringList{"open:" + full});
       EXPECT_EQ(prompter.opened_documents, QStringList{full});
     } else {
-      EXPECT_EQ(prompter.calls, QStringList{expected});
+      const char* tried = std::string(c.language) == "de" ? "BRENVIK_HELP.pdf" : "BRENVIK_HELPen.pdf";
+      const QString path = QString::fromStdString((folder.path() / tried).string());
+      EXPECT_EQ(prompter.calls, QStringList{expected + "\n" + path});
       EXPECT_TRUE(prompter.opened_documents.isEmpty());
     }
   }
@@ -104,17 +111,17 @@ TEST_F(HelpTest, LooksForTheFileAnewOnEveryCall) {
   ZEIGEHILFE(state, prompter, nullptr);
   std::filesystem::remove(home / "BRENVIK_HELPen.pdf");
   ZEIGEHILFE(state, prompter, nullptr);
-  EXPECT_EQ(prompter.calls, QStringList({"error:Hilfedatei nicht gefunden",
+  EXPECT_EQ(prompter.calls, QStringList({NotFound("BRENVIK_HELP.pdf"),
                                          "open:" + PathOf("BRENVIK_HELP.pdf"),
-                                         "error:Help file not found",
+                                         NotFound("BRENVIK_HELPen.pdf"),
                                          "open:" + PathOf("BRENVIK_HELPen.pdf"),
-                                         "error:Help file not found"}));
+                                         NotFound("BRENVIK_HELPen.pdf")}));
 }
 
 TEST_F(HelpTest, AFolderOfThatNameIsNoHelpFile) {
   temp.MakeFolder("home with blanks/BRENVIK_HELP.pdf");
   ZEIGEHILFE(state, prompter, nullptr);
-  EXPECT_EQ(prompter.calls, QStringList{"error:Hilfedatei nicht gefunden"});
+  EXPECT_EQ(prompter.calls, QStringList{NotFound("BRENVIK_HELP.pdf")});
 }
 
 TEST_F(HelpTest, ViewerThatCannotBeStartedIsReportedWithTheFile) {
@@ -169,7 +176,9 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       {TextTable::H_MENU, 2},  {TextTable::H_MENU, 3},  {TextTable::H_MENU, 5},
       {TextTable::H_MENU, 6},  {TextTable::H_MENU, 8},  {TextTable::H_MENU, 9},
       {TextTable::H_MENU, 11}, {TextTable::H_MENU, 12}, {TextTable::H_MSG, 3},
-      {TextTable::H_MSG, 4},   {TextTable::F_LAB, 1},   {TextTable::F_LAB, 2},
+      {TextTable::H_MSG, 4},   {TextTable::H_MSG, 5},   {TextTable::H_MSG, 6},
+      {TextTable::H_MSG, 7},   {TextTable::H_MSG, 8},   {TextTable::F_LAB, 1},
+      {TextTable::F_LAB, 2},
       {TextTable::F_LAB, 3},   {TextTable::F_LAB, 4},   {TextTable::F_MSG, 1},
       {TextTable::F_MSG, 2},   {TextTable::T_MENU, 2},  {TextTable::T_MENU, 3},
       {TextTable::T_MENU, 6},  {TextTable::T_MENU, 8},  {TextTable::T_MSG, 6},
@@ -192,7 +201,8 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
               .remove(QRegularExpression(":$"));
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << wanted.toStdString();
     }
-    for (const char* fact : {"brenvik.cfg", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1"}) {
+    for (const char* fact :
+         {"brenvik.cfg", "brenvik-windows.ini", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1"}) {
       QString wanted = QString::fromUtf8(fact);
       if (document.language_index == kGerman) wanted.replace("Ctrl+", "Strg+");
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << fact;

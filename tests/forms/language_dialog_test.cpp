@@ -109,24 +109,26 @@ TEST_F(LanguageDialogTest, CancelAndCloseBoxDropThePendingChoice) {
   EXPECT_EQ(state_->language.SPRACHE(), "de");
 }
 
-TEST_F(LanguageDialogTest, EscapeAndEnterInTheBoxDoNothingOfTheirOwn) {
-  Run([](TCfgForm& dialog) {
-    dialog.ComboBox1()->setCurrentIndex(1);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    dialog.ComboBox1()->setFocus();
-    QTest::keyClick(dialog.ComboBox1()->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());
+// The keyboard starts on the language list; Enter there does nothing of its
+// own, Escape cancels the dialog as the Cancel button does.
+TEST_F(LanguageDialogTest, OpensOnTheListAndEscapeCancels) {
+  const int result = Run([](TCfgForm& dialog) {
+    EXPECT_EQ(dialog.focusWidget(), dialog.ComboBox1());
+    QTest::keyClick(dialog.ComboBox1(), Qt::Key_Down);
     EXPECT_EQ(dialog.SPR(), "en");
-    dialog.AbbrButton()->click();
+    QTest::keyClick(dialog.ComboBox1(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(dialog.ComboBox1(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
   });
+  EXPECT_EQ(result, QDialog::Rejected);
   EXPECT_EQ(state_->language.SPRACHE(), "de");
 }
 
 TEST_F(LanguageDialogTest, EnterPressesTheFocusedButton) {
-  // The dialog opens with the focus on Cancel.
   EXPECT_EQ(Run([](TCfgForm& dialog) {
               dialog.ComboBox1()->setCurrentIndex(1);
-              ASSERT_EQ(dialog.focusWidget(), dialog.AbbrButton());
+              dialog.AbbrButton()->setFocus();
               QTest::keyClick(dialog.AbbrButton(), Qt::Key_Return);
             }),
             QDialog::Rejected);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -36,7 +37,6 @@
 #include "core/search/image_record.h"
 #include "core/text/file_names.h"
 #include "forms/program_windows.h"
-#include "forms/qt_prompter.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -92,6 +92,12 @@ class ScriptedPrompter : public testing::FakePrompter {
   void ShowError(QWidget* parent, const QString& text) override {
     FakePrompter::ShowError(parent, text);
     if (while_error_box_open) while_error_box_open();
+  }
+  bool ShowErrorWithCheckBox(QWidget* parent, const QString& text,
+                             const QString& check_box_text) override {
+    const bool ticked = FakePrompter::ShowErrorWithCheckBox(parent, text, check_box_text);
+    if (while_error_box_open) while_error_box_open();
+    return ticked;
   }
 };
 
@@ -243,7 +249,7 @@ TEST_F(MainWindowTest, FirstStartWithoutSettings) {
   EXPECT_TRUE(QFontInfo(PcList()->font()).fixedPitch());
   QStringList menus;
   for (QAction* menu : Main().menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"Datei", "Ansicht", "Bearbeiten", "Hilfe"}));
+  EXPECT_EQ(menus, (QStringList{"&Datei", "&Ansicht", "&Bearbeiten", "&Hilfe"}));
   EXPECT_EQ(Action("MenuItemOpen")->text(), QString::fromUtf8("Verzeichnis öffnen"));
   EXPECT_EQ(Action("MenuItemBeenden")->text(), "Benden");
   EXPECT_EQ(Action("MenuItemOpen")->shortcut(), QKeySequence("Ctrl+V"));
@@ -541,6 +547,69 @@ TEST_F(MainWindowTest, ErrorBoxInTheMiddleOfARunLetsTheRunGoOn) {
   EXPECT_EQ(Text("LabelResult"), "2");
   EXPECT_TRUE(DisplayEnabled());
   EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+}
+
+// Each box of a run offers "no more such messages"; once ticked, the run goes
+// on without boxes, and the window still lists every message with its image.
+// The next search shows its boxes again.
+TEST_F(MainWindowTest, NoMoreMessagesSilencesTheBoxesOfThisSearchOnly) {
+  const Bytes not_an_atr(92176, 0);
+  std::vector<std::string> broken;
+  for (int n = 1; n <= 5; ++n) {
+    const std::string name = "BAD" + std::to_string(n) + ".ATR";
+    work_.Write(name, not_an_atr);
+    work_.Write("GOOD" + std::to_string(n) + ".ATR", DiskWith("G" + std::to_string(n), "COM").Atr());
+    broken.push_back(BytesFromPath(work_.path() / name));
+  }
+  StartIn(work_.Folder());
+  const QString no_more = QString::fromUtf8("Keine solchen Meldungen mehr während dieser Suche zeigen");
+  const auto check_messages = [&] {
+    ASSERT_EQ(Main().SearchMessages().size(), broken.size());
+    for (std::size_t k = 0; k < broken.size(); ++k) {
+      EXPECT_EQ(Main().SearchMessages()[k].image_path, broken[k]);
+      EXPECT_EQ(Main().SearchMessages()[k].message, "unbekanntes Format");
+    }
+    EXPECT_EQ(state_->results.ERRLISTE.size(), broken.size());
+    EXPECT_EQ(Text("LabelResult"), "5");
+  };
+
+  prompter_.check_box_answers = {false, true};  // ticked in the second box
+  Search("*.com");
+  EXPECT_EQ(prompter_.calls.filter("error:"),
+            (QStringList{"error:unbekanntes Format\n" + QString::fromStdString(broken[0]),
+                         "error:unbekanntes Format\n" + QString::fromStdString(broken[1])}));
+  EXPECT_EQ(prompter_.check_box_texts, (QStringList{no_more, no_more}));
+  EXPECT_TRUE(Main().MessagesSilenced());
+  check_messages();
+
+  prompter_.calls.clear();
+  prompter_.check_box_texts.clear();
+  Search("*.com");
+  EXPECT_EQ(prompter_.calls.filter("error:").size(), 5);
+  EXPECT_EQ(prompter_.check_box_texts.size(), 5);
+  EXPECT_FALSE(Main().MessagesSilenced());
+  check_messages();
+}
+
+// A sub-folder removed while a box of the run is open is passed over: the
+// activation after the box neither warns that the work folder is gone nor
+// forgets the work folder, and the run ends where it began.
+TEST_F(MainWindowTest, ASubFolderVanishingWhileABoxIsOpenIsPassedOverQuietly) {
+  work_.Write("TOP.ATR", DiskWith("TOP", "COM").Atr());
+  work_.Write("SUB/A1.ATR", Bytes(92176, 0));  // no ATR mark: a box
+  work_.Write("SUB/B.ATR", DiskWith("B", "COM").Atr());
+  work_.Write("SUB/DEEPER/C.ATR", DiskWith("C", "COM").Atr());
+  StartIn(work_.Folder());
+  prompter_.while_error_box_open = [&] { fs::remove_all(work_.path() / "SUB"); };
+  Search("*.com");
+  EXPECT_EQ(prompter_.calls,
+            (QStringList{"modal:FindForm",
+                         "error:unbekanntes Format\n" + Label(work_.path() / "SUB/A1.ATR")}));
+  EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
+  EXPECT_EQ(Text("LabelPcDirectory"), Label(work_.path()));
+  EXPECT_TRUE(FindEnabled());
+  EXPECT_GE(state_->main.FUND, 1);
+  EXPECT_EQ(ListLines(), (QStringList{"[..]", QString("TOP.ATR              ") + kSingleDensityAtrSize}));
 }
 
 // The run waits for each error box; the window shows where the run stands.
@@ -852,10 +921,167 @@ TEST_F(MainWindowTest, LanguageDialogOkSwitchesAtOnceCancelKeeps) {
   EXPECT_EQ(Action("MenuItemFind")->toolTip(), "Find Atari files");
   EXPECT_EQ(Text("StaticText4"), "Search for:");
   EXPECT_EQ(Text("StaticText2"), "Disk-Images");
-  EXPECT_EQ(Main().menuBar()->actions().at(2)->text(), "Tools");
+  EXPECT_EQ(Main().menuBar()->actions().at(2)->text(), "&Tools");
   // Kept only by a confirmed Quit.
   EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
   EXPECT_EQ(prompter_.calls, (QStringList{"modal:CfgForm", "modal:CfgForm"}));
+}
+
+// The window can be resized: the list takes what it gains (and gives up what
+// it loses, down to 100 pixels), the folder and search text frames take the
+// width, the hit count moves right with the window's edge.
+TEST_F(MainWindowTest, TheWindowResizesAndTheListGrowsWithIt) {
+  StartIn(work_.Folder());
+  Main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+  const QSize designed = Main().size();
+  const auto frame = [this](const char* name) {
+    return Main().findChild<QFrame*>(name)->geometry();
+  };
+  const QRect folder_frame = frame("Bevel2");
+  const QRect search_frame = frame("Bevel3");
+  const QRect hits_frame = frame("Bevel6");
+  const QPoint hits = Main().findChild<QLabel*>("LabelResult")->pos();
+  EXPECT_EQ(Main().minimumSize().width(), designed.width());
+  EXPECT_EQ(Main().minimumSize().height(), designed.height() - 220);
+
+  Main().resize(designed + QSize(200, 150));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main().centralWidget()->width() == 520; }, 1000));
+  EXPECT_EQ(Main().centralWidget()->size(), QSize(520, 630));
+  EXPECT_EQ(PcList()->geometry(), QRect(26, 96, 482, 470));
+  EXPECT_EQ(frame("Bevel2"), folder_frame.adjusted(0, 0, 200, 0));
+  EXPECT_EQ(frame("Bevel3"), search_frame.adjusted(0, 0, 200, 0));
+  EXPECT_EQ(frame("Bevel6"), hits_frame.translated(200, 0));
+  EXPECT_EQ(Main().findChild<QLabel*>("LabelResult")->pos(), hits + QPoint(200, 0));
+  EXPECT_EQ(Main().findChild<QWidget*>("IconLeiste")->width(), 520);
+  Grab("main_window_resized.png");
+
+  // Hiding the toolbar takes 35 pixels off the window, not off the list.
+  Action("MenuItemSymbolleiste")->trigger();
+  EXPECT_EQ(Main().height(), designed.height() + 150 - 35);
+  EXPECT_EQ(PcList()->height(), 470);
+  Action("MenuItemSymbolleiste")->trigger();
+  EXPECT_EQ(PcList()->height(), 470);
+
+  // As small as it goes: the designed width, the list 100 pixels high.
+  Main().resize(100, 100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main().size() == Main().minimumSize(); }, 1000));
+  EXPECT_EQ(PcList()->geometry(), QRect(26, 96, 282, 100));
+}
+
+// Size and place of the window are kept for the next start in a file of their
+// own beside brenvik.cfg, however the window closes; brenvik.cfg keeps its
+// two lines.
+TEST_F(MainWindowTest, SizeAndPlaceAreKeptBesideTheSettingsFile) {
+  const fs::path kept = home_.path() / "brenvik-windows.ini";
+  const struct {
+    const char* way;
+    QRect place;
+  } ways[] = {{"Quit", QRect(200, 100, 480, 700)}, {"close box", QRect(60, 40, 400, 520)}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    StartIn(work_.Folder());
+    Main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    Main().resize(way.place.size());
+    Main().move(way.place.topLeft());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().size() == way.place.size(); }, 1000));
+    if (std::string(way.way) == "Quit") {
+      prompter_.yes_no_answers.push_back(true);
+      Action("MenuItemBeenden")->trigger();
+    } else {
+      EXPECT_TRUE(Main().close());
+    }
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(SettingsText(), work_.Folder() + "\r\nde\r\n");
+    ASSERT_TRUE(fs::exists(kept));
+    windows_.reset();
+
+    Start();
+    EXPECT_EQ(Main().pos(), way.place.topLeft());
+    EXPECT_EQ(Main().size(), way.place.size());
+    Main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    EXPECT_EQ(PcList()->size(),
+              QSize(282, 320) + way.place.size() - QSize(320, 480 + Main().menuBar()->height()));
+    windows_.reset();
+  }
+}
+
+// A long folder path is cut in its middle and a long search text at its end,
+// each inside its frame and whole in its tool tip; a seven-digit hit count
+// fits its frame. A wider window shows more of the path.
+TEST_F(MainWindowTest, LongTextsStayInsideTheirFrames) {
+  const fs::path deep = work_.MakeFolder(std::string(60, 'a') + "/" + std::string(60, 'b') + "/END");
+  const QString path = Label(deep);
+  for (const char* language : {"de", "en"}) {
+    SCOPED_TRACE(language);
+    StartIn(Folder(deep), language);
+    Main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    Search("wwwwwwww.www");
+    Main().ShowHitCount("1234567");
+    const auto inside = [this](const char* label_name, const char* frame_name) {
+      const auto* label = Main().findChild<QLabel*>(label_name);
+      const QRect frame = Main().findChild<QFrame*>(frame_name)->geometry();
+      const int text_right =
+          label->x() + QFontMetrics(label->font()).horizontalAdvance(label->text());
+      EXPECT_LE(label->geometry().right(), frame.right() - 1) << label_name;
+      EXPECT_LE(text_right, frame.right() - 1) << label_name;
+    };
+    const auto* folder = Main().findChild<QLabel*>("LabelPcDirectory");
+    EXPECT_EQ(folder->toolTip(), path);
+    EXPECT_TRUE(folder->text().startsWith("/")) << folder->text().toStdString();
+    EXPECT_TRUE(folder->text().endsWith("/END")) << folder->text().toStdString();
+    EXPECT_TRUE(folder->text().contains(QChar(0x2026))) << folder->text().toStdString();
+    inside("LabelPcDirectory", "Bevel2");
+
+    const auto* search = Main().findChild<QLabel*>("LabelSuchtext");
+    EXPECT_EQ(search->toolTip(), "WWWWWWWW.WWW");
+    EXPECT_TRUE(search->text().startsWith("WWW")) << search->text().toStdString();
+    inside("LabelSuchtext", "Bevel3");
+    EXPECT_LT(search->geometry().right(), Main().findChild<QLabel*>("StaticText6")->x());
+
+    EXPECT_EQ(Text("LabelResult"), "1234567");
+    inside("LabelResult", "Bevel6");
+    Grab(QString("main_window_long_texts_%1.png").arg(language));
+
+    Main().resize(1200, Main().height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().width() == 1200; }, 1000));
+    EXPECT_EQ(folder->text(), path);
+    EXPECT_EQ(search->text(), "WWWWWWWW.WWW");
+    inside("LabelPcDirectory", "Bevel2");
+    windows_.reset();
+  }
+}
+
+// Until a folder is open the empty list says how to open one, in the
+// language of the windows.
+TEST_F(MainWindowTest, TheEmptyListAsksToOpenAFolderFirst) {
+  const struct {
+    const char* language;
+    const char* hint;
+  } languages[] = {{"de", "Bitte zuerst ein Verzeichnis öffnen (Strg+V)"},
+                   {"en", "Open a directory first (Ctrl+V)"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    StartIn("", l.language);
+    Main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    const auto* hint = Main().findChild<QLabel*>("EmptyListHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(PcList()->count(), 0);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QString::fromUtf8(l.hint));
+    EXPECT_TRUE(PcList()->rect().contains(hint->geometry()));
+    EXPECT_LE(hint->heightForWidth(hint->width()), hint->height());  // no line cut off
+    Grab(QString("main_window_first_start_%1.png").arg(l.language));
+
+    prompter_.folder_answers.push_back(Label(work_.path()));
+    Action("MenuItemOpen")->trigger();
+    EXPECT_FALSE(hint->isVisible());
+    windows_.reset();
+  }
 }
 
 TEST_F(MainWindowTest, ToolbarHidesAndShowsWithA35PixelStep) {
@@ -884,7 +1110,9 @@ TEST_F(MainWindowTest, InfoAndHelpCommands) {
   Action("MenuItemInfo")->trigger();
   // No help document in this home folder.
   Action("MenuItemHelp")->trigger();
-  EXPECT_EQ(prompter_.calls, (QStringList{"modal:InfoForm", "error:Help file not found"}));
+  EXPECT_EQ(prompter_.calls, (QStringList{"modal:InfoForm", "error:Help file not found\n" +
+                                                                Label(home_.path()) +
+                                                                "/BRENVIK_HELPen.pdf"}));
 
   home_.Write("BRENVIK_HELPen.pdf", Bytes(10));
   Action("MenuItemHelp")->trigger();
@@ -999,7 +1227,34 @@ TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
     SCOPED_TRACE(k.call);
     prompter_.calls.clear();
     if (!press(k.key, k.modifiers)) GTEST_SKIP() << "no active window on this platform";
-    EXPECT_EQ(prompter_.calls, QStringList{k.call});
+    ASSERT_EQ(prompter_.calls.size(), 1) << prompter_.calls.join('|').toStdString();
+    EXPECT_TRUE(prompter_.calls.front().startsWith(k.call)) << prompter_.calls.front().toStdString();
+  }
+}
+
+// Alt and a menu's first letter open that menu, in either language.
+TEST_F(MainWindowTest, EveryMenuOpensWithItsAccessKey) {
+  const struct {
+    const char* language;
+    Qt::Key keys[4];
+  } languages[] = {{"de", {Qt::Key_D, Qt::Key_A, Qt::Key_B, Qt::Key_H}},
+                   {"en", {Qt::Key_F, Qt::Key_V, Qt::Key_T, Qt::Key_H}}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    StartIn(work_.Folder(), l.language);
+    Main().show();
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) GTEST_SKIP() << "no active window on this platform";
+    const QList<QAction*> menus = Main().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(menus[k]->text().toStdString());
+      EXPECT_EQ(QKeySequence::mnemonic(menus[k]->text()), QKeySequence(Qt::ALT | l.keys[k]));
+      QTest::keyClick(QApplication::focusWidget(), l.keys[k], Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 1000));
+      EXPECT_EQ(QApplication::activePopupWidget(), menus[k]->menu());
+      if (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
+    }
   }
 }
 
@@ -1023,18 +1278,16 @@ TEST_F(MainWindowTest, QtTextsFollowTheLanguage) {
   ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
       << "Qt's translations are missing (Debian package qt6-translations-l10n)";
   const auto qt_texts = [] {
-    QMessageBox box(QMessageBox::Warning, WarningCaption(), "?", QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Warning, "?", "?", QMessageBox::Yes | QMessageBox::No);
     return QStringList{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
-                       ErrorCaption(), WarningCaption(),
                        QCoreApplication::translate("QFileDialog", "Save As"),
                        QCoreApplication::translate("QFileDialog", "Find Directory"),
                        QCoreApplication::translate("QPrintDialog", "Print"),
                        QCoreApplication::translate("QFontDialog", "Select Font")};
   };
   StartIn(work_.Folder(), "de");
-  EXPECT_EQ(qt_texts(), (QStringList{"&Ja", "&Nein", "Kritischer Fehler", "Warnung",
-                                     "Speichern unter", "Verzeichnis suchen", "Drucken",
-                                     QString::fromUtf8("Schriftart auswählen")}));
+  EXPECT_EQ(qt_texts(), (QStringList{"&Ja", "&Nein", "Speichern unter", "Verzeichnis suchen",
+                                     "Drucken", QString::fromUtf8("Schriftart auswählen")}));
 
   prompter_.modal_answers.push_back([this](QDialog& dialog) {
     windows_->CfgForm.ComboBox1()->setCurrentIndex(1);
@@ -1042,8 +1295,8 @@ TEST_F(MainWindowTest, QtTextsFollowTheLanguage) {
     return dialog.result();
   });
   Action("MenuItemSprache")->trigger();
-  const QStringList english = {"&Yes",    "&No",            "Error",          "Warning",
-                               "Save As", "Find Directory", "Print",          "Select Font"};
+  const QStringList english = {"&Yes", "&No", "Save As", "Find Directory", "Print",
+                               "Select Font"};
   EXPECT_EQ(qt_texts(), english);
 
   // The translation goes with the windows.

@@ -1,10 +1,14 @@
 #include "forms/report_printer.h"
 
 #include <QFile>
+#include <optional>
 #include <QFont>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -219,6 +223,77 @@ TEST_F(ReportPrintTest, PositionsAreTheSameAtAnyResolution) {
       EXPECT_NEAR(words.at("LINE").x(), first.at("LINE").x(), 0.5);
     }
   }
+}
+
+// Fills the report with hit lines up to LINES report lines (the header takes six).
+void FillReport(ProgramState& state, int lines) {
+  state.results.LISTENINIT();
+  for (int k = 7; k <= lines; ++k) state.results.RLISTE.push_back("HIT" + std::to_string(k));
+}
+
+// Fifty pages print at once; a longer report first says how many pages it
+// takes and prints only when the user agrees. At 10 points a page holds 62
+// lines.
+TEST_F(ReportPrintTest, MoreThanFiftyPagesAreAskedFor) {
+  const struct {
+    int lines;
+    std::optional<bool> answer;  // none: no question expected
+    int pages;                   // 0: nothing printed
+  } cases[] = {{50 * 62, std::nullopt, 50}, {50 * 62 + 1, false, 0}, {50 * 62 + 1, true, 51}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    FillReport(state, c.lines);
+    window.show();
+    ASSERT_EQ(window.ReportLines().size(), static_cast<std::size_t>(c.lines));
+    prompter.calls.clear();
+    if (c.answer) prompter.yes_no_answers.push_back(*c.answer);
+    QFile::remove(QString::fromStdString((folder.path() / "report.pdf").string()));
+    const QString pdf = PrintToPdf();
+    QStringList expected = {"print"};
+    if (c.answer) expected << "yesno:Der Bericht ergibt 51 Seiten. Alle drucken?";
+    EXPECT_EQ(prompter.calls, expected);
+    EXPECT_EQ(QFile::exists(pdf), c.pages > 0);
+    if (c.pages > 0) {
+      const QStringList pages = PdfPages(pdf);
+      if (!pages.isEmpty()) EXPECT_EQ(pages.size(), c.pages);
+    }
+    window.hide();
+  }
+}
+
+// A long print shows how far it has come, and its Cancel button stops it:
+// the pages painted so far make a shorter print, and no error is shown.
+TEST_F(ReportPrintTest, CancelInTheProgressDialogStopsThePrint) {
+  FillReport(state, 2000 * 62);
+  window.show();
+  prompter.yes_no_answers.push_back(true);
+  int cancelled_at = 0;
+  QString label_seen;
+  QString cancel_text;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* progress = window.findChild<QProgressDialog*>("PrintProgress");
+    if (progress == nullptr || !progress->isVisible() || cancelled_at > 0) return;
+    if (progress->value() < 3) return;
+    label_seen = progress->labelText();
+    auto* button = progress->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    cancel_text = button->text();
+    cancelled_at = progress->value();
+    button->click();
+  });
+  watcher.start(0);
+  const QString pdf = PrintToPdf();
+  watcher.stop();
+  ASSERT_GT(cancelled_at, 0) << "the progress dialog never showed";
+  EXPECT_EQ(label_seen, QString("Seite %1 von 2000 wird gedruckt ...").arg(cancelled_at + 1));
+  EXPECT_EQ(cancel_text, "Abbruch");
+  EXPECT_EQ(prompter.calls, (QStringList{"print", "yesno:Der Bericht ergibt 2000 Seiten. Alle drucken?"}));
+  EXPECT_EQ(window.findChild<QProgressDialog*>("PrintProgress"), nullptr);
+  const QStringList pages = PdfPages(pdf);
+  if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  // No page is begun after Cancel: the print holds those painted before it.
+  EXPECT_EQ(pages.size(), cancelled_at);
 }
 
 TEST_F(ReportPrintTest, CancelledPrintDialogPrintsNothing) {

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -25,6 +26,8 @@
 
 #include "core/program_state.h"
 #include "forms/design_fonts.h"
+#include "forms/qt_translations.h"
+#include "forms/window_settings.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/small_file_system.h"
 #include "tests/helpers/temp_folder.h"
@@ -198,7 +201,8 @@ TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
   for (QAction* menu : window.findChild<QMenuBar*>("MainMenu")->actions()) {
     titles << menu->text();
   }
-  EXPECT_EQ(titles, (QStringList{"Datei", "Ansicht", "Bearbeiten", "Hilfe"}));
+  // Each menu opens with Alt and its first letter.
+  EXPECT_EQ(titles, (QStringList{"&Datei", "&Ansicht", "&Bearbeiten", "&Hilfe"}));
   QStringList file_items;
   for (QAction* entry : window.findChild<QMenu*>("Datei")->actions()) {
     file_items << (entry->isSeparator() ? "-" : entry->objectName());
@@ -211,7 +215,7 @@ TEST_F(ResultWindowTest, MenuToolButtonsAndShortcuts) {
   for (QAction* menu : window.findChild<QMenuBar*>("MainMenu")->actions()) {
     titles << menu->text();
   }
-  EXPECT_EQ(titles, (QStringList{"File", "View", "Edit", "Help"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Edit", "&Help"}));
   EXPECT_EQ(Action("Inhalt")->text(), "Content");
   EXPECT_EQ(window.findChild<QToolButton*>("ExitButton")->toolTip(), "Quit result modul");
 }
@@ -228,7 +232,9 @@ TEST_F(ResultWindowTest, ShortcutKeysRunTheCommands) {
   QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
   QTest::keyClick(&window, Qt::Key_F1);
   EXPECT_EQ(prompter.calls,
-            (QStringList{"font", "save", "print", "error:Hilfedatei nicht gefunden"}));
+            (QStringList{"font", "save", "print",
+                         QString::fromStdString("error:Hilfedatei nicht gefunden\n" +
+                                                state.folders.STAMMPFAD + "/BRENVIK_HELP.pdf")}));
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(state.results.RLISTE.empty());
@@ -257,6 +263,48 @@ TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {
   if (qEnvironmentVariableIsSet("BRENVIK_KEEP_GRABS")) {
     placed.grab().save(qEnvironmentVariable("BRENVIK_KEEP_GRABS") + "/result_window.png");
   }
+}
+
+// Where the user leaves the window and the font chosen for the report are
+// kept in the window settings file: a new window on the same file, as after a
+// restart, opens there and in that font.
+TEST_F(ResultWindowTest, PlaceAndFontAreKeptAcrossRestarts) {
+  const QString file = QString::fromStdString((folder.path() / "brenvik-windows.ini").string());
+  QFont chosen(QStringLiteral("DejaVu Sans"), 12);
+  chosen.setItalic(true);
+  {
+    WindowSettings settings(file);
+    window.SetWindowSettings(&settings);
+    window.show();
+    EXPECT_EQ(window.size(), QSize(850, 600));  // nothing stored yet
+    window.move(120, 90);
+    window.resize(700, 500);
+    prompter.font_answers.push_back(chosen);
+    window.SchriftartClick();
+    window.hide();
+    window.SetWindowSettings(nullptr);
+  }
+  ASSERT_TRUE(QFile::exists(file));
+
+  WindowSettings settings(file);
+  ProgramState next_state;
+  next_state.language.INITSPRACHEN();
+  FillZaxxonSearch(next_state);
+  TTextForm next(next_state, prompter, nullptr);
+  next.SetWindowSettings(&settings);
+  next.show();
+  EXPECT_EQ(next.pos(), QPoint(120, 90));
+  EXPECT_EQ(next.size(), QSize(700, 500));
+  EXPECT_EQ(next.TextFeld()->font().family(), "DejaVu Sans");
+  EXPECT_EQ(next.TextFeld()->font().pointSize(), 12);
+  EXPECT_TRUE(next.TextFeld()->font().italic());
+  // A place that no longer fits the screen is brought back onto it.
+  next.hide();
+  next.move(5000, 4000);
+  next.resize(3000, 2000);
+  settings.StorePlace("TextForm", next);
+  next.show();
+  EXPECT_TRUE(next.screen()->availableGeometry().contains(next.frameGeometry()));
 }
 
 TEST_F(ResultWindowTest, ToolbarToggleChangesTheHeightByForty) {
@@ -377,43 +425,68 @@ TEST_F(ResultWindowTest, ChosenFontStaysAndCancelKeepsIt) {
   window.SchriftartClick();
   EXPECT_EQ(window.TextFeld()->font().pointSize(), 12);
   EXPECT_EQ(ShownLines().size(), 14);  // the report is not rebuilt
-  // The next showing starts with the report font again.
+  // The next showing keeps the chosen font.
   window.hide();
   FillZaxxonSearch(state);
   window.show();
-  EXPECT_EQ(window.TextFeld()->font().family(), "Courier New");
-  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
-  EXPECT_FALSE(window.TextFeld()->font().italic());
+  EXPECT_EQ(window.TextFeld()->font().family(), "DejaVu Sans");
+  EXPECT_EQ(window.TextFeld()->font().pointSize(), 12);
+  EXPECT_TRUE(window.TextFeld()->font().italic());
 }
 
-// The font dialog opens at the face the report is drawn in. Given the design
-// name, which Linux does not have, it would open at its own default face, and
-// OK without a change would make the report proportional.
-TEST_F(ResultWindowTest, FontDialogOpensWithTheFontInUse) {
-  window.show();
-  const QFontInfo in_use(window.TextFeld()->font());
-  ASSERT_TRUE(in_use.fixedPitch());
-  prompter.font_answers.push_back(std::nullopt);
-  Action("Schriftart")->trigger();
-  ASSERT_TRUE(prompter.last_font_initial.has_value());
-  const QFont initial = *prompter.last_font_initial;
-  EXPECT_EQ(initial.family(), in_use.family());
-  EXPECT_EQ(initial.pointSize(), 10);
-  EXPECT_TRUE(initial.bold());
-  EXPECT_FALSE(initial.italic());
+// The font dialog opens at the face and style the report is drawn in, in
+// either language of Qt's texts. Given the design name, which Linux does not
+// have, it would open at its own default face; given no style name, it looks
+// the style up by its translated name ("Fett"), misses it in German and
+// preselects the family's first style. Either way OK without a change would
+// alter the report.
+TEST_F(ResultWindowTest, FontDialogOpensWithTheFontAndStyleInUse) {
+  const struct {
+    const char* language;
+    bool italic;
+  } cases[] = {{"de", false}, {"en", false}, {"de", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.italic ? " italic" : ""));
+    QtTranslations qt_texts;
+    qt_texts.Use(c.language);
+    window.show();
+    QFont report = window.TextFeld()->font();
+    report.setStyleName(QString());  // the dialog's answer of the case before named one
+    report.setItalic(c.italic);
+    window.TextFeld()->setFont(report);
+    const QFontInfo in_use(window.TextFeld()->font());
+    ASSERT_TRUE(in_use.fixedPitch());
+    prompter.font_answers.push_back(std::nullopt);
+    Action("Schriftart")->trigger();
+    ASSERT_TRUE(prompter.last_font_initial.has_value());
+    const QFont initial = *prompter.last_font_initial;
+    EXPECT_EQ(initial.family(), in_use.family());
+    EXPECT_EQ(initial.styleName(), in_use.styleName());
+    EXPECT_EQ(initial.pointSize(), 10);
+    EXPECT_TRUE(initial.bold());
+    EXPECT_EQ(initial.italic(), c.italic);
 
-  // Qt's font dialog finds that face in its list, so OK hands it back unchanged.
-  QFontDialog dialog;
-  dialog.setCurrentFont(initial);
-  EXPECT_EQ(dialog.currentFont().family(), in_use.family());
-  EXPECT_EQ(dialog.currentFont().pointSize(), 10);
-  EXPECT_TRUE(QFontInfo(dialog.currentFont()).fixedPitch());
+    // Qt's font dialog finds that face and style in its lists, so OK hands
+    // them back unchanged.
+    QFontDialog dialog;
+    dialog.setCurrentFont(initial);
+    const QFont offered = dialog.currentFont();
+    EXPECT_EQ(offered.family(), in_use.family());
+    EXPECT_EQ(offered.pointSize(), 10);
+    EXPECT_TRUE(QFontInfo(offered).fixedPitch());
+    EXPECT_TRUE(QFontInfo(offered).bold());
+    EXPECT_EQ(QFontInfo(offered).italic(), c.italic);
 
-  prompter.font_answers.push_back(dialog.currentFont());  // OK without a change
-  window.SchriftartClick();
-  EXPECT_TRUE(QFontInfo(window.TextFeld()->font()).fixedPitch());
-  EXPECT_EQ(QFontInfo(window.TextFeld()->font()).family(), in_use.family());
-  EXPECT_EQ(window.TextFeld()->font().pointSize(), 10);
+    prompter.font_answers.push_back(offered);  // OK without a change
+    window.SchriftartClick();
+    const QFontInfo after(window.TextFeld()->font());
+    EXPECT_TRUE(after.fixedPitch());
+    EXPECT_EQ(after.family(), in_use.family());
+    EXPECT_EQ(after.pointSize(), 10);
+    EXPECT_TRUE(after.bold());
+    EXPECT_EQ(after.italic(), c.italic);
+    window.hide();
+  }
 }
 
 // Nothing lies over the scroll bar: its down arrow in the window's bottom
@@ -429,22 +502,26 @@ TEST_F(ResultWindowTest, ScrollBarDownArrowIsUncovered) {
 TEST_F(ResultWindowTest, HelpOpensTheDocumentOrReportsItMissing) {
   window.show();
   Action("Inhalt")->trigger();
-  EXPECT_EQ(prompter.calls, QStringList{"error:Hilfedatei nicht gefunden"});
+  EXPECT_EQ(prompter.calls, QStringList{QString::fromStdString(
+                                "error:Hilfedatei nicht gefunden\n" + state.folders.STAMMPFAD +
+                                "/BRENVIK_HELP.pdf")});
   folder.Write("BRENVIK_HELP.pdf", {'%', 'P', 'D', 'F'});
   window.InhaltClick();
   EXPECT_EQ(prompter.opened_documents,
             QStringList{QString::fromStdString(state.folders.STAMMPFAD + "/BRENVIK_HELP.pdf")});
 }
 
-TEST_F(ResultWindowTest, EscapeDoesNotCloseTheWindow) {
-  prompter.modal_answers.push_back([](QDialog& dialog) {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&dialog, &escape);
-    EXPECT_TRUE(dialog.isVisible());
-    dialog.close();
+// Escape, wherever the focus is in the window, closes it like its Close
+// command: the lists go with it.
+TEST_F(ResultWindowTest, EscapeClosesTheWindow) {
+  prompter.modal_answers.push_back([this](QDialog& dialog) {
+    EXPECT_FALSE(state.results.RLISTE.empty());
+    window.TextFeld()->setFocus();
+    QTest::keyClick(window.TextFeld(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
     return dialog.result();
   });
-  prompter.RunModal(window);
+  EXPECT_EQ(prompter.RunModal(window), QDialog::Rejected);
   EXPECT_TRUE(state.results.RLISTE.empty());
 }
 

@@ -61,7 +61,7 @@ TEST_F(SearchDialogTest, ControlsSizesAndTexts) {
   EXPECT_EQ(form.FindButton()->text(), "Suchen");
   EXPECT_EQ(form.AbbrButton()->geometry(), QRect(192, 77, 75, 25));
   EXPECT_EQ(form.AbbrButton()->text(), "Abbruch");
-  EXPECT_FALSE(form.FindButton()->isDefault());
+  EXPECT_TRUE(form.FindButton()->isDefault());
   EXPECT_FALSE(form.AbbrButton()->isDefault());
   EXPECT_FALSE(form.FindButton()->isEnabled());
   // Tab order: field, Find, Cancel.
@@ -171,17 +171,34 @@ TEST_F(SearchDialogTest, CancelAndCloseBoxReturnNothing) {
   EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(SearchDialogTest, EnterAndEscapeInTheFieldDoNothingOfTheirOwn) {
-  RunDialog([](TFindForm& dialog) {
-    QTest::keyClicks(dialog.EditFind(), "dos");
-    QTest::keyClick(dialog.EditFind(), Qt::Key_Return);
-    QTest::keyClick(dialog.EditFind(), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_TRUE(dialog.isVisible());
-    QTest::keyClick(dialog.EditFind(), Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
-    dialog.FindButton()->click();
-  });
-  EXPECT_EQ(form.SUCHTXT(), "DOS.*");
+// Enter in the field finds once the field holds a text Find takes, and does
+// nothing while it does not; Escape cancels.
+TEST_F(SearchDialogTest, EnterInTheFieldFindsEscapeCancels) {
+  const struct {
+    const char* typed;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+    const char* found;
+  } cases[] = {
+      {"dos", Qt::Key_Return, Qt::NoModifier, true, "DOS.*"},
+      {"zax*.c", Qt::Key_Enter, Qt::KeypadModifier, true, "ZAX*.C"},
+      {"", Qt::Key_Return, Qt::NoModifier, false, ""},
+      {"   ", Qt::Key_Return, Qt::NoModifier, false, ""},  // blanks go as they are typed
+      {"dos", Qt::Key_Escape, Qt::NoModifier, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.typed + "' key " + std::to_string(c.key));
+    EXPECT_EQ(RunDialog([&](TFindForm& dialog) {
+                QTest::keyClicks(dialog.EditFind(), c.typed);
+                QTest::keyClick(dialog.EditFind(), c.key, c.modifiers);
+                EXPECT_EQ(dialog.isVisible(), !c.closes);
+                if (dialog.isVisible()) dialog.AbbrButton()->click();
+              }),
+              c.found);
+    EXPECT_EQ(form.result(), *c.found != '\0' ? QDialog::Accepted : QDialog::Rejected);
+  }
+  EXPECT_TRUE(prompter.calls.filter("error:").isEmpty());
 }
 
 // Enter, or the Enter key of the number block, presses the button that has
