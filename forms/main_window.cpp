@@ -450,8 +450,15 @@ bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void THauptForm::closeEvent(QCloseEvent* event) {
-  // The close box during a search: the run stops before the window goes.
-  StopSearch();
+  // The close box during a search: the run is asked to stop, and the window
+  // goes when it has ended. The window's thread never waits for the run, so
+  // the window goes on painting meanwhile.
+  if (worker_ != nullptr) {
+    worker_->Cancel();
+    close_after_search_ = true;
+    event->ignore();
+    return;
+  }
   // However the window closes, its place is kept for the next start.
   if (window_settings_ != nullptr) window_settings_->StorePlace(kSettingsName, *this);
   QMainWindow::closeEvent(event);
@@ -713,6 +720,13 @@ void THauptForm::EndSearch() {
     FormActivate();
   }
   emit SearchEnded();
+  if (quit_after_search_) {
+    quit_after_search_ = close_after_search_ = false;
+    QuitNow();
+  } else if (close_after_search_) {
+    close_after_search_ = false;
+    close();
+  }
 }
 
 void THauptForm::StopSearch() {
@@ -756,8 +770,17 @@ void THauptForm::MenuItemBeendenClick() {
     FormActivate();
     return;
   }
-  // A search going on stops where it is; its results stay.
-  StopSearch();
+  // A search going on stops where it is; its results stay. The window quits
+  // when the run has ended.
+  if (worker_ != nullptr) {
+    worker_->Cancel();
+    quit_after_search_ = true;
+    return;
+  }
+  QuitNow();
+}
+
+void THauptForm::QuitNow() {
   // Without a home folder there is no place for the settings file.
   const SettingsOutcome outcome =
       home_folder_readable_ ? WriteSettings(state_.folders.STAMMPFAD, state_.main.WORK_DIR,

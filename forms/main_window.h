@@ -154,6 +154,8 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void EndSearch();
   // Cancels the run, waits for its end and shows it.
   void StopSearch();
+  // Quit after the question: the settings are written and the window closes.
+  void QuitNow();
 
   ProgramState& state_;
   Prompter& prompter_;
@@ -214,6 +216,10 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   int run_selection_ = -1;
   // While the run waits for an error box, the window may use the state.
   bool run_waits_for_box_ = false;
+  // Quit or the close box came during a search: the run was asked to stop,
+  // and the window quits or closes when it has ended, without waiting for it.
+  bool quit_after_search_ = false;
+  bool close_after_search_ = false;
   bool messages_silenced_ = false;
   std::vector<SearchMessage> search_messages_;
 };

@@ -776,9 +776,15 @@ TEST_F(MainWindowTest, QuitDuringARunAsksStopsTheRunAndWritesTheSettings) {
   Action("MenuItemBeenden")->trigger();
   EXPECT_TRUE(Main().SearchRunning());
   prompter_.yes_no_answers.push_back(true);
+  // Quit returns at once: the window's thread never waits for the run, and
+  // the window quits once the run has ended.
+  QElapsedTimer answer;
+  answer.start();
   Action("MenuItemBeenden")->trigger();
+  EXPECT_LT(answer.elapsed(), 500);
   EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm", "yesno:Programm wirklich beenden?",
                                           "yesno:Programm wirklich beenden?"}));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 5000));
   EXPECT_FALSE(Main().SearchRunning());
   EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
   EXPECT_TRUE(state_->results.cancelled);
@@ -788,8 +794,9 @@ TEST_F(MainWindowTest, QuitDuringARunAsksStopsTheRunAndWritesTheSettings) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// The close box during a run, and the end of the windows during a run, stop
-// the run and wait for its thread; the close box asks nothing and writes nothing.
+// The close box during a run stops the run and closes the window when it has
+// ended; the end of the windows during a run waits for its thread. The close
+// box asks nothing and writes nothing.
 TEST_F(MainWindowTest, CloseBoxOrTheWindowsEndDuringARunStopIt) {
   WriteTwoFoldersOfImages(work_);
   StartIn(work_.Folder());
@@ -798,7 +805,13 @@ TEST_F(MainWindowTest, CloseBoxOrTheWindowsEndDuringARunStopIt) {
   const int threads_before = ThreadsOfThisProcess();
   StartSlowSearch("dos.sys");
   ASSERT_TRUE(WaitForHits(1));
-  EXPECT_TRUE(Main().close());
+  // The close box asks the run to stop and returns at once; the window goes
+  // when the run has ended.
+  QElapsedTimer answer;
+  answer.start();
+  EXPECT_FALSE(Main().close());
+  EXPECT_LT(answer.elapsed(), 500);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 5000));
   EXPECT_FALSE(Main().SearchRunning());
   EXPECT_TRUE(state_->results.cancelled);
   EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
