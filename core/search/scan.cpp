@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <thread>
 
 #include "core/folders/folder_scan.h"
 
@@ -15,6 +17,34 @@ template <typename Future>
 bool IsReady(const Future& future) {
   return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
+
+// Processor time of the calling thread, nanoseconds; 0 where the system
+// cannot tell, which makes every run look busy.
+std::int64_t ThreadCpuNanoseconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+  timespec now {};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
+#endif
+  return 0;
+}
+
+std::int64_t WallNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs in flight to begin with: one per core, as long as reads do not block.
+std::size_t CoreCount() {
+  return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+// A run that waited for its reads more than this share of its time counts as
+// blocked; runs of a few milliseconds say nothing.
+constexpr double kBlockedShare = 0.5;
+constexpr std::int64_t kShortestTellingRunNs = 2000000;
 
 }  // namespace
 
@@ -54,6 +84,8 @@ void Scan::Run(ScanConsumer& consumer) {
   plans_.clear();
   in_flight_.clear();
   next_folder_ = next_image_ = folder_being_taken_ = 0;
+  runs_allowed_ = std::min(std::max<std::size_t>(readers_, 1), CoreCount());
+  images_per_run_ = kImagesPerRun;
   pool_ = std::make_unique<ReaderPool>(readers_);
   try {
     RunFolders(consumer);
@@ -118,8 +150,9 @@ void Scan::ReadAhead() {
                           return listed;
                         }).share();
   }
-  // Images, in list order, across folders whose listing is at hand.
-  while (in_flight_.size() < kImagesInFlight && next_folder_ < plans_.size()) {
+  // Runs of images, in list order, across folders whose listing is at hand;
+  // a run never leaves its folder, whose open handle its reader uses.
+  while (in_flight_.size() < runs_allowed_ && next_folder_ < plans_.size()) {
     FolderPlan& plan = plans_[next_folder_];
     if (!plan.listing_submitted || !IsReady(plan.listing)) return;
     const ListedFolder& listed = plan.listing.get();
@@ -129,19 +162,45 @@ void Scan::ReadAhead() {
       next_image_ = 0;
       continue;
     }
-    const PFILES& image = images[next_image_];
-    if (image.SIZE > 0) {
-      const std::atomic<bool>* stop = &pool_->stop_flag();
-      in_flight_.push_back(
-          {next_folder_, next_image_,
-           pool_->Submit<std::vector<ImageRecord>>([this, folder = listed.folder, image, stop] {
-             std::vector<ImageRecord> records;
-             examiner_(*folder, image, records, stop);
-             return records;
-           })});
-    }
-    ++next_image_;
+    const std::size_t first = next_image_;
+    const std::size_t end = std::min(images.size(), first + images_per_run_);
+    next_image_ = end;
+    const bool any_image = std::any_of(images.begin() + static_cast<std::ptrdiff_t>(first),
+                                       images.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [](const PFILES& image) { return image.SIZE > 0; });
+    if (!any_image) continue;  // folders and empty files only: nothing to read
+    const std::atomic<bool>* stop = &pool_->stop_flag();
+    in_flight_.push_back(
+        {next_folder_, first, end,
+         pool_->Submit<RunResult>([this, listing = plan.listing, first, end, stop] {
+           const ListedFolder& listed_folder = listing.get();
+           const std::vector<PFILES>& images = listed_folder.images;
+           const FolderHandle& folder = *listed_folder.folder;
+           RunResult result;
+           const std::int64_t wall_start = WallNanoseconds();
+           const std::int64_t cpu_start = ThreadCpuNanoseconds();
+           result.records.resize(end - first);
+           for (std::size_t K = first; K < end; ++K) {
+             if (stop->load(std::memory_order_relaxed)) break;
+             if (images[K].SIZE > 0) examiner_(folder, images[K], result.records[K - first], stop);
+           }
+           result.wall_ns = WallNanoseconds() - wall_start;
+           result.cpu_ns = ThreadCpuNanoseconds() - cpu_start;
+           return result;
+         }),
+         {},
+         false});
   }
+}
+
+void Scan::AdaptToMedium(const RunResult& result) {
+  if (result.wall_ns < kShortestTellingRunNs) return;
+  const bool blocked =
+      static_cast<double>(result.cpu_ns) < (1.0 - kBlockedShare) * static_cast<double>(result.wall_ns);
+  if (!blocked) return;
+  // Reads wait: more of them in flight, in shorter runs, up to the readers.
+  images_per_run_ = kImagesPerRunWhileBlocked;
+  runs_allowed_ = std::min(std::max<std::size_t>(readers_, 1), runs_allowed_ + 2);
 }
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
@@ -156,13 +215,24 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
     consumer.ListEntryReached(K);
     if (images[K].SIZE <= 0) continue;  // folders, and empty files that hold no disk
     ReadAhead();
-    // ReadAhead has started this image at the latest now, as the first one
-    // not yet taken: the front of the queue.
+    // Runs whose images are all taken (the rest of them folders or empty
+    // files) are done with.
+    while (!in_flight_.empty() && in_flight_.front().folder_index == folder_index &&
+           in_flight_.front().end_image <= K) {
+      in_flight_.pop_front();
+    }
+    // ReadAhead has started the run holding this image at the latest now, as
+    // the first one not yet taken: the front of the queue.
     if (in_flight_.empty()) return;  // only when cancelled
-    ImageInFlight& next = in_flight_.front();
-    if (!WaitFor(next.records)) return;
-    std::vector<ImageRecord> records = next.records.get();
-    in_flight_.pop_front();
+    RunInFlight& run = in_flight_.front();
+    if (!run.is_taken) {
+      if (!WaitFor(run.result)) return;
+      run.taken = run.result.get();
+      run.is_taken = true;
+      AdaptToMedium(run.taken);
+    }
+    std::vector<ImageRecord> records = std::move(run.taken.records[K - run.first_image]);
+    if (K + 1 >= run.end_image) in_flight_.pop_front();
     for (ImageRecord& record : records) {
       // A folder removed while its images were read is passed over, rather
       // than a box shown for every image it held.
@@ -170,6 +240,9 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
       record.identity.folder = relative;
       consumer.RecordReady(std::move(record));
     }
+  }
+  while (!in_flight_.empty() && in_flight_.front().folder_index == folder_index) {
+    in_flight_.pop_front();
   }
 }
 

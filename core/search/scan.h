@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -60,8 +61,13 @@ class Scan {
                                            const std::atomic<bool>* stop)>;
   void set_examiner(ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
-  // Images opened and walked ahead of the consumer at most.
-  static constexpr std::size_t kImagesInFlight = 32;
+  // A reader takes the images of a folder in runs of at most this many and
+  // hands their records back in one go: one hand-off between threads per
+  // run, not per image.
+  static constexpr std::size_t kImagesPerRun = 32;
+  // While reads block (a cold cache, a share) runs are shorter, so that more
+  // reads are in flight at once.
+  static constexpr std::size_t kImagesPerRunWhileBlocked = 4;
   // Folder listings read ahead at most.
   static constexpr std::size_t kListingsAhead = 4;
 
@@ -78,15 +84,27 @@ class Scan {
     std::shared_future<ListedFolder> listing;
     bool listing_submitted = false;
   };
-  struct ImageInFlight {
+  // The records of a run of images, one list per image of the run (empty
+  // for a list entry that is no image file), and how long the reader took.
+  struct RunResult {
+    std::vector<std::vector<ImageRecord>> records;
+    std::int64_t wall_ns = 0;
+    std::int64_t cpu_ns = 0;
+  };
+  struct RunInFlight {
     std::size_t folder_index;
-    std::size_t image_index;
-    std::future<std::vector<ImageRecord>> records;
+    std::size_t first_image;  // list entries first_image .. end_image - 1
+    std::size_t end_image;
+    std::future<RunResult> result;
+    RunResult taken;
+    bool is_taken = false;
   };
 
   void RunFolders(ScanConsumer& consumer);
   void TakeFolder(std::size_t folder_index, ScanConsumer& consumer);
   void ReadAhead();
+  // Adds readers while the runs spend most of their time waiting for reads.
+  void AdaptToMedium(const RunResult& result);
   template <typename Future>
   bool WaitFor(Future& future);
   bool CancelRequested();
@@ -99,7 +117,9 @@ class Scan {
   bool cancelled_ = false;
 
   std::vector<FolderPlan> plans_;
-  std::deque<ImageInFlight> in_flight_;
+  std::deque<RunInFlight> in_flight_;
+  std::size_t runs_allowed_ = 2;      // runs in flight at most
+  std::size_t images_per_run_ = kImagesPerRun;
   std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
   std::size_t next_image_ = 0;
   std::size_t folder_being_taken_ = 0;
