@@ -1,11 +1,19 @@
 #include "forms/search_worker.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "core/program_state.h"
 
 namespace brenvik {
+namespace {
+
+// ERRMSG entries of the box for a search that ended early.
+constexpr int kNotEnoughMemoryMessage = 11;
+constexpr int kSearchFailedMessage = 12;
+
+}  // namespace
 
 SearchWorker::SearchWorker(ProgramState& state,
                            SearchProgressRecorder::ErrorShower show_error_and_wait,
@@ -41,8 +49,12 @@ void SearchWorker::RunOnThread() {
     SearchRun run(state_, recorder_, &cancel_);
     if (examiner_) run.set_examiner(examiner_);
     run.Run();
-  } catch (const std::exception& error) {
-    failure_ = error.what();
+  } catch (const std::bad_alloc&) {
+    // What was found so far stays; the box says why the search ended, in
+    // the program's words rather than the library's.
+    failure_ = state_.language.Text(TextTable::ERRMSG, kNotEnoughMemoryMessage);
+  } catch (const std::exception&) {
+    failure_ = state_.language.Text(TextTable::ERRMSG, kSearchFailedMessage);
   }
   done_.store(true);
   if (finished_) finished_();

@@ -148,8 +148,9 @@ void Language::INITSPRACHEN() {
           {"keine Abbilddatei, sondern eine Pipe oder ein Gerät",
            "not an image file but a pipe or a device"},
           {"nicht genug Speicher", "not enough memory"},
+          {"Die Suche endete mit einem Fehler", "The search ended with an error"},
       },
-      11);
+      12);
 }
 
 void Language::SPRACHEWAEHLEN() {

@@ -1365,3 +1365,23 @@ TEST_F(MainWindowTest, MenusShowCaptionsOnly) {
 
 }  // namespace
 }  // namespace brenvik
+
+namespace brenvik {
+namespace {
+
+// A search that runs out of memory ends with a box in the program's words,
+// never the library's, and the window goes on.
+TEST_F(MainWindowTest, ASearchThatRunsOutOfMemorySaysSoInItsOwnWords) {
+  work_.Write("ALPHA.ATR", DiskWith("ALPHA", "COM").Atr());
+  StartIn(work_.Folder());
+  Main().SetSearchExaminer([](const FolderHandle&, const PFILES&, std::vector<ImageRecord>&,
+                              const std::atomic<bool>*) { throw std::bad_alloc(); });
+  AnswerSearchDialog("dos.sys");
+  Action("MenuItemFind")->trigger();
+  WaitForSearchEnd();
+  EXPECT_EQ(prompter_.calls.filter("error:"), QStringList{"error:nicht genug Speicher"});
+  EXPECT_TRUE(FindEnabled());
+}
+
+}  // namespace
+}  // namespace brenvik
