@@ -28,8 +28,9 @@ const char kHelp[] =
     "The file is written to FILE, to standard output with -o -, or else to a\n"
     "file named after the Atari name in the current folder (a \"/\" or \"\\\" in\n"
     "the name becomes \"_\"). An existing file is never replaced unless --force\n"
-    "is given. The bytes go to a temporary file first, which then takes the\n"
-    "file's name, so nothing half-written is left behind.\n"
+    "is given, and a folder, a device or a pipe not even then. The bytes go to\n"
+    "a temporary file first, which then takes the file's name, so nothing\n"
+    "half-written is left behind.\n"
     "\n"
     "Messages go to standard error. Exit status: 0 when the file was written\n"
     "whole; 1 when the image or the path is not found, the file is damaged (the\n"
@@ -143,6 +144,10 @@ int main(int argc, char** argv) {
     const int error = WriteWholeFile(output, data.bytes, force);
     if (error == EEXIST) {
       PrintProblem(output, "exists already (--force replaces it)");
+      return 1;
+    }
+    if (error == EINVAL) {
+      PrintProblem(output, "is not a regular file (--force replaces only regular files)");
       return 1;
     }
     if (error != 0) {
