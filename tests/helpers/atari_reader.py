@@ -2,11 +2,12 @@
 """A second reader of Atari 8-bit disk images, written apart from the program's
 code, to check brenvik-ls and brenvik-get against real disks.
 
-It reads ATR and XFD images, plain, gzip-compressed or inside zip files (zips
-and gzip files inside zips too), and on them the DOS 1 / 2.0 / 2.5 / MyDOS,
-SpartaDOS / BW-DOS / SpartaDOS X, DOS 3, LiteDOS and DOS XE file systems:
-directories, sub-directories, and every file's bytes with a "damaged" mark
-where its chain or map breaks.
+It reads ATR, XFD, DCM and ATX images, plain, gzip-compressed or inside zip
+files (zips and gzip files inside zips too), and on them the DOS 1 / 2.0 /
+2.5 / MyDOS, SpartaDOS / BW-DOS / SpartaDOS X, DOS 3, LiteDOS and DOS XE
+file systems: directories, sub-directories, and every file's bytes with a
+"damaged" mark where its chain or map breaks. 7z archives and PRO images are
+left alone.
 
   atari_reader.py IMAGE...
       prints what this reader finds in each image.
@@ -130,12 +131,174 @@ def xfd_disks(image):
     return disks
 
 
+DCM_GEOMETRY = {0: (128, 720), 1: (256, 720), 2: (128, 1040)}
+
+
+def dcm_disk(image):
+    """The disk a DiskComm (DCM) file holds, or None when it does not decode.
+    Each pass lists blocks that each make one sector from the one before;
+    sectors never written are zeros."""
+    at = 0
+    sectors = {}
+    previous = bytearray()
+    geometry = None
+    highest = 0
+
+    def take(n):
+        nonlocal at
+        if at + n > len(image):
+            raise ValueError("truncated")
+        piece = image[at:at + n]
+        at += n
+        return piece
+
+    try:
+        while at < len(image):
+            kind, info = take(2)
+            if kind not in (0xF9, 0xFA) or (info >> 5) & 3 == 3:
+                return None
+            pass_geometry = DCM_GEOMETRY[(info >> 5) & 3]
+            if geometry is None:
+                geometry = pass_geometry
+                previous = bytearray(geometry[0])
+            elif geometry != pass_geometry:
+                return None
+            ss = geometry[0]
+            sector = word(take(2), 0)
+            while True:
+                block = take(1)[0]
+                code = block & 0x7F
+                if code == 0x45:
+                    break
+                data = bytearray(previous)
+                if code == 0x41:
+                    o = take(1)[0]
+                    if o >= ss:
+                        return None
+                    for i, value in enumerate(take(o + 1)):
+                        data[o - i] = value
+                elif code == 0x42:
+                    if ss != 128:
+                        return None
+                    tail = take(5)
+                    data = bytearray([tail[0]] * 123) + tail
+                elif code == 0x43:
+                    p = 0
+                    first = True
+                    while p < ss:
+                        e = take(1)[0]
+                        e = 256 if e == 0 and not first else e
+                        first = False
+                        if e < p or e > ss:
+                            return None
+                        data[p:e] = take(e - p)
+                        p = e
+                        if p == ss:
+                            break
+                        e, fill = take(2)
+                        e = 256 if e == 0 else e
+                        if e < p or e > ss:
+                            return None
+                        data[p:e] = bytes([fill]) * (e - p)
+                        p = e
+                elif code == 0x44:
+                    o = take(1)[0]
+                    if o == 0 or o >= ss:
+                        return None
+                    data[o:] = take(ss - o)
+                elif code == 0x46:
+                    pass
+                elif code == 0x47:
+                    data = bytearray(take(ss))
+                else:
+                    return None
+                if not 1 <= sector <= 9999:
+                    return None
+                sectors[sector] = bytes(data)
+                highest = max(highest, sector)
+                previous = data
+                sector = sector + 1 if block & 0x80 else word(take(2), 0)
+            if info & 0x80:
+                break
+    except ValueError:
+        if not sectors:
+            return None
+    if geometry is None:
+        return None
+    ss, count = geometry
+    if count != 1040:
+        count = max(count, highest)
+    # Sectors 1-3 of a double-density disk keep their first 128 bytes.
+    out = bytearray()
+    for n in range(1, count + 1):
+        data = sectors.get(n, bytes(ss))
+        out += data[:128] if ss == 256 and n <= 3 else data
+    return Disk(bytes(out), ss, count, "packed" if ss == 256 else "plain")
+
+
+def dword(data, at):
+    if at < 0 or at + 4 > len(data):
+        return None
+    return word(data, at) | word(data, at + 2) << 16
+
+
+def atx_disk(image):
+    """The plain sectors of an ATX (VAPI) file: its track records in order,
+    each with a list of sector headers. Of several copies of one sector the
+    first with data and no CRC error is taken, else the first with data; a
+    sector with none stays zeros."""
+    if image[:4] != b"AT8X" or len(image) < 48:
+        return None
+    density = word(image, 18)
+    if density not in (0, 1, 2):
+        return None
+    ss = 256 if density == 2 else 128
+    per_track = 26 if density == 1 else 18
+    count = 40 * per_track
+    chosen = {}  # sector number -> (good, data)
+    at = dword(image, 28)
+    if at is None or at < 48:
+        return None
+    while at + 24 <= len(image):
+        length, kind = dword(image, at), word(image, at + 4)
+        if length == 0:
+            break
+        if length < 8 or at + length > len(image):
+            return None
+        record = image[at:at + length]
+        at += length
+        if kind != 0 or record[9] != 0:
+            continue
+        track = record[8]
+        chunk_at = dword(record, 20)
+        while chunk_at is not None and chunk_at + 8 <= len(record):
+            chunk_length = dword(record, chunk_at)
+            if chunk_length == 0:
+                break
+            if chunk_length < 8 or chunk_at + chunk_length > len(record):
+                return None
+            if record[chunk_at + 4] == 0x01:
+                for entry_at in range(chunk_at + 8, chunk_at + chunk_length - 7, 8):
+                    number, status = record[entry_at], record[entry_at + 1]
+                    data_at = dword(record, entry_at + 4)
+                    if not 1 <= number <= per_track or status & 0x10:
+                        continue
+                    if data_at + ss > len(record):
+                        return None
+                    n = track * per_track + number
+                    good = not status & 0x08
+                    if n not in chosen or (good and not chosen[n][0]):
+                        chosen[n] = (good, record[data_at:data_at + ss])
+            chunk_at += chunk_length
+    out = bytearray()
+    for n in range(1, count + 1):
+        data = chosen.get(n, (True, bytes(ss)))[1]
+        out += data[:128] if ss == 256 and n <= 3 else data
+    return Disk(bytes(out), ss, count, "packed" if ss == 256 else "plain")
+
+
 def other_format(image):
     """The name of an image format this reader does not decode, or None."""
-    if image[:4] == b"AT8X":
-        return "ATX"
-    if len(image) >= 4 and image[0] in (0xF9, 0xFA) and (image[1] >> 5) & 3 != 3:
-        return "DCM"
     if len(image) >= 16 and image[2:3] == b"P" and image[3:4] in (b"2", b"3"):
         count = image[0] << 8 | image[1]
         if 16 + 140 * count == len(image):
@@ -728,6 +891,20 @@ def examine_image(name, data):
         image.format = "ATR"
         image.listing = read_file_system(disk)
         return image
+    if data[:4] == b"AT8X":
+        disk = atx_disk(data)
+        if disk is not None:
+            image.format = "ATX"
+            image.listing = read_file_system(disk)
+        else:
+            image.unread_format = "ATX"
+        return image
+    if data[:1] in (b"\xf9", b"\xfa"):
+        disk = dcm_disk(data)
+        if disk is not None:
+            image.format = "DCM"
+            image.listing = read_file_system(disk)
+            return image
     disks = xfd_disks(data)
     if disks:
         image.format = "XFD"
