@@ -32,6 +32,9 @@ const char kHelp[] =
     "a temporary file first, which then takes the file's name, so nothing\n"
     "half-written is left behind.\n"
     "\n"
+    "Where several entries have the path, the first one is written, and a\n"
+    "message says so.\n"
+    "\n"
     "Messages go to standard error. Exit status: 0 when the file was written\n"
     "whole; 1 when the image or the path is not found, the file is damaged (the\n"
     "bytes up to the break are still written, and the message says so) or the\n"
@@ -131,6 +134,16 @@ int main(int argc, char** argv) {
   if (entries[index].is_directory) {
     PrintProblem(image_path, arguments[1] + " is a directory");
     return 1;
+  }
+  // Some disks hold two entries of one name (a file left open beside its
+  // finished copy): say that the first is the one written.
+  std::size_t same_path = 1;
+  for (std::size_t other = index + 1; other < entries.size(); ++other) {
+    if (Normalised(AtariPath(entries, other)) == wanted) ++same_path;
+  }
+  if (same_path > 1) {
+    PrintProblem(image_path, arguments[1] + ": " + std::to_string(same_path) +
+                                 " entries have this path; the first one is written");
   }
 
   const FileData data = image->ReadFile(index);

@@ -91,6 +91,12 @@ class ImageToolsTest : public ::testing::Test {
                                                      {"OTHER.ATR", other}}))
               .string();
     single_zip = images.Write("ONE.ZIP", testing::ZipArchive({{"GAME.ATR", TestDisk()}})).string();
+    twice = images
+                .Write("TWICE.ATR", DiskImageBuilder::SingleDensity()
+                                        .StoredFile(361, "SAME", "DAT", 0x42, 400, kHello)
+                                        .StoredFile(361, "SAME", "DAT", 0x42, 410, kDeep)
+                                        .Atr())
+                .string();
     // A SpartaDOS boot mark with no SpartaDOS disk behind it: no file system.
     boot_only = images.Write("BOOT.XFD", DiskImageBuilder::SingleDensity().SpartaMark().Xfd()).string();
   }
@@ -131,6 +137,7 @@ class ImageToolsTest : public ::testing::Test {
   std::string zip;
   std::string single_zip;
   std::string boot_only;
+  std::string twice;
   Bytes other;
 };
 
@@ -195,6 +202,8 @@ TEST_F(ImageToolsTest, GetWritesOneFileWholeOrSaysWhy) {
       {"image in a zip", Quote(zip + "/disks/GAME.ATR") + " HELLO.COM -o -", "", 0, AsText(kHello), "",
        "", ""},
       {"zip of one image", Quote(single_zip) + " TOOLS/DEEP.BIN -o -", "", 0, AsText(kDeep), "", "", ""},
+      {"two entries of one path", Quote(twice) + " same.dat -o -", "", 0, AsText(kHello), "", "",
+       twice + ": same.dat: 2 entries have this path; the first one is written\n"},
       {"existing file kept", img + " HELLO.COM", "HELLO.COM", 1, "", "HELLO.COM", "old",
        "HELLO.COM: exists already (--force replaces it)\n"},
       {"existing file replaced", img + " HELLO.COM --force", "HELLO.COM", 0, "", "HELLO.COM",

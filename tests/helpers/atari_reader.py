@@ -844,9 +844,9 @@ def dosxe_walk(disk):
                     walk(word(entry, 19), index, depth + 1)
             c = word(data, 248)
 
-    walk(root, -1, 0)
-    if not seen or (root in seen and dosxe_cluster(disk, root) is None):
+    if dosxe_cluster(disk, root) is None:
         return None
+    walk(root, -1, 0)
     return listing
 
 
