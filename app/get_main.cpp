@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   std::string file_path;
   std::string member;
   if (!SplitImagePath(image_path, file_path, member)) {
-    PrintProblem(image_path, "no such file");
+    PrintProblem(image_path, MissingImageText(image_path));
     return 1;
   }
   std::unique_ptr<OpenImage> image;

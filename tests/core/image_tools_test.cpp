@@ -162,6 +162,7 @@ TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
        boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, DOS 2\n",
        boot_only + ": no file system that Brenvik reads\n"},
       {Quote(images.Folder() + "MISSING.ATR"), 1, "", images.Folder() + "MISSING.ATR: no such file\n"},
+      {Quote(images.Folder()), 1, "", images.Folder() + ": is a folder, not an image\n"},
       {Quote(zip + "/NOSUCH.ATR"), 1, "", zip + "/NOSUCH.ATR: no such image in the archive\n"},
       {"", 2, "", "Usage: brenvik-ls IMAGE... (see --help)\n"},
       {"--long " + Quote(image), 2, "", "Usage: brenvik-ls IMAGE... (see --help)\n"},
