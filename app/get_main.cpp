@@ -62,8 +62,10 @@ std::string HostFileName(std::string name) {
 }
 
 bool WriteToStandardOutput(const std::vector<unsigned char>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0;
+  // An empty file's bytes have no address, which fwrite may not be given.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  return written && std::fflush(stdout) == 0;
 }
 
 }  // namespace

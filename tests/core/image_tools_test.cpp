@@ -58,7 +58,7 @@ Bytes Content(std::size_t length, std::uint8_t seed) {
 }
 
 // What the test disk holds: a file of three sectors, a sub-directory with a
-// file, and a file whose chain breaks in its second sector.
+// file, a file whose chain breaks in its second sector, and an empty file.
 const Bytes kHello = Content(300, 1);
 const Bytes kDeep = Content(130, 50);
 const Bytes kBroken = Content(200, 90);
@@ -70,6 +70,7 @@ Bytes TestDisk() {
   disk.SubDirectory(361, "TOOLS", 500);
   disk.StoredFile(500, "DEEP", "BIN", 0x42, 520, kDeep);
   disk.StoredFile(361, "BROKEN", "DAT", 0x42, 600, kBroken);
+  disk.StoredFile(361, "EMPTY", "", 0x42, 610, Bytes());
   // The second sector of BROKEN.DAT names file number 9, not BROKEN's 2.
   disk.SetByte(601, 125, 9 << 2);
   return disk.Atr();
@@ -79,7 +80,8 @@ const char kTestDiskListing[] =
     "file        3 sectors  HELLO.COM\n"
     "dir         8 sectors  TOOLS\n"
     "file        2 sectors  TOOLS/DEEP.BIN\n"
-    "file        2 sectors  BROKEN.DAT\n";
+    "file        2 sectors  BROKEN.DAT\n"
+    "file         1 sector  EMPTY\n";
 
 class ImageToolsTest : public ::testing::Test {
  protected:
@@ -197,6 +199,8 @@ TEST_F(ImageToolsTest, GetWritesOneFileWholeOrSaysWhy) {
       {"named output", img + " HELLO.COM -o hello.out", "", 0, "", "hello.out", AsText(kHello), ""},
       {"options first", "-o hello.out " + img + " HELLO.COM", "", 0, "", "hello.out", AsText(kHello), ""},
       {"standard output", img + " HELLO.COM -o -", "", 0, AsText(kHello), "", "", ""},
+      {"empty file", img + " EMPTY", "", 0, "", "EMPTY", "", ""},
+      {"empty file to standard output", img + " EMPTY -o -", "", 0, "", "", "", ""},
       {"any case, leading slash", img + " /tools/Deep.bin", "", 0, "", "DEEP.BIN", AsText(kDeep), ""},
       {"longest name a folder allows", img + " HELLO.COM -o " + long_name, "", 0, "", long_name,
        AsText(kHello), ""},

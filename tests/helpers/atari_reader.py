@@ -13,8 +13,9 @@ left alone.
       prints what this reader finds in each image.
   atari_reader.py --check --ls BRENVIK_LS --get BRENVIK_GET FOLDER...
       lists every image in the folders with brenvik-ls, reads every file with
-      brenvik-get, and compares both with this reader. Exit status 0 when they
-      agree, 1 when they do not, 77 when none of the folders exists.
+      brenvik-get (every EVERY-th with --every EVERY), and compares both with
+      this reader. Exit status 0 when they agree, 1 when they do not, 77 when
+      none of the folders exists.
 """
 
 import argparse
@@ -1165,6 +1166,7 @@ def run_check(arguments):
             blocks = split_ls_output(listing.result().stdout)
             for image in images_in(os.fsencode(path), data):
                 compare_listing(image, blocks, report, reads)
+        reads = reads[::arguments.every]
         results = [pool.submit(subprocess.run,
                                [arguments.get, os.fsdecode(image_name), path, "-o", "-"],
                                capture_output=True)
@@ -1220,6 +1222,8 @@ def main():
     parser.add_argument("--get", help="the brenvik-get program")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
                         help="brenvik-get runs at once")
+    parser.add_argument("--every", type=int, default=1,
+                        help="with --check, read only every EVERY-th file with brenvik-get")
     parser.add_argument("paths", nargs="+", help="images, or with --check folders")
     arguments = parser.parse_args()
     if arguments.check:
