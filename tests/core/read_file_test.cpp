@@ -169,6 +169,12 @@ std::vector<ReadCase> Dos2Cases() {
          geometry.sector_count = 720;
          return Built{testing::MakeCutDisk(geometry, data, 401), Prefix(kGame, 250)};
        }},
+      {"DOS 2 entry counting sectors but starting at sector 0", kDos2, "LOST.DAT", true,
+       [] {
+         DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+         disk.Entry(361, 0, 0x42, "LOST", "DAT", 3, 0);
+         return Built{testing::Dos2Disk(disk), Bytes()};
+       }},
       {"DOS 2 count over 125 on single density", kDos2, "GAME.BAS", true,
        [] {
          DiskImageBuilder disk = Dos2WithGame(kGame);
