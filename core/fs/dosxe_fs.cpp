@@ -300,7 +300,7 @@ FileData DosXeFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) cons
       return data;
     }
     for (std::size_t i = 0; i < kClustersPerMap && data.bytes.size() < length; ++i) {
-      // A 0 entry ends the map's list.
+      // A 0 entry ends the map's list, here with bytes still missing.
       if (!clusters.ReadOnce(Word(map + 2 * i), cluster)) {
         data.damaged = true;
         return data;

@@ -303,8 +303,8 @@ bool RootEntriesLookReal(Disk& disk, unsigned root_map) {
 // Reads a file through its chain of sector maps. A 0 entry in a map is a
 // hole: a sector's worth of zeros that was never written, read from nowhere.
 // Every map and data sector is read at most once, so a looping or
-// cross-linked chain ends; holes never make the file larger than the bytes
-// the disk stores.
+// cross-linked chain ends. Holes and sectors together never make the file
+// larger than the bytes the disk stores: a longer file ends there, damaged.
 class FileReader {
  public:
   FileReader(Disk& disk, unsigned first_map)
@@ -321,9 +321,9 @@ class FileReader {
       if (!ReadNextMap()) return false;
       for (std::size_t at = kFirstMapEntry; at + 2 <= map_.size() && out.size() < length; at += 2) {
         const std::size_t piece = std::min<std::size_t>(sector_length_, length - out.size());
+        if (out.size() + piece > stored) return false;
         const unsigned n = LittleEndian16(&map_[at]);
         if (n == 0) {
-          if (out.size() + piece > stored) return false;
           out.insert(out.end(), piece, 0);
           continue;
         }

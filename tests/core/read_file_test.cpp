@@ -169,6 +169,12 @@ std::vector<ReadCase> Dos2Cases() {
          geometry.sector_count = 720;
          return Built{testing::MakeCutDisk(geometry, data, 401), Prefix(kGame, 250)};
        }},
+      {"DOS 2 entry counting sectors but starting at sector 0", kDos2, "LOST.DAT", true,
+       [] {
+         DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+         disk.Entry(361, 0, 0x42, "LOST", "DAT", 3, 0);
+         return Built{testing::Dos2Disk(disk), Bytes()};
+       }},
       {"DOS 2 count over 125 on single density", kDos2, "GAME.BAS", true,
        [] {
          DiskImageBuilder disk = Dos2WithGame(kGame);
@@ -236,6 +242,18 @@ std::vector<ReadCase> SpartaCases() {
          SpartaImageBuilder disk(128, 720);
          disk.AddStoredFile(disk.root(), "SPARSE", "DAT", content, {2});
          return Built{SpartaDisk(disk), content};
+       }},
+      {"SpartaDOS sparse file longer than the cut image stores", kSparta, "SPARSE.DAT", true,
+       [] {
+         // 40 holes, then 7 written sectors; the image keeps sectors 1 to 40.
+         Bytes content(47 * 128, 0);
+         const Bytes written = Pattern(7 * 128, 16);
+         std::copy(written.begin(), written.end(), content.begin() + 40 * 128);
+         std::vector<int> holes;
+         for (int piece = 0; piece < 40; ++piece) holes.push_back(piece);
+         SpartaImageBuilder disk(128, 720);
+         disk.AddStoredFile(disk.root(), "SPARSE", "DAT", content, holes);
+         return Built{disk.Disk(40), Prefix(content, 40 * 128)};
        }},
       {"SpartaDOS sub-directory entry gives no bytes", kSparta, "TOOLS", false,
        [] {

@@ -127,15 +127,17 @@ std::string EntryProblem(const std::vector<DirectoryEntry>& entries) {
              " is no directory listed before it";
     }
   }
-  for (const ShownEntry& entry : ShowEntries(entries)) {
+  const std::vector<ShownEntry> shown = ShowEntries(entries);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const ShownEntry& entry = shown[i];
     if (entry.path.size() > kInImagePathLimit) return "path longer than the limit: " + entry.path;
     if (directory_paths.count(entry.path) == 0) {
       return "path of no directory listed before: \"" + entry.path + "\"";
     }
     if (!NameShowable(entry.name)) return "name not showable: \"" + entry.name + "\"";
-    if (!entry.name.empty() && entry.name.back() == '>') {
-      directory_paths.insert(ChildPath(entry.path, entry.name));
-    }
+    // A directory whose name starts with a blank shows without its ">", as
+    // DOS 2 shows such names: the entry, not the shown name, says what it is.
+    if (entries[i].is_directory) directory_paths.insert(ChildPath(entry.path, entry.name));
   }
   return std::string();
 }
