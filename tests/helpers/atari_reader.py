@@ -478,7 +478,8 @@ def sparta_map_sectors(disk, first_map, seen_maps):
 def sparta_directory_bytes(disk, first_map, seen_maps):
     """The bytes of a directory, cut at the length its header gives, and
     whether they ended early. In a directory a 0 in the map ends the data."""
-    numbers, broken = sparta_map_sectors(disk, first_map, seen_maps)
+    # A broken map chain shows as data that ends before the length.
+    numbers, _ = sparta_map_sectors(disk, first_map, seen_maps)
     out = bytearray()
     length = None
     for n in numbers:
@@ -555,7 +556,8 @@ def sparta_file(disk, first_map, length):
     if length == 0:
         return b"", False
     seen = set()
-    numbers, broken = sparta_map_sectors(disk, first_map, seen)
+    # A broken map chain shows as bytes that end before the length.
+    numbers, _ = sparta_map_sectors(disk, first_map, seen)
     for n in numbers:
         if len(out) >= length:
             break
