@@ -28,8 +28,12 @@ const char kHelp[] =
     "The file is written to FILE, to standard output with -o -, or else to a\n"
     "file named after the Atari name in the current folder (a \"/\" or \"\\\" in\n"
     "the name becomes \"_\"). An existing file is never replaced unless --force\n"
-    "is given. The bytes go to a temporary file first, which then takes the\n"
-    "file's name, so nothing half-written is left behind.\n"
+    "is given, and a folder, a device or a pipe not even then. The bytes go to\n"
+    "a temporary file first, which then takes the file's name, so nothing\n"
+    "half-written is left behind.\n"
+    "\n"
+    "Where several entries have the path, the first one is written, and a\n"
+    "message says so.\n"
     "\n"
     "Messages go to standard error. Exit status: 0 when the file was written\n"
     "whole; 1 when the image or the path is not found, the file is damaged (the\n"
@@ -58,8 +62,10 @@ std::string HostFileName(std::string name) {
 }
 
 bool WriteToStandardOutput(const std::vector<unsigned char>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0;
+  // An empty file's bytes have no address, which fwrite may not be given.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  return written && std::fflush(stdout) == 0;
 }
 
 }  // namespace
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
   std::string file_path;
   std::string member;
   if (!SplitImagePath(image_path, file_path, member)) {
-    PrintProblem(image_path, "no such file");
+    PrintProblem(image_path, MissingImageText(image_path));
     return 1;
   }
   std::unique_ptr<OpenImage> image;
@@ -131,6 +137,16 @@ int main(int argc, char** argv) {
     PrintProblem(image_path, arguments[1] + " is a directory");
     return 1;
   }
+  // Some disks hold two entries of one name (a file left open beside its
+  // finished copy): say that the first is the one written.
+  std::size_t same_path = 1;
+  for (std::size_t other = index + 1; other < entries.size(); ++other) {
+    if (Normalised(AtariPath(entries, other)) == wanted) ++same_path;
+  }
+  if (same_path > 1) {
+    PrintProblem(image_path, arguments[1] + ": " + std::to_string(same_path) +
+                                 " entries have this path; the first one is written");
+  }
 
   const FileData data = image->ReadFile(index);
   if (!output_given) output = HostFileName(PathComponent(entries[index]));
@@ -143,6 +159,10 @@ int main(int argc, char** argv) {
     const int error = WriteWholeFile(output, data.bytes, force);
     if (error == EEXIST) {
       PrintProblem(output, "exists already (--force replaces it)");
+      return 1;
+    }
+    if (error == EINVAL) {
+      PrintProblem(output, "is not a regular file (--force replaces only regular files)");
       return 1;
     }
     if (error != 0) {

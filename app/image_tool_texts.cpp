@@ -1,8 +1,11 @@
 #include "app/image_tool_texts.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/search/problem_messages.h"
+#include "core/text/file_names.h"
 #include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 #include "lang/language_tables.h"
@@ -46,6 +49,12 @@ std::string ProblemText(const ImageRecord& record) {
       break;
   }
   return std::string();
+}
+
+std::string MissingImageText(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(PathFromBytes(path), error) ? "is a folder, not an image"
+                                                                   : "no such file";
 }
 
 void PrintProblem(const std::string& subject, const std::string& message) {

@@ -15,6 +15,9 @@ const char* KindText(const DirectoryEntry& entry);
 std::string SizeText(const DirectoryEntry& entry);
 // Why RECORD's image could not be listed whole, or empty when it could.
 std::string ProblemText(const ImageRecord& record);
+// Why PATH, which SplitImagePath could not split, names no image: a folder,
+// or nothing at all.
+std::string MissingImageText(const std::string& path);
 // Writes "SUBJECT: MESSAGE" to standard error, SUBJECT in its shown form.
 void PrintProblem(const std::string& subject, const std::string& message);
 

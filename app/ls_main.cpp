@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::string file_path;
     std::string member;
     if (!SplitImagePath(path, file_path, member)) {
-      PrintProblem(path, "no such file");
+      PrintProblem(path, MissingImageText(path));
       all_whole = false;
       continue;
     }

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   clang libclang-rt-dev
   poppler-utils bc time
+  python3
 )
 
 missing=()

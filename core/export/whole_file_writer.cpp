@@ -63,7 +63,19 @@ int WriteAll(int descriptor, const std::vector<unsigned char>& bytes) {
 
 int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                    bool overwrite) {
-  std::string temporary = path + ".brenvik-XXXXXX";
+  // A rename would put a regular file in place of a folder, a device such as
+  // /dev/null or a pipe: those are never replaced.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0) {
+    if (!overwrite) return EEXIST;
+    if (S_ISDIR(target.st_mode)) return EISDIR;
+    if (!S_ISREG(target.st_mode)) return EINVAL;
+  }
+  // The temporary name is short, so that a target name of the longest length
+  // a folder allows still gets one.
+  const std::size_t slash = path.rfind('/');
+  std::string temporary =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".brenvik-XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) return errno;
   // A new file gets the usual permissions of a file the user creates.

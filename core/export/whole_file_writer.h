@@ -9,8 +9,10 @@ namespace brenvik {
 // Writes BYTES to the file PATH (raw bytes). The bytes go to a temporary file
 // in the same folder first, which then takes PATH's place, so no half-written
 // file is ever left at PATH. An existing file at PATH is kept, and EEXIST
-// returned, unless OVERWRITE is set. Returns 0 or the errno value of the
-// failed step; the temporary file is removed on every failure.
+// returned, unless OVERWRITE is set; an existing PATH that is not a regular
+// file is never replaced (EISDIR for a folder, EINVAL for a device, a pipe or
+// a socket). Returns 0 or the errno value of the failed step; the temporary
+// file is removed on every failure.
 int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                    bool overwrite);
 

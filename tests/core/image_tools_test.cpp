@@ -1,0 +1,297 @@
+// brenvik-ls and brenvik-get as a user runs them: output, files written,
+// messages, exit status, and no temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/helpers/archive_writer.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// CONTENT_LENGTH bytes that differ from sector to sector.
+Bytes Content(std::size_t length, std::uint8_t seed) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+// What the test disk holds: a file of three sectors, a sub-directory with a
+// file, a file whose chain breaks in its second sector, and an empty file.
+const Bytes kHello = Content(300, 1);
+const Bytes kDeep = Content(130, 50);
+const Bytes kBroken = Content(200, 90);
+constexpr std::size_t kBrokenReadable = 125;  // its first sector
+
+Bytes TestDisk() {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.StoredFile(361, "HELLO", "COM", 0x42, 400, kHello);
+  disk.SubDirectory(361, "TOOLS", 500);
+  disk.StoredFile(500, "DEEP", "BIN", 0x42, 520, kDeep);
+  disk.StoredFile(361, "BROKEN", "DAT", 0x42, 600, kBroken);
+  disk.StoredFile(361, "EMPTY", "", 0x42, 610, Bytes());
+  // The second sector of BROKEN.DAT names file number 9, not BROKEN's 2.
+  disk.SetByte(601, 125, 9 << 2);
+  return disk.Atr();
+}
+
+const char kTestDiskListing[] =
+    "file        3 sectors  HELLO.COM\n"
+    "dir         8 sectors  TOOLS\n"
+    "file        2 sectors  TOOLS/DEEP.BIN\n"
+    "file        2 sectors  BROKEN.DAT\n"
+    "file         1 sector  EMPTY\n";
+
+class ImageToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image = images.Write("GAME.ATR", TestDisk()).string();
+    other = DiskImageBuilder::DoubleDensity().StoredFile(361, "OTHER", "", 0x42, 30, kDeep).Atr();
+    zip = images
+              .Write("SET.ZIP", testing::ZipArchive({{"disks/GAME.ATR", TestDisk()},
+                                                     {"OTHER.ATR", other}}))
+              .string();
+    single_zip = images.Write("ONE.ZIP", testing::ZipArchive({{"GAME.ATR", TestDisk()}})).string();
+    twice = images
+                .Write("TWICE.ATR", DiskImageBuilder::SingleDensity()
+                                        .StoredFile(361, "SAME", "DAT", 0x42, 400, kHello)
+                                        .StoredFile(361, "SAME", "DAT", 0x42, 410, kDeep)
+                                        .Atr())
+                .string();
+    // A SpartaDOS boot mark with no SpartaDOS disk behind it: no file system.
+    boot_only = images.Write("BOOT.XFD", DiskImageBuilder::SingleDensity().SpartaMark().Xfd()).string();
+  }
+
+  // Runs PROGRAM with ARGUMENTS (already quoted) in the folder WORK.
+  Outcome Run(const char* program, const std::string& arguments) {
+    const fs::path out = scratch.path() / "out";
+    const fs::path err = scratch.path() / "err";
+    const std::string command = "cd " + Quote(work.path().string()) + " && " + Quote(program) + " " +
+                                arguments + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    return outcome;
+  }
+
+  // The names in the folder WORK, sorted.
+  std::set<std::string> WorkFiles() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  void ClearWork() const {
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.path())) {
+      fs::remove_all(entry.path());
+    }
+  }
+
+  testing::TempFolder images;
+  testing::TempFolder work;
+  testing::TempFolder scratch;
+  std::string image;
+  std::string zip;
+  std::string single_zip;
+  std::string boot_only;
+  std::string twice;
+  Bytes other;
+};
+
+TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {Quote(image), 0, std::string(kTestDiskListing) + image + ": ATR, DOS 2\n", ""},
+      {Quote(zip + "/disks/GAME.ATR"), 0,
+       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, DOS 2\n", ""},
+      // A whole archive: each image in archive order, a blank line between.
+      {Quote(zip), 0,
+       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, DOS 2\n\n" +
+           "file         1 sector  OTHER\n" + zip + "/OTHER.ATR: ATR, DOS 2\n",
+       ""},
+      // Several images: the ones that can be listed are, the status tells of the rest.
+      {Quote(boot_only) + " " + Quote(image), 1,
+       boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, DOS 2\n",
+       boot_only + ": no file system that Brenvik reads\n"},
+      {Quote(images.Folder() + "MISSING.ATR"), 1, "", images.Folder() + "MISSING.ATR: no such file\n"},
+      {Quote(images.Folder()), 1, "", images.Folder() + ": is a folder, not an image\n"},
+      {Quote(zip + "/NOSUCH.ATR"), 1, "", zip + "/NOSUCH.ATR: no such image in the archive\n"},
+      {"", 2, "", "Usage: brenvik-ls IMAGE... (see --help)\n"},
+      {"--long " + Quote(image), 2, "", "Usage: brenvik-ls IMAGE... (see --help)\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(BRENVIK_LS_PROGRAM, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments;
+    EXPECT_EQ(outcome.out, c.out) << c.arguments;
+    EXPECT_EQ(outcome.err, c.err) << c.arguments;
+  }
+  EXPECT_TRUE(WorkFiles().empty());
+  const Outcome help = Run(BRENVIK_LS_PROGRAM, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: brenvik-ls IMAGE...\n", 0), 0u) << help.out;
+}
+
+TEST_F(ImageToolsTest, GetWritesOneFileWholeOrSaysWhy) {
+  const std::string long_name(250, 'L');
+  struct Case {
+    std::string what;
+    std::string arguments;
+    std::string existing;  // a file of this name in WORK beforehand, holding "old"
+    int status;
+    std::string out;
+    std::string written;   // the file expected in WORK afterwards, besides EXISTING
+    std::string content;   // its bytes
+    std::string err;
+  };
+  const std::string img = Quote(image);
+  const Case cases[] = {
+      {"default name", img + " TOOLS/DEEP.BIN", "", 0, "", "DEEP.BIN", AsText(kDeep), ""},
+      {"named output", img + " HELLO.COM -o hello.out", "", 0, "", "hello.out", AsText(kHello), ""},
+      {"options first", "-o hello.out " + img + " HELLO.COM", "", 0, "", "hello.out", AsText(kHello), ""},
+      {"standard output", img + " HELLO.COM -o -", "", 0, AsText(kHello), "", "", ""},
+      {"empty file", img + " EMPTY", "", 0, "", "EMPTY", "", ""},
+      {"empty file to standard output", img + " EMPTY -o -", "", 0, "", "", "", ""},
+      {"any case, leading slash", img + " /tools/Deep.bin", "", 0, "", "DEEP.BIN", AsText(kDeep), ""},
+      {"longest name a folder allows", img + " HELLO.COM -o " + long_name, "", 0, "", long_name,
+       AsText(kHello), ""},
+      {"image in a zip", Quote(zip + "/disks/GAME.ATR") + " HELLO.COM -o -", "", 0, AsText(kHello), "",
+       "", ""},
+      {"zip of one image", Quote(single_zip) + " TOOLS/DEEP.BIN -o -", "", 0, AsText(kDeep), "", "", ""},
+      {"two entries of one path", Quote(twice) + " same.dat -o -", "", 0, AsText(kHello), "", "",
+       twice + ": same.dat: 2 entries have this path; the first one is written\n"},
+      {"existing file kept", img + " HELLO.COM", "HELLO.COM", 1, "", "HELLO.COM", "old",
+       "HELLO.COM: exists already (--force replaces it)\n"},
+      {"existing file replaced", img + " HELLO.COM --force", "HELLO.COM", 0, "", "HELLO.COM",
+       AsText(kHello), ""},
+      {"no such path", img + " TOOLS/HELLO.COM", "", 1, "", "", "",
+       image + ": no file TOOLS/HELLO.COM in the image\n"},
+      {"directory", img + " /tools", "", 1, "", "", "", image + ": /tools is a directory\n"},
+      {"damaged file", img + " BROKEN.DAT", "", 1, "", "BROKEN.DAT",
+       AsText(Bytes(kBroken.begin(), kBroken.begin() + kBrokenReadable)),
+       image + ": BROKEN.DAT: file damaged; the 125 bytes up to the break were written\n"},
+      {"damaged file to standard output", img + " BROKEN.DAT -o -", "", 1,
+       AsText(Bytes(kBroken.begin(), kBroken.begin() + kBrokenReadable)), "", "",
+       image + ": BROKEN.DAT: file damaged; the 125 bytes up to the break were written\n"},
+      {"several images", Quote(zip) + " HELLO.COM", "", 1, "", "", "",
+       zip + ": holds several images: name one as ARCHIVE/inner/path\n"},
+      {"no file system", Quote(boot_only) + " X", "", 1, "", "", "",
+       boot_only + ": no file system that Brenvik reads\n"},
+      {"no such image", Quote(images.Folder() + "NO.ATR") + " X", "", 1, "", "", "",
+       images.Folder() + "NO.ATR: no such file\n"},
+  };
+  for (const Case& c : cases) {
+    ClearWork();
+    if (!c.existing.empty()) {
+      std::ofstream(work.path() / c.existing, std::ios::binary) << "old";
+    }
+    const Outcome outcome = Run(BRENVIK_GET_PROGRAM, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.out, c.out) << c.what;
+    EXPECT_EQ(outcome.err, c.err) << c.what;
+    // Only the file written (or kept) is there: no temporary file.
+    std::set<std::string> expected;
+    if (!c.existing.empty()) expected.insert(c.existing);
+    if (!c.written.empty()) expected.insert(c.written);
+    EXPECT_EQ(WorkFiles(), expected) << c.what;
+    if (!c.written.empty()) {
+      EXPECT_EQ(ReadText(work.path() / c.written), c.content) << c.what;
+    }
+  }
+}
+
+#ifndef _WIN32
+// --force replaces a regular file only: a folder, a device or a pipe at the
+// output's name stays what it is, and nothing is left beside it.
+TEST_F(ImageToolsTest, GetNeverReplacesWhatIsNoRegularFile) {
+  ASSERT_EQ(::mkfifo((work.path() / "pipe").c_str(), 0600), 0);
+  fs::create_directory(work.path() / "folder");
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"pipe", "pipe: is not a regular file (--force replaces only regular files)\n"},
+      {"folder", "folder: could not be written: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(BRENVIK_GET_PROGRAM, Quote(image) + " HELLO.COM --force -o " + c.output);
+    EXPECT_EQ(outcome.status, 1) << c.output;
+    EXPECT_EQ(outcome.err, c.err) << c.output;
+  }
+  EXPECT_TRUE(fs::is_fifo(work.path() / "pipe"));
+  EXPECT_TRUE(fs::is_empty(work.path() / "folder"));
+  EXPECT_EQ(WorkFiles(), (std::set<std::string>{"folder", "pipe"}));
+}
+#endif
+
+TEST_F(ImageToolsTest, GetRefusesWrongArguments) {
+  const std::string img = Quote(image);
+  const std::string arguments[] = {
+      "", img, img + " HELLO.COM EXTRA", img + " HELLO.COM -o", img + " HELLO.COM -o ''",
+      img + " HELLO.COM --overwrite",
+  };
+  for (const std::string& argument : arguments) {
+    const Outcome outcome = Run(BRENVIK_GET_PROGRAM, argument);
+    EXPECT_EQ(outcome.status, 2) << argument;
+    EXPECT_EQ(outcome.err, "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] (see --help)\n")
+        << argument;
+    EXPECT_EQ(outcome.out, "") << argument;
+  }
+  EXPECT_TRUE(WorkFiles().empty());
+  const Outcome help = Run(BRENVIK_GET_PROGRAM, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force]\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace brenvik
