@@ -196,6 +196,7 @@ FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
   std::vector<bool> visited(static_cast<std::size_t>(std::min<std::int64_t>(sector_count, 0xFFFF)) + 1);
   std::vector<unsigned char> sector;
   std::int64_t next = file.first_sector;
+  bool number_mismatch = false;
   while (next != 0) {
     // The short boot sectors of a double-density disk hold 128 bytes, not a
     // whole data sector with its trailer.
@@ -209,8 +210,11 @@ FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
     const unsigned char link_low = sector[room + 1];
     const unsigned char count_byte = sector[room + 2];
     if (!file.long_links && static_cast<unsigned>(link_high >> 2) != file.file_number) {
-      data.damaged = true;
-      break;
+      if (!file.file_number_advisory) {
+        data.damaged = true;
+        break;
+      }
+      number_mismatch = true;
     }
     std::size_t count = count_byte;
     if (file.dos1_counts) {
@@ -228,6 +232,7 @@ FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
     if (data.damaged) break;
     next = file.long_links ? (link_high << 8 | link_low) : ((link_high & 0x03) << 8 | link_low);
   }
+  if (number_mismatch) data.damaged = true;
   return data;
 }
 

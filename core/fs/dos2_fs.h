@@ -27,6 +27,9 @@ struct LinkedFile {
   // 10-bit link below the file number FILE_NUMBER (0..63).
   bool long_links = false;
   unsigned file_number = 0;
+  // LiteDOS: a sector with another file number is a warning, not the end of
+  // the file: the chain is followed on and the file marked damaged.
+  bool file_number_advisory = false;
   // Written by DOS 1 (flag bit $02 clear): byte counts as DOS 1 keeps them.
   bool dos1_counts = false;
 };

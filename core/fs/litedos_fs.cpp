@@ -141,6 +141,7 @@ FileData LiteDosFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) co
   // six bits.
   file.file_number = static_cast<unsigned>(entry.key >> 40 & 0x3F);
   file.dos1_counts = (flags & kDos2Format) == 0;
+  file.file_number_advisory = true;
   return ReadLinkedFile(disk, file);
 }
 

@@ -169,12 +169,6 @@ std::vector<ReadCase> Dos2Cases() {
          geometry.sector_count = 720;
          return Built{testing::MakeCutDisk(geometry, data, 401), Prefix(kGame, 250)};
        }},
-      {"DOS 2 entry counting sectors but starting at sector 0", kDos2, "LOST.DAT", true,
-       [] {
-         DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
-         disk.Entry(361, 0, 0x42, "LOST", "DAT", 3, 0);
-         return Built{testing::Dos2Disk(disk), Bytes()};
-       }},
       {"DOS 2 count over 125 on single density", kDos2, "GAME.BAS", true,
        [] {
          DiskImageBuilder disk = Dos2WithGame(kGame);
@@ -375,8 +369,10 @@ std::vector<ReadCase> LiteDosCases() {
       {"LiteDOS file-number mismatch", kLiteDos, "LITE.DAT", true,
        [] {
          LiteDosImageBuilder disk = LiteWithFile();
-         disk.SetByte(31, 125, static_cast<std::uint8_t>(3 << 2));
-         return Built{disk.Disk(), Prefix(kLiteFile, 125)};
+         // A warning only: the chain is followed on, the file marked damaged.
+         const std::uint8_t link_high = disk.data()[30 * 128 + 125] & 0x03;  // sector 31
+         disk.SetByte(31, 125, static_cast<std::uint8_t>(3 << 2 | link_high));
+         return Built{disk.Disk(), kLiteFile};
        }},
       {"LiteDOS link into a short boot sector of a 256-byte disk", kLiteDos, "BIG.DAT", true,
        [] {
@@ -506,6 +502,24 @@ TEST(ReadFile, GivesTheStoredBytesOrThoseUpToTheBreak) {
     EXPECT_TRUE(data.bytes == built.expected) << "the bytes differ";
     EXPECT_LE(reads, disk.geometry().sector_count);
   }
+}
+
+}  // namespace
+namespace {
+
+// The walk leaves out an entry that counts sectors but starts at sector 0;
+// handed to ReadFile all the same, it reads nothing and says so.
+TEST(ReadFile, ADos2EntryStartingAtSectorZeroReadsNothing) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.Entry(361, 0, 0x42, "LOST", "DAT", 3, 0).RootFile("OTHER", "DAT");
+  DirectoryEntry lost;
+  lost.raw_name = "LOST    DAT";
+  lost.flags = 0x42;
+  lost.size = 3;
+  lost.key = std::uint64_t{3} << 16 | std::uint64_t{0x42} << 32;  // start sector 0
+  const FileData data = Dos2FileSystem().ReadFile(*testing::Dos2Disk(disk), lost);
+  EXPECT_TRUE(data.bytes.empty());
+  EXPECT_TRUE(data.damaged);
 }
 
 }  // namespace
