@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -65,8 +66,10 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
     "folder or cannot be read, SEARCHTEXT is refused or the arguments are wrong;\n"
-    "1 when the report could not be written; 128 plus the signal's number when\n"
-    "SIGINT or SIGTERM stops the search (no report then).\n";
+    "1 when the report could not be written, or the system left the search no\n"
+    "memory to go on with; 128 plus the signal's number when SIGINT or SIGTERM\n"
+    "stops the search (no report then). An image the system has no memory for is\n"
+    "named \"not enough memory\" and the search goes on.\n";
 
 // Messages become lines on standard error; the list box is not shown.
 class ConsoleWindow : public HeadlessSearchWindow {
@@ -106,9 +109,27 @@ void PrintLine(const std::string& text) {
   std::fputc('\n', stderr);
 }
 
+int RunFind(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No text of a library's exception ever reaches the terminal: should the
+  // system leave the search no memory (or thread) to go on with even after
+  // the images concerned were named, it ends with a line of its own.
+  try {
+    return RunFind(argc, argv);
+  } catch (const std::bad_alloc&) {
+    PrintLine("brenvik-find: not enough memory to go on with the search");
+  } catch (...) {
+    PrintLine("brenvik-find: the system did not let the search go on");
+  }
+  return 1;
+}
+
+namespace {
+
+int RunFind(int argc, char** argv) {
   std::string language_code = "en";
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
@@ -191,3 +212,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace

@@ -138,8 +138,9 @@ void Language::INITSPRACHEN() {
           {"PDF-Betrachter konnte nicht gestartet werden", "PDF viewer could not be started"},
           {"keine Abbilddatei, sondern eine Pipe oder ein Gerät",
            "not an image file but a pipe or a device"},
+          {"nicht genug Speicher", "not enough memory"},
       },
-      10);
+      11);
 }
 
 void Language::SPRACHEWAEHLEN() {

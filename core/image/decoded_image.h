@@ -14,6 +14,7 @@ enum class ImageProblem {
   kEncrypted,                // encrypted archive entry: ERRMSG 5
   kUnsupportedCompression,   // unknown compression method: ERRMSG 6
   kTooLarge,                 // more than the bounds allow: ERRMSG 7
+  kNoMemory,                 // no memory for it, in the budget or from the system: ERRMSG 11
 };
 
 struct DecodedImage {

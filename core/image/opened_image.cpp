@@ -11,6 +11,7 @@ int MessageForProblem(ImageProblem problem) {
     case ImageProblem::kEncrypted: return 5;
     case ImageProblem::kUnsupportedCompression: return 6;
     case ImageProblem::kTooLarge: return 7;
+    case ImageProblem::kNoMemory: return 11;
   }
   return 0;
 }

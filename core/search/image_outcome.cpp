@@ -1,6 +1,7 @@
 #include "core/search/image_outcome.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/fs/file_systems.h"
@@ -25,7 +26,8 @@ ImageOutcome IoFailure(const std::string& name, const std::string& path, int err
 // One outcome for each disk image of the container SOURCE (named NAME on the
 // lists, at PATH); a container without any is named among the unreadable images.
 void ExamineContainer(ByteSource& source, const std::string& name, const std::string& path,
-                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop,
+                      MemoryBudget* memory) {
   const std::size_t before = out.size();
   ReadContainer(
       source, name,
@@ -33,7 +35,7 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
         const std::string inside = item.inner_path.empty() ? "" : "/" + item.inner_path;
         out.push_back(ExamineDisk(std::move(item.image), name + inside, path + inside, stop));
       },
-      stop);
+      stop, ArchiveLimits(), memory);
   const bool stopped = stop != nullptr && stop->load(std::memory_order_relaxed);
   if (out.size() == before && !stopped) {
     ImageOutcome none;
@@ -42,6 +44,24 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
     none.grade = ImageGrade::kRejected;
     out.push_back(std::move(none));
   }
+}
+
+// ExamineImageFile; the system's lack of memory leaves as std::bad_alloc.
+void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
+                             const std::string& path, std::vector<ImageOutcome>& out,
+                             const std::atomic<bool>* stop, MemoryBudget* memory) {
+  auto source = std::make_shared<FileByteSource>(folder, image.NAME);
+  if (source->error() != 0) {
+    out.push_back(IoFailure(image.NAME, path, source->error()));
+    return;
+  }
+  // A gzip, zip or 7z file is known by its first bytes, whatever its name.
+  if (LooksLikeContainer(source->Head())) {
+    ExamineContainer(*source, image.NAME, path, out, stop, memory);
+    return;
+  }
+  out.push_back(
+      ExamineDisk(OpenDiskImage(source, image.NAME, stop, memory), image.NAME, path, stop));
 }
 
 }  // namespace
@@ -91,19 +111,19 @@ ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std:
 }
 
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop,
+                      MemoryBudget* memory) {
   const std::string path = folder.path() + image.NAME;
-  auto source = std::make_shared<FileByteSource>(folder, image.NAME);
-  if (source->error() != 0) {
-    out.push_back(IoFailure(image.NAME, path, source->error()));
-    return;
+  try {
+    ExamineImageFileOrThrow(folder, image, path, out, stop, memory);
+  } catch (const std::bad_alloc&) {
+    ImageOutcome no_memory;
+    no_memory.name = image.NAME;
+    no_memory.path = path;
+    no_memory.grade = ImageGrade::kRejected;
+    no_memory.message = MessageForProblem(ImageProblem::kNoMemory);
+    out.push_back(std::move(no_memory));
   }
-  // A gzip, zip or 7z file is known by its first bytes, whatever its name.
-  if (LooksLikeContainer(source->Head())) {
-    ExamineContainer(*source, image.NAME, path, out, stop);
-    return;
-  }
-  out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));
 }
 
 }  // namespace brenvik

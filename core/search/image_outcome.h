@@ -39,7 +39,11 @@ ImageOutcome ExamineDisk(OpenedImage opened, const std::string& name, const std:
 // Opens the image file IMAGE of the open folder FOLDER and appends its outcome
 // to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file
 // holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
+// Image data held in memory takes its room from MEMORY, when given. When the
+// system has no memory left, the image is named "not enough memory" (ERRMSG
+// 11) among the unreadable images; no exception leaves.
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop = nullptr);
+                      std::vector<ImageOutcome>& out, const std::atomic<bool>* stop = nullptr,
+                      MemoryBudget* memory = nullptr);
 
 }  // namespace brenvik

@@ -32,9 +32,9 @@ SearchRun::SearchRun(ProgramState& state, SearchRunWindow& window,
       window_(window),
       cancel_(cancel),
       threads_(threads),
-      examiner_([](const FolderHandle& folder, const PFILES& image,
-                   std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
-        ExamineImageFile(folder, image, out, stop);
+      examiner_([&state](const FolderHandle& folder, const PFILES& image,
+                         std::vector<ImageOutcome>& out, const std::atomic<bool>* stop) {
+        ExamineImageFile(folder, image, out, stop, &state.memory);
       }) {}
 
 SearchRun::~SearchRun() = default;

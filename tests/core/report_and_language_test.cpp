@@ -33,7 +33,9 @@ TEST(Language, CodesSelectTheTablesExactly) {
   EXPECT_EQ(language.Text(TextTable::H_MENU, 12), "Info");
   EXPECT_EQ(language.Text(TextTable::F_LAB, 7), "");
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 10), "not an image file but a pipe or a device");
-  EXPECT_EQ(language.Text(TextTable::ERRMSG, 11), "");
+  EXPECT_EQ(language.Text(TextTable::ERRMSG, 11), "not enough memory");
+  EXPECT_EQ(InLanguage("de").Text(TextTable::ERRMSG, 11), "nicht genug Speicher");
+  EXPECT_EQ(language.Text(TextTable::ERRMSG, 12), "");
   EXPECT_EQ(InLanguage("de").Text(TextTable::H_MENU, 2), "Verzeichnis öffnen");
   EXPECT_EQ(InLanguage("de").Text(TextTable::H_MENU, 2).size(), 19u);
   language.INITSPRACHEN();
