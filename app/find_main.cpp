@@ -22,6 +22,9 @@
 #include "core/text/text_helpers.h"
 
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -114,6 +117,12 @@ int RunFind(int argc, char** argv);
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // The readers' image data is mapped outside the allocator (see ImageBuffer);
+  // an arena for each of them would only reserve address space (64 MiB each),
+  // which under a limit (ulimit -v) the images need.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   // No text of a library's exception ever reaches the terminal: should the
   // system leave the search no memory (or thread) to go on with even after
   // the images concerned were named, it ends with a line of its own.

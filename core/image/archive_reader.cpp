@@ -436,10 +436,11 @@ void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
   std::string format_name = GzipStoredName(source.Head());
   if (format_name.empty()) format_name = NameInsideGzip(name);
   ImageBuffer bytes(memory_);
-  // The trailer's size, when it is within the bound, is the room asked for
-  // first: an image of the size it states is read into room asked for once.
-  std::int64_t expected = GzipSizeHint(source);
-  if (expected > limits_.max_image_bytes) expected = -1;
+  // The trailer's size is the room asked for first: an image of the size it
+  // states is read into room asked for once. One that states more than the
+  // bound will be read up to the bound: that room is asked for at once, so
+  // that readers of such files take turns rather than each holding a part.
+  const std::int64_t expected = std::min(GzipSizeHint(source), limits_.max_image_bytes);
   Data data = ReadData(handle, bytes, static_cast<std::size_t>(limits_.max_image_bytes), expected);
   if (data == Data::kCut) data = MoreAfterBound(handle);
   // Below the deepest level that opens archives, an archive compressed with

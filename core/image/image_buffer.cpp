@@ -25,6 +25,9 @@
 namespace brenvik {
 namespace {
 
+// Growth below this is not weighed against a limit on the address space.
+constexpr std::int64_t kSmallGrowth = std::int64_t{1} << 20;
+
 #ifndef BRENVIK_BUFFER_MALLOC
 std::size_t PageSize() {
   static const std::size_t page = [] {
@@ -100,14 +103,24 @@ bool ImageBuffer::Remap(std::size_t capacity) {
 MemoryAnswer ImageBuffer::Reserve(std::size_t capacity, const std::atomic<bool>* stop) {
   if (capacity <= capacity_) return MemoryAnswer::kGranted;
   const std::size_t rounded = Rounded(capacity);
-  const MemoryAnswer answer = grant_.GrowTo(static_cast<std::int64_t>(rounded), stop);
-  if (answer != MemoryAnswer::kGranted) return answer;
-  if (!Remap(rounded)) {
+  for (;;) {
+    const MemoryAnswer answer = grant_.GrowTo(static_cast<std::int64_t>(rounded), stop);
+    if (answer != MemoryAnswer::kGranted) return answer;
+    // Under a limit on the address space, a large buffer leaves room for the
+    // rest; a small one is taken like any other small allocation.
+    const std::int64_t growth = static_cast<std::int64_t>(rounded - capacity_);
+    const std::int64_t left = growth < kSmallGrowth ? -1 : AddressSpaceLeft();
+    const bool room = left < 0 || left - growth >= kAddressSpaceReserve;
+    if (room && Remap(rounded)) {
+      capacity_ = rounded;
+      return MemoryAnswer::kGranted;
+    }
+    // The system has less than the budget: the grant goes back, and the
+    // reader waits for another to give memory back before it tries again.
     grant_.ShrinkTo(static_cast<std::int64_t>(capacity_));
-    return MemoryAnswer::kNoRoom;
+    const MemoryAnswer others = grant_.AwaitOthers(stop);
+    if (others != MemoryAnswer::kGranted) return others;
   }
-  capacity_ = rounded;
-  return MemoryAnswer::kGranted;
 }
 
 void ImageBuffer::Resize(std::size_t size) { size_ = size <= capacity_ ? size : capacity_; }

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace brenvik {
 namespace {
@@ -11,6 +17,24 @@ namespace {
 constexpr std::chrono::milliseconds kStopPoll(20);
 
 }  // namespace
+
+std::int64_t AddressSpaceLeft() {
+#if defined(__linux__)
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  // The first field of statm: the pages mapped, all of them counted by the limit.
+  std::FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (statm == nullptr) return -1;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+  std::fclose(statm);
+  if (!read) return -1;
+  const std::int64_t mapped = static_cast<std::int64_t>(pages) * ::sysconf(_SC_PAGESIZE);
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(limit.rlim_cur) - mapped);
+#else
+  return -1;
+#endif
+}
 
 std::int64_t MemoryBudget::limit() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -109,7 +133,36 @@ void MemoryBudget::Give(std::int64_t bytes, std::thread::id id) {
       ForgetIfIdle(id);
     }
   }
+  ++gives_;
   room_.notify_all();
+}
+
+MemoryAnswer MemoryBudget::AwaitGive(std::thread::id id, const std::atomic<bool>* stop) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::uint64_t gives_before = gives_;
+  Holder& me = holders_[id];
+  const auto leave = [&](MemoryAnswer answer) {
+    SetWaiting(me, false);
+    ForgetIfIdle(id);
+    room_.notify_all();
+    return answer;
+  };
+  for (;;) {
+    if (gives_ != gives_before) return leave(MemoryAnswer::kGranted);
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      return leave(MemoryAnswer::kStopped);
+    }
+    const bool holds = me.bytes > 0;
+    const std::size_t others = holding_ - (holds ? 1 : 0);
+    const std::size_t others_waiting = holders_waiting_ - (me.waiting ? 1 : 0);
+    // Nobody who could give memory back, or everybody waiting for it.
+    if (others == 0 || others_waiting == others) return leave(MemoryAnswer::kNoRoom);
+    if (holds && !me.waiting) {
+      SetWaiting(me, true);
+      room_.notify_all();
+    }
+    room_.wait_for(lock, kStopPoll);
+  }
 }
 
 MemoryGrant::MemoryGrant(MemoryGrant&& other) noexcept
@@ -138,6 +191,11 @@ MemoryAnswer MemoryGrant::GrowTo(std::int64_t bytes, const std::atomic<bool>* st
   const MemoryAnswer answer = budget_->Take(bytes - bytes_, holder_, stop);
   if (answer == MemoryAnswer::kGranted) bytes_ = bytes;
   return answer;
+}
+
+MemoryAnswer MemoryGrant::AwaitOthers(const std::atomic<bool>* stop) {
+  if (budget_ == nullptr) return MemoryAnswer::kNoRoom;
+  return budget_->AwaitGive(bytes_ > 0 ? holder_ : std::this_thread::get_id(), stop);
 }
 
 void MemoryGrant::ShrinkTo(std::int64_t bytes) {

@@ -9,6 +9,12 @@
 // that holds memory wait for more, none could ever give any back: the one
 // whose request closes that circle is refused (its image is named "not enough
 // memory") and the others go on.
+//
+// A process may also be held to less address space than the budget (a limit
+// set with ulimit -v or prlimit --as). A buffer is then only mapped while
+// kAddressSpaceReserve stays free for everything else (thread stacks, the
+// allocator, libarchive's own state); otherwise the reader waits for another
+// to give memory back, as for the budget, and is refused when none can.
 #pragma once
 
 #include <atomic>
@@ -20,6 +26,14 @@
 #include <unordered_map>
 
 namespace brenvik {
+
+// What an image buffer leaves free of a limited address space, for the
+// allocations of everything else.
+constexpr std::int64_t kAddressSpaceReserve = std::int64_t{16} << 20;
+
+// The address space this process may still map (its RLIMIT_AS less what it
+// has mapped), or -1 when it has no such limit.
+std::int64_t AddressSpaceLeft();
 
 // The answer to a request for memory.
 enum class MemoryAnswer {
@@ -58,6 +72,10 @@ class MemoryBudget {
   MemoryAnswer Take(std::int64_t bytes, std::thread::id holder, const std::atomic<bool>* stop);
   // Gives back BYTES that HOLDER took.
   void Give(std::int64_t bytes, std::thread::id holder);
+  // For HOLDER, whom the system refused memory the budget had granted: waits
+  // until another reader gives some back (kGranted: try again), while STOP
+  // is clear. kNoRoom when no other reader holds any, or all of them wait.
+  MemoryAnswer AwaitGive(std::thread::id holder, const std::atomic<bool>* stop);
   void SetWaiting(Holder& holder, bool waiting);
   void ForgetIfIdle(std::thread::id id);
 
@@ -69,6 +87,7 @@ class MemoryBudget {
   std::unordered_map<std::thread::id, Holder> holders_;
   std::size_t holding_ = 0;          // holders with bytes > 0
   std::size_t holders_waiting_ = 0;  // of those, the ones waiting for more
+  std::uint64_t gives_ = 0;          // counts Give calls
 };
 
 // Memory taken from a budget for one buffer; given back when the grant is
@@ -92,6 +111,10 @@ class MemoryGrant {
   // Gives back all above BYTES.
   void ShrinkTo(std::int64_t bytes);
   void Release() { ShrinkTo(0); }
+  // After the system refused memory that the grant covered (and the grant was
+  // shrunk again): waits for another reader of the budget to give memory back.
+  // kGranted means: try again. kNoRoom at once without a budget.
+  MemoryAnswer AwaitOthers(const std::atomic<bool>* stop);
 
  private:
   MemoryBudget* budget_ = nullptr;

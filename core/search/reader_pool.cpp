@@ -5,7 +5,30 @@
 #include <system_error>
 #include <utility>
 
+#include "core/image/image_formats.h"
+#include "core/image/memory_budget.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 namespace brenvik {
+namespace {
+
+// The address space one more reader needs under a limit: its stack, an image
+// to read, and the reserve that the image buffers leave for everything else.
+std::int64_t RoomForAReader() {
+  std::int64_t stack = std::int64_t{8} << 20;
+#if defined(__linux__)
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    stack = static_cast<std::int64_t>(limit.rlim_cur);
+  }
+#endif
+  return stack + kLargestImageBytes + kAddressSpaceReserve;
+}
+
+}  // namespace
 
 ReaderPool::ReaderPool(std::size_t threads, ThreadStarter starter)
     : starter_(std::move(starter)), max_threads_(std::max<std::size_t>(threads, 1)) {
@@ -23,6 +46,16 @@ std::size_t ReaderPool::started_threads() const {
 
 bool ReaderPool::StartReader() {
   if (start_failed_ || threads_.size() >= max_threads_) return false;
+  // Under a limit on the address space, a reader beyond the first starts only
+  // while there is room for it to work in: more readers would only take the
+  // room the images need.
+  if (!threads_.empty()) {
+    const std::int64_t left = AddressSpaceLeft();
+    if (left >= 0 && left < RoomForAReader()) {
+      start_failed_ = true;
+      return false;
+    }
+  }
   try {
     std::function<void()> body = [this] { ReaderLoop(); };
     threads_.push_back(starter_ ? starter_(std::move(body)) : std::thread(std::move(body)));
