@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -486,10 +487,27 @@ void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
 
 ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
                                             std::size_t until, std::int64_t expected) {
+  const auto ended = [this](la_ssize_t got) {
+    if (got == 0) return Data::kComplete;
+    if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
+    if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
+    return Data::kUnreadable;
+  };
   while (out.size() < until) {
     if (Stopped()) return Data::kStopped;
+    std::size_t extra = 0;  // bytes in scratch_ that go after the buffer's
     if (out.size() == out.capacity()) {
-      // The stored size when it is known and not yet reached; else a step.
+      // At the size the entry states, it should end: a look into the small
+      // scratch buffer tells, before more room is asked for.
+      if (expected >= 0 && static_cast<std::int64_t>(out.size()) >= expected) {
+        const la_ssize_t got = archive_read_data(
+            handle, scratch_.data(), std::min(scratch_.size(), until - out.size()));
+        if (got <= 0) return ended(got);
+        extra = static_cast<std::size_t>(got);
+        summary_.bytes_unpacked += got;
+        expected = -1;  // it stated too little: on in steps
+      }
+      // The stated size when it is known and not yet reached; else a step.
       // Growing moves no bytes (see ImageBuffer), so steps cost little.
       std::size_t room = out.capacity() + std::max(kGrowth, out.capacity() / 2);
       if (expected > static_cast<std::int64_t>(out.size())) room = static_cast<std::size_t>(expected);
@@ -498,14 +516,16 @@ ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
         case MemoryAnswer::kStopped: return Data::kStopped;
         case MemoryAnswer::kNoRoom: return Data::kNoRoom;
       }
+      if (extra > 0) {
+        std::memcpy(out.data() + out.size(), scratch_.data(), extra);
+        out.Resize(out.size() + extra);
+        continue;
+      }
     }
     const std::size_t have = out.size();
     const std::size_t want = std::min({kKeptPiece, out.capacity() - have, until - have});
     const la_ssize_t got = archive_read_data(handle, out.data() + have, want);
-    if (got == 0) return Data::kComplete;
-    if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
-    if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
-    if (got < 0) return Data::kUnreadable;
+    if (got <= 0) return ended(got);
     out.Resize(have + static_cast<std::size_t>(got));
     summary_.bytes_unpacked += got;
   }
