@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/folders/folder_handle.h"
 #include "core/search/report_lines.h"
+#include "core/image/memory_budget.h"
 #include "core/search/folder_search.h"
 #include "core/search/search_text.h"
 #include "core/text/file_names.h"
@@ -19,6 +21,9 @@
 #include "core/text/text_helpers.h"
 
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -63,8 +68,10 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
     "folder or cannot be read, SEARCHTEXT is refused or the arguments are wrong;\n"
-    "1 when the report could not be written; 128 plus the signal's number when\n"
-    "SIGINT or SIGTERM stops the search (no report then).\n";
+    "1 when the report could not be written, or the system left the search no\n"
+    "memory to go on with; 128 plus the signal's number when SIGINT or SIGTERM\n"
+    "stops the search (no report then). An image the system has no memory for is\n"
+    "named \"not enough memory\" and the search goes on.\n";
 
 // Messages become lines on standard error.
 class ConsoleMessages : public ErrorBox {
@@ -105,9 +112,33 @@ void PrintLine(const std::string& text) {
   std::fputc('\n', stderr);
 }
 
+int RunFind(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // The readers' image data is mapped outside the allocator (see ImageBuffer);
+  // an arena for each of them would only reserve address space (64 MiB each),
+  // which under a limit (ulimit -v) the images need.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+  // No text of a library's exception ever reaches the terminal: should the
+  // system leave the search no memory (or thread) to go on with even after
+  // the images concerned were named, it ends with a line of its own.
+  try {
+    return RunFind(argc, argv);
+  } catch (const std::bad_alloc&) {
+    PrintLine("brenvik-find: not enough memory to go on with the search");
+  } catch (...) {
+    PrintLine("brenvik-find: the system did not let the search go on");
+  }
+  return 1;
+}
+
+namespace {
+
+int RunFind(int argc, char** argv) {
   std::string language_code = "en";
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
@@ -160,8 +191,10 @@ int main(int argc, char** argv) {
 
   InstallStopHandlers();
   ConsoleMessages messages;
+  MemoryBudget memory;
   const FolderSearchResult found =
-      SearchFolder(WORK_DIR, SUCHTEXT, language, messages, &stop_requested);
+      SearchFolder(WORK_DIR, SUCHTEXT, language, messages, &stop_requested,
+                   ReaderPool::kDefaultThreads, {}, &memory);
   if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.
@@ -186,3 +219,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace

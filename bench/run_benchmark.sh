@@ -17,6 +17,9 @@
 #   cold cache   brenvik-find <= 1.5 x the faster parallel floor
 #   slow share   brenvik-find <= 1.5 x the faster parallel floor
 #   memory       peak of brenvik-find over all images <= 1.25 x over a tenth
+# Then the memory bounds (bench/memory_bounds.sh): the peak memory for folders
+# of 8, 32 and 128 gzip bombs and of 64 gzip-compressed 16 MiB images, each
+# under 400 MB.
 # It is not part of the tests.
 set -euo pipefail
 export LC_ALL=C
@@ -211,6 +214,9 @@ row "peak memory, NOSUCH.XYZ, all images" "${BEST[mem.all]} KiB"
 row "peak memory, NOSUCH.XYZ, a tenth" "${BEST[mem.tenth]} KiB"
 target_row "peak memory: all / a tenth" "$(ratio "${BEST[mem.all]}" "${BEST[mem.tenth]}")" 1.25
 row "peak memory, '*.*', all images" "${BEST[mem.hits]} KiB" "(the hit list itself)"
+
+# Folders made to take memory: gzip bombs and large gzip-compressed images.
+BENCH_DATA="$DATA" bash bench/memory_bounds.sh "$BUILD"
 
 
 # ---------------------------------------------------------------------------

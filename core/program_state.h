@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/folders/image_list.h"
+#include "core/image/memory_budget.h"
 #include "core/search/result_lists.h"
 #include "lang/language_tables.h"
 
@@ -36,6 +37,8 @@ struct ProgramState {
   MainWindowState main;
   ImageList images;
   ResultLists results;
+  // What the readers of a search may hold of image data at once.
+  MemoryBudget memory;
 };
 
 }  // namespace brenvik

@@ -46,6 +46,10 @@ bool ComesBefore(const FolderEntry& left, const FolderEntry& right) {
 
 bool IsFileSystemRoot(const fs::path& folder) { return folder.relative_path().empty(); }
 
+bool IsSet(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
 #if defined(__linux__)
 std::string FileSystemName(const struct statfs& info) {
   constexpr long kUdfMagic = 0x15013346;
@@ -80,7 +84,8 @@ bool MatchesExtensionMask(const std::string& name, const std::string& extension)
   return true;
 }
 
-FolderListing ListFolder(const std::string& folder, SizesWanted sizes) {
+FolderListing ListFolder(const std::string& folder, SizesWanted sizes,
+                         const std::atomic<bool>* stop) {
   FolderListing listing;
   std::vector<FolderEntry>& entries = listing.entries;
   const fs::path folder_path = PathFromBytes(folder);
@@ -99,7 +104,7 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes) {
   fs::directory_iterator it(folder_path, fs::directory_options::skip_permission_denied, error);
   if (error) return listing;
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) break;
+    if (error || IsSet(stop)) break;
     const fs::directory_entry& entry = *it;
     FolderEntry item{BytesFromPath(entry.path().filename()), 0, 0};
     std::error_code entry_error;
@@ -124,7 +129,8 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes) {
 
 #ifndef _WIN32
 
-FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes) {
+FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes,
+                         const std::atomic<bool>* stop) {
   FolderListing listing;
   // A descriptor of its own, so that reading the entries moves no position
   // that another listing of the same handle shares.
@@ -153,7 +159,11 @@ FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes) {
     if (::fstatat(descriptor, name, &info, flags) != 0 || !S_ISREG(info.st_mode)) return 0;
     return static_cast<std::int64_t>(info.st_size);
   };
-  while (const dirent* entry = ::readdir(stream)) {
+  // On a slow share every readdir and fstatat is a request, so a stop is
+  // looked at before each entry.
+  while (!IsSet(stop)) {
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) break;
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     FolderEntry item{name, 0, 0};
@@ -184,8 +194,9 @@ FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes) {
 
 #else
 
-FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes) {
-  return ListFolder(folder.path(), sizes);
+FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes,
+                         const std::atomic<bool>* stop) {
+  return ListFolder(folder.path(), sizes, stop);
 }
 
 #endif

@@ -2,6 +2,7 @@
 // folder scan expect it: name, attribute set and size of every entry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,12 +42,16 @@ enum class SizesWanted { kAll, kNone };
 // Every entry of FOLDER (a path ending in the separator) except "."; ".." is
 // delivered for every folder but the file-system root. Entries are sorted by
 // name with a-z folded to A-Z, ties by raw bytes, ".." first. A folder that does
-// not exist or cannot be read gives an empty list.
-FolderListing ListFolder(const std::string& folder, SizesWanted sizes = SizesWanted::kAll);
+// not exist or cannot be read gives an empty list. STOP, when given, is looked
+// at between two entries: once it is set, the listing ends with the entries
+// read so far (a caller that set it drops them).
+FolderListing ListFolder(const std::string& folder, SizesWanted sizes = SizesWanted::kAll,
+                         const std::atomic<bool>* stop = nullptr);
 
 // The same for an open folder, whatever the length of its path: entries are
 // looked at relative to the handle.
-FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes = SizesWanted::kAll);
+FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes = SizesWanted::kAll,
+                         const std::atomic<bool>* stop = nullptr);
 
 // Name of the file system that holds PATH ("UDF" for a UDF volume); empty when
 // the volume cannot be queried.

@@ -2,6 +2,7 @@
 // images and archives.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +42,9 @@ class ImageList {
 // The entries GETPCLISTE appends for DIR.
 std::vector<PFILES> ListImages(const std::string& DIR);
 
-// The same for an open folder, whatever the length of its path.
-std::vector<PFILES> ListImages(const FolderHandle& DIR);
+// The same for an open folder, whatever the length of its path. STOP, when
+// given, ends the listing between two entries (see ListFolder).
+std::vector<PFILES> ListImages(const FolderHandle& DIR, const std::atomic<bool>* stop = nullptr);
 
 // The image list entries of a folder listing.
 std::vector<PFILES> ImagesOf(const FolderListing& listing);

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/folders/folder_listing.h"
@@ -16,8 +19,12 @@
 namespace brenvik {
 namespace {
 
-// Bytes asked of the file, and of libarchive, at a time.
+// Bytes asked of the file at a time, and of libarchive when passing over.
 constexpr std::size_t kChunkLength = 64 * 1024;
+// Bytes asked of libarchive at a time when an entry is kept.
+constexpr std::size_t kKeptPiece = 1024 * 1024;
+// The room an image of unknown size grows by, at least.
+constexpr std::size_t kGrowth = 1024 * 1024;
 
 enum class ContainerKind { kNone, kGzip, kZip, kSevenZip };
 
@@ -84,10 +91,42 @@ std::string GzipStoredName(const std::vector<unsigned char>& head) {
   return std::string();  // the name runs on past the head
 }
 
+// The size of the image a gzip file SOURCE holds, as its trailer states it
+// (modulo 4 GiB, and only for its last member), or -1 when the trailer
+// cannot be read. A hint for the room to ask for first, never trusted further.
+std::int64_t GzipSizeHint(ByteSource& source) {
+  const std::int64_t size = source.Size();
+  if (size < 18) return -1;  // header and trailer
+  unsigned char trailer[4] = {};
+  int error = 0;
+  if (source.ReadAt(size - 4, trailer, sizeof trailer, &error) != 4) return -1;
+  return static_cast<std::int64_t>(trailer[0]) | (static_cast<std::int64_t>(trailer[1]) << 8) |
+         (static_cast<std::int64_t>(trailer[2]) << 16) | (static_cast<std::int64_t>(trailer[3]) << 24);
+}
+
 // A path inside a container: PATH (the container's own, empty for the
 // outermost one) and NAME joined with "/".
 std::string JoinInside(const std::string& path, const std::string& name) {
   return path.empty() ? name : path + "/" + name;
+}
+
+// NAME without the "./" that some archivers put before every member.
+std::string WithoutLeadingDotSlash(std::string name) {
+  while (name.size() > 2 && name[0] == '.' && name[1] == '/') name.erase(0, 2);
+  return name;
+}
+
+// True for a member that macOS adds to the archives it makes: anything in a
+// "__MACOSX" folder, and AppleDouble files ("._NAME", a file's resource fork).
+bool IsMacMetadata(const std::string& name) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = name.find('/', start);
+    const std::string part = name.substr(start, end == std::string::npos ? end : end - start);
+    if (part == "__MACOSX") return true;
+    if (end == std::string::npos) return part.rfind("._", 0) == 0;
+    start = end + 1;
+  }
 }
 
 // The entry's name as the archive stores it: its bytes in the current locale's
@@ -98,10 +137,17 @@ std::string EntryName(archive_entry* entry) {
   return "?";
 }
 
-// libarchive reads a ByteSource through these callbacks, with positioned reads.
+bool IsSet(const std::atomic<bool>* flag) {
+  return flag != nullptr && flag->load(std::memory_order_relaxed);
+}
+
+// libarchive reads a ByteSource through these callbacks, with positioned
+// reads. They never throw: their buffer is made before libarchive calls them.
 struct SourceReader {
-  explicit SourceReader(ByteSource& byte_source) : source(byte_source) {}
+  SourceReader(ByteSource& byte_source, const std::atomic<bool>* stop_flag)
+      : source(byte_source), stop(stop_flag), buffer(kChunkLength) {}
   ByteSource& source;
+  const std::atomic<bool>* stop;
   std::int64_t position = 0;
   std::vector<unsigned char> buffer;
   int io_error = 0;  // errno of the first failed read
@@ -109,7 +155,12 @@ struct SourceReader {
 
 la_ssize_t ReadCallback(archive* handle, void* data, const void** block) {
   SourceReader& reader = *static_cast<SourceReader*>(data);
-  reader.buffer.resize(kChunkLength);
+  // A stop ends the reading between two pieces of the file, also while
+  // libarchive unpacks an entry it was asked to pass over.
+  if (IsSet(reader.stop)) {
+    archive_set_error(handle, ECANCELED, "stopped");
+    return ARCHIVE_FATAL;
+  }
   int error = 0;
   const std::int64_t got = reader.source.ReadAt(reader.position, reader.buffer.data(),
                                                 reader.buffer.size(), &error);
@@ -154,12 +205,16 @@ using ArchiveHandle = std::unique_ptr<archive, ArchiveCloser>;
 class ContainerWalk {
  public:
   ContainerWalk(const ArchiveItemSink& sink, const std::atomic<bool>* stop,
-                const ArchiveLimits& limits)
-      : sink_(sink), stop_(stop), limits_(limits) {}
+                const ArchiveLimits& limits, MemoryBudget* memory)
+      : sink_(sink), stop_(stop), limits_(limits), memory_(memory), scratch_(kChunkLength) {}
 
   // Reads the container SOURCE named NAME that lies at PATH inside the
   // outermost one (empty for that one itself), DEPTH levels down.
   void Read(ByteSource& source, const std::string& name, const std::string& path, int depth);
+
+  // Names the container "not enough memory": the system had none for the
+  // walk's own small buffers.
+  void ReportNoMemory() { Report(std::string(), ImageProblem::kNotEnoughMemory); }
 
   const ArchiveReadSummary& summary() const { return summary_; }
 
@@ -171,7 +226,7 @@ class ContainerWalk {
     kDamagedEnd,   // read to its end, but the end did not check out (a bad CRC)
     kUnreadable,   // libarchive cannot unpack this entry; the next may be fine
     kFatal,        // the archive cannot be read on
-    kOverBudget,   // the archive's bound on unpacked bytes was passed
+    kNoRoom,       // no memory for the entry's bytes; the entry may be passed over
     kStopped,      // the search was stopped
   };
   enum class Next { kGoOn, kEndArchive };
@@ -179,29 +234,47 @@ class ContainerWalk {
   Next ReadEntry(archive* handle, archive_entry* entry, const SourceReader& reader,
                  const std::string& path, int depth);
   void ReadGzipImage(archive* handle, const SourceReader& reader, ByteSource& source,
-                     const std::string& name, const std::string& path);
-  // Appends the entry's next bytes to OUT until it holds UNTIL bytes.
-  Data ReadData(archive* handle, std::vector<unsigned char>& out, std::int64_t until);
-  // Leaves an entry whose reading ended with DATA.
-  Next LeaveEntry(Data data, archive* handle, archive_entry* entry, const SourceReader& reader,
-                  const std::string& path);
+                     const std::string& name, const std::string& path, int depth);
+  // Appends the entry's next bytes to OUT until it holds UNTIL bytes. OUT's
+  // first room is EXPECTED bytes when that is known (the stored size), and
+  // grows by steps after that, never past UNTIL.
+  Data ReadData(archive* handle, ImageBuffer& out, std::size_t until, std::int64_t expected);
+  // After a read that was cut at the bound: whether the entry holds more.
+  // The bytes looked at count as passed over.
+  Data MoreAfterBound(archive* handle);
+  // Leaves an entry whose reading ended with DATA; BYTES_READ of it were
+  // unpacked and are not kept.
+  Next LeaveEntry(Data data, std::int64_t bytes_read, archive* handle, archive_entry* entry,
+                  const SourceReader& reader, const std::string& path);
   // Goes past the rest of an entry; see the bounds in the header.
   Next PassOver(archive* handle, archive_entry* entry, const SourceReader& reader,
                 const std::string& path);
+  // Counts BYTES unpacked only to be passed over; false, with the container
+  // at PATH named too large, when that passes the bound.
+  bool CountSkipped(std::int64_t bytes, const std::string& path);
 
   void HandImage(const std::string& inner_path, const std::string& format_name,
-                 std::vector<unsigned char> bytes, ImageProblem problem);
+                 ImageBuffer bytes, ImageProblem problem);
   void Report(const std::string& inner_path, OpenedImage image);
   void Report(const std::string& inner_path, ImageProblem problem);
-  // A container that could not be read on: damaged, or an I/O error.
-  void ReportFailure(const std::string& path, const SourceReader& reader);
-  bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+  // A container that could not be read on: damaged, out of memory, or an I/O
+  // error. Nothing when the search was stopped.
+  void ReportFailure(archive* handle, const std::string& path, const SourceReader& reader);
+  bool Stopped() const { return IsSet(stop_); }
+  // Whether a container of KIND found DEPTH levels down is opened.
+  bool MayOpen(ContainerKind kind, int depth) const {
+    return depth <= limits_.max_depth ||
+           (depth == limits_.max_depth + 1 && kind == ContainerKind::kGzip);
+  }
 
   const ArchiveItemSink& sink_;
   const std::atomic<bool>* stop_;
   const ArchiveLimits& limits_;
+  MemoryBudget* memory_;
   ArchiveReadSummary summary_;
   std::vector<unsigned char> scratch_;
+  // A bound of the whole reading was passed: every level ends.
+  bool ended_ = false;
 };
 
 void ContainerWalk::Read(ByteSource& source, const std::string& name, const std::string& path,
@@ -210,14 +283,18 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
   if (kind == ContainerKind::kNone) return;
   ArchiveHandle owner(archive_read_new());
   archive* handle = owner.get();
-  if (handle == nullptr) return;
+  if (handle == nullptr) {
+    Report(path, ImageProblem::kNotEnoughMemory);
+    return;
+  }
   switch (kind) {
     case ContainerKind::kGzip:
       // A gzip file holds one image (libarchive's raw format) or a zip archive.
-      // Raw takes any bytes, so it is only offered behind the gzip mark.
+      // Raw takes any bytes, so it is only offered behind the gzip mark. Below
+      // the deepest level that opens archives, only the image is looked for.
       archive_read_support_filter_gzip(handle);
       archive_read_support_format_raw(handle);
-      archive_read_support_format_zip(handle);
+      if (depth <= limits_.max_depth) archive_read_support_format_zip(handle);
       break;
     case ContainerKind::kZip:
       archive_read_support_format_zip(handle);
@@ -228,32 +305,33 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
     case ContainerKind::kNone:
       return;
   }
-  SourceReader reader(source);
+  SourceReader reader(source, stop_);
   archive_read_set_callback_data(handle, &reader);
   archive_read_set_read_callback(handle, ReadCallback);
   archive_read_set_seek_callback(handle, SeekCallback);
   archive_read_set_skip_callback(handle, SkipCallback);
   if (archive_read_open1(handle) < ARCHIVE_WARN) {
-    ReportFailure(path, reader);
+    ReportFailure(handle, path, reader);
     return;
   }
-  while (!Stopped()) {
+  while (!Stopped() && !ended_) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(handle, &entry);
     if (status == ARCHIVE_EOF) return;
     if (status == ARCHIVE_FATAL) {
-      ReportFailure(path, reader);
+      ReportFailure(handle, path, reader);
       return;
     }
     if (++summary_.entries > limits_.max_entries) {
       Report(path, ImageProblem::kTooLarge);
+      ended_ = true;
       return;
     }
     if (status < ARCHIVE_WARN) continue;  // this header is unusable; the next may be fine
     if (archive_format(handle) == ARCHIVE_FORMAT_RAW) {
       // The one image of a gzip file. Nothing follows it, and going past its
       // end would unpack it all.
-      ReadGzipImage(handle, reader, source, name, path);
+      ReadGzipImage(handle, reader, source, name, path, depth);
       return;
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;  // folders, links
@@ -264,7 +342,9 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
 ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* entry,
                                              const SourceReader& reader, const std::string& path,
                                              int depth) {
-  const std::string name = EntryName(entry);
+  const std::string name = WithoutLeadingDotSlash(EntryName(entry));
+  // macOS's additions are no images: passed over without a word.
+  if (IsMacMetadata(name)) return PassOver(handle, entry, reader, path);
   const std::string inner = JoinInside(path, name);
   const bool named_image = HasDiskImageExtension(name) || IsGzipImageName(name);
   if (archive_entry_is_encrypted(entry)) {
@@ -272,51 +352,57 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
     if (named_image) Report(inner, ImageProblem::kEncrypted);
     return Next::kGoOn;
   }
-  const bool over_size = archive_entry_size_is_set(entry) != 0 &&
-                         archive_entry_size(entry) > limits_.max_image_bytes;
-  if (named_image && over_size) {
+  const std::int64_t stored_size =
+      archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
+  if (named_image && stored_size > limits_.max_image_bytes) {
     Report(inner, ImageProblem::kTooLarge);
     return PassOver(handle, entry, reader, path);
   }
 
   // The first bytes tell a container or an image by its mark.
-  std::vector<unsigned char> bytes;
-  const std::int64_t head_length =
-      std::min<std::int64_t>(ByteSource::kHeadLength, limits_.max_image_bytes + 1);
-  Data data = ReadData(handle, bytes, head_length);
-  const bool container = KindOf(bytes) != ContainerKind::kNone;
-  const std::int64_t stored_size =
-      archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
-  const bool image = !container && (named_image || RecognisedByContent(bytes, stored_size));
-  if (!container && !image) return LeaveEntry(data, handle, entry, reader, path);
-  if (container && depth >= limits_.max_depth) {
-    Report(inner, OpenedImage());  // too deep: named among the unreadable images
-    return LeaveEntry(data, handle, entry, reader, path);
+  ImageBuffer bytes(memory_);
+  Data data = ReadData(handle, bytes, ByteSource::kHeadLength,
+                       std::min<std::int64_t>(stored_size, ByteSource::kHeadLength));
+  const std::vector<unsigned char> head(bytes.data(), bytes.data() + bytes.size());
+  const ContainerKind kind = KindOf(head);
+  const bool container = kind != ContainerKind::kNone;
+  const bool image = !container && (named_image || RecognisedByContent(head, stored_size));
+  const auto leave = [&](Data how) {
+    const std::int64_t read = static_cast<std::int64_t>(bytes.size());
+    bytes.Clear();
+    return LeaveEntry(how, read, handle, entry, reader, path);
+  };
+  if (data == Data::kNoRoom) {
+    if (container || image) Report(inner, ImageProblem::kNotEnoughMemory);
+    return leave(Data::kCut);
   }
-  if (over_size) {
+  if (!container && !image) return leave(data);
+  if (container && !MayOpen(kind, depth + 1)) {
+    Report(inner, OpenedImage());  // too deep: named among the unreadable images
+    return leave(data);
+  }
+  const std::int64_t bound = container ? limits_.max_container_bytes : limits_.max_image_bytes;
+  if (stored_size > bound) {
     Report(inner, ImageProblem::kTooLarge);
-    return LeaveEntry(data, handle, entry, reader, path);
+    return leave(data);
   }
   if (data == Data::kCut) {
-    if (archive_entry_size_is_set(entry) != 0) {
-      bytes.reserve(static_cast<std::size_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)));
-    }
-    data = ReadData(handle, bytes, limits_.max_image_bytes + 1);
-  }
-  if (static_cast<std::int64_t>(bytes.size()) > limits_.max_image_bytes) {
-    Report(inner, ImageProblem::kTooLarge);
-    return LeaveEntry(data, handle, entry, reader, path);
+    data = ReadData(handle, bytes, static_cast<std::size_t>(bound), stored_size);
+    if (data == Data::kCut) data = MoreAfterBound(handle);
   }
 
   switch (data) {
     case Data::kStopped:
       return Next::kEndArchive;
-    case Data::kOverBudget:
-      Report(path, ImageProblem::kTooLarge);
-      return Next::kEndArchive;
+    case Data::kCut:  // more than the bound
+      Report(inner, ImageProblem::kTooLarge);
+      return leave(Data::kCut);
+    case Data::kNoRoom:
+      Report(inner, ImageProblem::kNotEnoughMemory);
+      return leave(Data::kCut);
     case Data::kFatal:
-      if (reader.io_error != 0) {
-        ReportFailure(path, reader);
+      if (reader.io_error != 0 || archive_errno(handle) == ENOMEM) {
+        ReportFailure(handle, path, reader);
       } else if (image) {
         HandImage(inner, name, std::move(bytes), ImageProblem::kDamaged);
       } else {
@@ -329,7 +415,6 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
         return Next::kGoOn;
       }
       break;  // cut short after some bytes: damaged, as below
-    case Data::kCut:  // not reached: the image bound was checked above
     case Data::kDamagedEnd:
     case Data::kComplete:
       break;
@@ -337,34 +422,49 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
   const bool whole = data == Data::kComplete;
   if (container) {
     // Opened from memory; whatever damage it has shows when it is read.
+    bytes.ShrinkToFit();
     MemoryByteSource nested(std::move(bytes));
     Read(nested, name, inner, depth + 1);
-  } else {
-    HandImage(inner, name, std::move(bytes), whole ? ImageProblem::kNone : ImageProblem::kDamaged);
+    return ended_ ? Next::kEndArchive : Next::kGoOn;
   }
+  HandImage(inner, name, std::move(bytes), whole ? ImageProblem::kNone : ImageProblem::kDamaged);
   return Next::kGoOn;
 }
 
 void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
                                   ByteSource& source, const std::string& name,
-                                  const std::string& path) {
+                                  const std::string& path, int depth) {
   std::string format_name = GzipStoredName(source.Head());
   if (format_name.empty()) format_name = NameInsideGzip(name);
-  std::vector<unsigned char> bytes;
-  const Data data = ReadData(handle, bytes, limits_.max_image_bytes + 1);
-  if (static_cast<std::int64_t>(bytes.size()) > limits_.max_image_bytes) {
-    Report(path, ImageProblem::kTooLarge);
+  ImageBuffer bytes(memory_);
+  // The trailer's size is the room asked for first: an image of the size it
+  // states is read into room asked for once. One that states more than the
+  // bound will be read up to the bound: that room is asked for at once, so
+  // that readers of such files take turns rather than each holding a part.
+  const std::int64_t expected = std::min(GzipSizeHint(source), limits_.max_image_bytes);
+  Data data = ReadData(handle, bytes, static_cast<std::size_t>(limits_.max_image_bytes), expected);
+  if (data == Data::kCut) data = MoreAfterBound(handle);
+  // Below the deepest level that opens archives, an archive compressed with
+  // gzip is named, not opened.
+  if (depth > limits_.max_depth && data != Data::kStopped &&
+      KindOf(std::vector<unsigned char>(
+          bytes.data(), bytes.data() + std::min<std::size_t>(bytes.size(), 8))) !=
+          ContainerKind::kNone) {
+    Report(path, OpenedImage());
     return;
   }
   switch (data) {
     case Data::kStopped:
       return;
-    case Data::kOverBudget:
+    case Data::kCut:  // more than the bound
       Report(path, ImageProblem::kTooLarge);
       return;
+    case Data::kNoRoom:
+      Report(path, ImageProblem::kNotEnoughMemory);
+      return;
     case Data::kFatal:
-      if (reader.io_error != 0) {
-        ReportFailure(path, reader);
+      if (reader.io_error != 0 || archive_errno(handle) == ENOMEM) {
+        ReportFailure(handle, path, reader);
         return;
       }
       HandImage(path, format_name, std::move(bytes), ImageProblem::kDamaged);
@@ -379,48 +479,91 @@ void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
     case Data::kDamagedEnd:
       HandImage(path, format_name, std::move(bytes), ImageProblem::kDamaged);
       return;
-    case Data::kCut:  // not reached: the image bound was checked above
     case Data::kComplete:
       HandImage(path, format_name, std::move(bytes), ImageProblem::kNone);
       return;
   }
 }
 
-ContainerWalk::Data ContainerWalk::ReadData(archive* handle, std::vector<unsigned char>& out,
-                                            std::int64_t until) {
-  const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(until, 0));
-  while (out.size() < limit) {
-    if (Stopped()) return Data::kStopped;
-    const std::size_t have = out.size();
-    const std::size_t want = std::min(kChunkLength, limit - have);
-    // Grows by doubling, but never past the limit: memory stays bounded by it.
-    if (have + want > out.capacity()) {
-      out.reserve(std::min(limit, std::max(2 * out.capacity(), have + want)));
-    }
-    out.resize(have + want);
-    const la_ssize_t got = archive_read_data(handle, out.data() + have, want);
-    out.resize(have + static_cast<std::size_t>(std::max<la_ssize_t>(got, 0)));
+ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
+                                            std::size_t until, std::int64_t expected) {
+  const auto ended = [this](la_ssize_t got) {
     if (got == 0) return Data::kComplete;
     if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
-    if (got == ARCHIVE_FATAL) return Data::kFatal;
-    if (got < 0) return Data::kUnreadable;
+    if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
+    return Data::kUnreadable;
+  };
+  while (out.size() < until) {
+    if (Stopped()) return Data::kStopped;
+    std::size_t extra = 0;  // bytes in scratch_ that go after the buffer's
+    if (out.size() == out.capacity()) {
+      // At the size the entry states, it should end: a look into the small
+      // scratch buffer tells, before more room is asked for.
+      if (expected >= 0 && static_cast<std::int64_t>(out.size()) >= expected) {
+        const la_ssize_t got = archive_read_data(
+            handle, scratch_.data(), std::min(scratch_.size(), until - out.size()));
+        if (got <= 0) return ended(got);
+        extra = static_cast<std::size_t>(got);
+        summary_.bytes_unpacked += got;
+        expected = -1;  // it stated too little: on in steps
+      }
+      // The stated size when it is known and not yet reached; else a step.
+      // Growing moves no bytes (see ImageBuffer), so steps cost little.
+      std::size_t room = out.capacity() + std::max(kGrowth, out.capacity() / 2);
+      if (expected > static_cast<std::int64_t>(out.size())) room = static_cast<std::size_t>(expected);
+      switch (out.Reserve(std::min(room, until), stop_)) {
+        case MemoryAnswer::kGranted: break;
+        case MemoryAnswer::kStopped: return Data::kStopped;
+        case MemoryAnswer::kNoRoom: return Data::kNoRoom;
+      }
+      if (extra > 0) {
+        std::memcpy(out.data() + out.size(), scratch_.data(), extra);
+        out.Resize(out.size() + extra);
+        continue;
+      }
+    }
+    const std::size_t have = out.size();
+    const std::size_t want = std::min({kKeptPiece, out.capacity() - have, until - have});
+    const la_ssize_t got = archive_read_data(handle, out.data() + have, want);
+    if (got <= 0) return ended(got);
+    out.Resize(have + static_cast<std::size_t>(got));
     summary_.bytes_unpacked += got;
-    if (summary_.bytes_unpacked > limits_.max_total_bytes) return Data::kOverBudget;
   }
   return Data::kCut;
 }
 
-ContainerWalk::Next ContainerWalk::LeaveEntry(Data data, archive* handle, archive_entry* entry,
+ContainerWalk::Data ContainerWalk::MoreAfterBound(archive* handle) {
+  const la_ssize_t got = archive_read_data(handle, scratch_.data(), scratch_.size());
+  if (got > 0) {
+    summary_.bytes_unpacked += got;
+    summary_.bytes_skipped += got;
+    return Data::kCut;
+  }
+  if (got == 0) return Data::kComplete;
+  if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
+  if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
+  return Data::kUnreadable;
+}
+
+bool ContainerWalk::CountSkipped(std::int64_t bytes, const std::string& path) {
+  summary_.bytes_skipped += bytes;
+  if (summary_.bytes_skipped <= limits_.max_skipped_bytes) return true;
+  Report(path, ImageProblem::kTooLarge);
+  ended_ = true;
+  return false;
+}
+
+ContainerWalk::Next ContainerWalk::LeaveEntry(Data data, std::int64_t bytes_read,
+                                              archive* handle, archive_entry* entry,
                                               const SourceReader& reader,
                                               const std::string& path) {
+  if (!CountSkipped(bytes_read, path)) return Next::kEndArchive;
   switch (data) {
     case Data::kCut:
+    case Data::kNoRoom:
       return PassOver(handle, entry, reader, path);
     case Data::kFatal:
-      ReportFailure(path, reader);
-      return Next::kEndArchive;
-    case Data::kOverBudget:
-      Report(path, ImageProblem::kTooLarge);
+      ReportFailure(handle, path, reader);
       return Next::kEndArchive;
     case Data::kStopped:
       return Next::kEndArchive;
@@ -441,30 +584,30 @@ ContainerWalk::Next ContainerWalk::PassOver(archive* handle, archive_entry* entr
   const bool zip = (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
   const bool unfiltered = archive_filter_count(handle) == 1;  // the "none" filter alone
   if (zip && unfiltered && archive_entry_size_is_set(entry) != 0) return Next::kGoOn;
-  // Anything else libarchive would unpack to go past it, so it is read here,
-  // where the bytes count against the archive's bound.
-  scratch_.resize(kChunkLength);
+  // Anything else libarchive would unpack to go past it (every entry before
+  // the wanted one in a solid 7z block), so it is read here, where the bytes
+  // count against the archive's bound.
   for (;;) {
     if (Stopped()) return Next::kEndArchive;
     const la_ssize_t got = archive_read_data(handle, scratch_.data(), scratch_.size());
     if (got == ARCHIVE_FATAL) {
-      ReportFailure(path, reader);
+      ReportFailure(handle, path, reader);
       return Next::kEndArchive;
     }
     if (got <= 0) return Next::kGoOn;
     summary_.bytes_unpacked += got;
-    if (summary_.bytes_unpacked > limits_.max_total_bytes) {
-      Report(path, ImageProblem::kTooLarge);
-      return Next::kEndArchive;
-    }
+    if (!CountSkipped(got, path)) return Next::kEndArchive;
   }
 }
 
 void ContainerWalk::HandImage(const std::string& inner_path, const std::string& format_name,
-                              std::vector<unsigned char> bytes, ImageProblem problem) {
+                              ImageBuffer bytes, ImageProblem problem) {
+  bytes.ShrinkToFit();
   auto source = std::make_shared<MemoryByteSource>(std::move(bytes));
-  OpenedImage opened = OpenDiskImage(source, format_name);
-  if (problem != ImageProblem::kNone) {
+  OpenedImage opened = OpenDiskImage(source, format_name, stop_, memory_);
+  // A decoded disk holds its own sectors: the packed bytes go before the walk.
+  source.reset();
+  if (problem != ImageProblem::kNone && opened.problem != ImageProblem::kNotEnoughMemory) {
     opened.problem = problem;
     opened.damaged = opened.disk != nullptr;
   }
@@ -481,11 +624,15 @@ void ContainerWalk::Report(const std::string& inner_path, ImageProblem problem) 
   Report(inner_path, std::move(refused));
 }
 
-void ContainerWalk::ReportFailure(const std::string& path, const SourceReader& reader) {
+void ContainerWalk::ReportFailure(archive* handle, const std::string& path,
+                                  const SourceReader& reader) {
+  if (Stopped()) return;
   if (reader.io_error != 0) {
     OpenedImage unreadable;
     unreadable.io_error = reader.io_error;
     Report(path, std::move(unreadable));
+  } else if (archive_errno(handle) == ENOMEM) {
+    Report(path, ImageProblem::kNotEnoughMemory);
   } else {
     Report(path, ImageProblem::kDamaged);
   }
@@ -499,10 +646,24 @@ bool LooksLikeContainer(const std::vector<unsigned char>& head) {
 
 ArchiveReadSummary ReadContainer(ByteSource& source, const std::string& name,
                                  const ArchiveItemSink& sink, const std::atomic<bool>* stop,
-                                 const ArchiveLimits& limits) {
-  ContainerWalk walk(sink, stop, limits);
-  walk.Read(source, name, std::string(), 0);
-  return walk.summary();
+                                 const ArchiveLimits& limits, MemoryBudget* memory) {
+  std::unique_ptr<ContainerWalk> walk;
+  try {
+    walk = std::make_unique<ContainerWalk>(sink, stop, limits, memory);
+  } catch (const std::bad_alloc&) {
+    OpenedImage refused;
+    refused.problem = ImageProblem::kNotEnoughMemory;
+    sink(ArchiveItem{std::string(), std::move(refused)});
+    return ArchiveReadSummary();
+  }
+  // The walk's own buffers and names are small; should the system have no
+  // memory even for them, the rest of the container is named so.
+  try {
+    walk->Read(source, name, std::string(), 0);
+  } catch (const std::bad_alloc&) {
+    walk->ReportNoMemory();
+  }
+  return walk->summary();
 }
 
 }  // namespace brenvik

@@ -7,29 +7,42 @@
 //
 // An archive is untrusted input, and a small one may unpack to gigabytes, so
 // reading keeps to these bounds (ArchiveLimits):
-//   - An image: at most 64 MiB unpacked (the largest ATR holds 32 MiB of
-//     sectors). An entry whose stored size is larger is refused before it is
-//     read; one that grows past the bound while read (a gzip file stores no
-//     size, and a stored size may lie) is abandoned there. Either is reported
-//     as too large, and the archive goes on.
-//   - An archive: at most 100 000 entries and 4 GiB unpacked in all, nested
-//     containers included. Entries that cannot be passed over without
-//     unpacking them (in 7z, zip entries without a stored size, anything in a
-//     zip gzip-compressed as a whole) are read through and counted too. Past
-//     either bound the archive ends there, reported as too large, with the
-//     images found so far kept.
+//   - An image: at most kLargestImageBytes unpacked (16 + 65,535 x 512 bytes,
+//     the largest ATR). An entry whose stored size is larger is refused before
+//     it is read (a zip entry is then passed over without unpacking it); one
+//     that grows past the bound while read (a gzip file stores no size, and a
+//     stored size may lie) is abandoned there. Either is reported as too
+//     large, and the archive goes on.
+//   - An archive: the bytes unpacked only to be passed over (entries that are
+//     no images, refused entries, and whatever a solid 7z or a zip compressed
+//     as a whole with gzip makes libarchive unpack to go past an entry) count
+//     against 256 MiB, nested containers included; the images searched and
+//     the containers opened do not count, so a zip of any number of images is
+//     read whole. Past that bound, and past 1,000,000 entries, the archive
+//     ends there, reported as too large, with the images found so far kept.
 //   - Nesting: a zip, 7z or gzip file inside a zip or 7z archive is read into
-//     memory (at most 64 MiB, as an image) and opened from there, one level
-//     deep; a container inside that one is named among the unreadable images.
-// So a reader holds at most one image and one nested container in memory.
+//     memory (at most 64 MiB) and opened from there, one level deep; a gzip
+//     file (an .ATZ or .ATR.GZ) inside that one is opened too. A container
+//     deeper than that is named among the unreadable images.
+//   - Memory: every buffer takes its room from the search's memory budget
+//     (MemoryBudget) before it is allocated, and waits there while the other
+//     readers hold too much; a buffer is never larger than its bound. When
+//     there is no room (or the system has no memory), the entry is named
+//     "not enough memory" and the archive goes on.
+//
+// Members that are no disk images by the way they are made are passed over
+// without a word: everything below a "__MACOSX" folder and AppleDouble files
+// ("._NAME", macOS's resource forks). A leading "./" of a member's path is not
+// shown.
 //
 // Damage: a fatal error ends the archive, keeping what was found, and names
 // the entry being read (or the archive) as damaged; an image cut short by it
-// is searched as far as libarchive handed out its bytes. An encrypted entry or one packed with a
-// method libarchive lacks is named with that reason, and the archive goes on.
+// is searched as far as libarchive handed out its bytes. An encrypted entry or
+// one packed with a method libarchive lacks is named with that reason, and the
+// archive goes on.
 //
 // Entry names are labels only: they are shown after the container's name and
-// "/" (GAMES.ZIP/ACTION/ZAXXON.ATR) exactly as the archive stores them, and are
+// "/" (GAMES.ZIP/ACTION/ZAXXON.ATR) as the archive stores them, and are
 // never joined to a path on this computer: nothing is ever unpacked to disk.
 #pragma once
 
@@ -40,15 +53,23 @@
 #include <vector>
 
 #include "core/image/byte_source.h"
+#include "core/image/image_formats.h"
+#include "core/image/memory_budget.h"
 #include "core/image/opened_image.h"
 
 namespace brenvik {
 
 struct ArchiveLimits {
-  std::int64_t max_image_bytes = std::int64_t{64} << 20;
-  std::int64_t max_total_bytes = std::int64_t{4} << 30;
-  std::int64_t max_entries = 100000;
-  int max_depth = 1;  // containers opened inside the outermost one
+  std::int64_t max_image_bytes = kLargestImageBytes;
+  // A container nested in an archive, read into memory to be opened.
+  std::int64_t max_container_bytes = std::int64_t{64} << 20;
+  // Bytes unpacked only to pass over entries, nested containers included.
+  std::int64_t max_skipped_bytes = std::int64_t{256} << 20;
+  // Entry headers, nested containers included.
+  std::int64_t max_entries = 1000000;
+  // Containers opened inside the outermost one; a gzip file may lie one
+  // level deeper still.
+  int max_depth = 1;
 };
 
 // One disk image of a container, or one problem with it.
@@ -68,6 +89,7 @@ using ArchiveItemSink = std::function<void(ArchiveItem item)>;
 struct ArchiveReadSummary {
   std::int64_t entries = 0;         // entry headers read, nested ones included
   std::int64_t bytes_unpacked = 0;  // bytes libarchive handed out, all counted
+  std::int64_t bytes_skipped = 0;   // of those, the ones unpacked only to pass entries over
 };
 
 // True when HEAD, the first bytes of a file, begins like a gzip, zip or 7z file.
@@ -75,10 +97,14 @@ bool LooksLikeContainer(const std::vector<unsigned char>& head);
 
 // Reads the container SOURCE (a file for which LooksLikeContainer holds),
 // named NAME, and hands each disk image in it to SINK in the container's
-// order. STOP, when set, ends the reading early.
+// order. STOP, when set, ends the reading early, within one piece of the
+// file. MEMORY, when given, is the budget all buffers take their room from.
+// A lack of memory names the entry (or the container) "not enough memory";
+// no exception leaves but one thrown by SINK.
 ArchiveReadSummary ReadContainer(ByteSource& source, const std::string& name,
                                  const ArchiveItemSink& sink,
                                  const std::atomic<bool>* stop = nullptr,
-                                 const ArchiveLimits& limits = ArchiveLimits());
+                                 const ArchiveLimits& limits = ArchiveLimits(),
+                                 MemoryBudget* memory = nullptr);
 
 }  // namespace brenvik

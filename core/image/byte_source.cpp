@@ -41,26 +41,34 @@ std::int64_t MemoryByteSource::ReadAt(std::int64_t offset, unsigned char* buffer
   if (offset >= Size()) return 0;
   const std::size_t count =
       static_cast<std::size_t>(std::min<std::int64_t>(Size() - offset, static_cast<std::int64_t>(length)));
-  std::memcpy(buffer, bytes_.data() + offset, count);
+  if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
   return static_cast<std::int64_t>(count);
 }
 
-bool ReadWholeSource(ByteSource& source, std::int64_t limit, std::vector<unsigned char>& out,
-                     int* error) {
+WholeRead ReadWholeSource(ByteSource& source, std::int64_t limit, ImageBuffer& out, int* error,
+                          const std::atomic<bool>* stop) {
+  // A piece takes a few requests on a slow share, so a stop is seen soon.
+  constexpr std::size_t kPiece = 256 * 1024;
   *error = 0;
   const std::int64_t size = source.Size();
-  if (size < 0 || size > limit) return false;
-  out.resize(static_cast<std::size_t>(size));
+  if (size < 0 || size > limit) return WholeRead::kTooLarge;
+  switch (out.Reserve(static_cast<std::size_t>(size), stop)) {
+    case MemoryAnswer::kGranted: break;
+    case MemoryAnswer::kStopped: return WholeRead::kStopped;
+    case MemoryAnswer::kNoRoom: return WholeRead::kNotEnoughMemory;
+  }
   std::int64_t done = 0;
   while (done < size) {
-    const std::int64_t got = source.ReadAt(done, out.data() + done,
-                                           static_cast<std::size_t>(size - done), error);
-    if (got < 0) return false;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return WholeRead::kStopped;
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::int64_t>(size - done, static_cast<std::int64_t>(kPiece)));
+    const std::int64_t got = source.ReadAt(done, out.data() + done, piece, error);
+    if (got < 0) return WholeRead::kIoError;
     if (got == 0) break;  // the file shrank since it was opened
     done += got;
   }
-  out.resize(static_cast<std::size_t>(done));
-  return true;
+  out.Resize(static_cast<std::size_t>(done));
+  return WholeRead::kRead;
 }
 
 }  // namespace brenvik

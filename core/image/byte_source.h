@@ -2,11 +2,13 @@
 // bytes already in memory (an entry unpacked from an archive).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/image/image_buffer.h"
 #include "core/image/platform_file.h"
 
 namespace brenvik {
@@ -22,6 +24,9 @@ class ByteSource {
   // count read, or -1 with the errno value in *ERROR.
   virtual std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                               int* error) = 0;
+
+  // The bytes of a source that lies in memory (Size() of them), else null.
+  virtual const unsigned char* InMemory() const { return nullptr; }
 
   // The first bytes of the source (up to kHeadLength), read once: enough for
   // every format's header test and the boot sectors of most disks.
@@ -56,20 +61,34 @@ class FileByteSource : public ByteSource {
 
 class MemoryByteSource : public ByteSource {
  public:
-  explicit MemoryByteSource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+  // Takes BYTES, with the memory grant they carry.
+  explicit MemoryByteSource(ImageBuffer bytes) : bytes_(std::move(bytes)) {}
+  // A copy of BYTES, outside any memory budget (tests, fuzzers).
+  explicit MemoryByteSource(const std::vector<unsigned char>& bytes)
+      : bytes_(ImageBuffer::CopyOf(bytes.data(), bytes.size())) {}
 
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                       int* error) override;
-  const std::vector<unsigned char>& bytes() const { return bytes_; }
+  const unsigned char* InMemory() const override { return bytes_.data(); }
 
  private:
-  std::vector<unsigned char> bytes_;
+  ImageBuffer bytes_;
 };
 
-// Every byte of SOURCE, when it holds at most LIMIT bytes. False with *ERROR
-// set for a read failure; false with *ERROR 0 for a larger source.
-bool ReadWholeSource(ByteSource& source, std::int64_t limit, std::vector<unsigned char>& out,
-                     int* error);
+// How reading a whole source ended.
+enum class WholeRead {
+  kRead,
+  kTooLarge,   // the source holds more than the limit
+  kIoError,    // a read failed: the errno value is in *ERROR
+  kStopped,    // the stop flag was set
+  kNotEnoughMemory,   // no room in the memory budget, or none from the system
+};
+
+// Every byte of SOURCE, when it holds at most LIMIT bytes, into OUT (whose
+// room comes from OUT's memory budget). The file is read in pieces, and STOP,
+// when set, ends the reading between two of them.
+WholeRead ReadWholeSource(ByteSource& source, std::int64_t limit, ImageBuffer& out, int* error,
+                          const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brenvik

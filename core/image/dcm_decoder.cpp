@@ -33,8 +33,10 @@ constexpr std::int64_t kMinimumSectors = 720;
 // has sectors means a looping or hostile file.
 constexpr int kMaxBlocks = 9999;
 constexpr std::size_t kLargestSector = 256;
-static_assert(kMaxSectors * static_cast<std::int64_t>(kLargestSector) <= 64 * 1024 * 1024,
-              "a decoded DCM stays within the 64 MiB limit of a decoded image");
+// The slots while they grow, and the disk made of them, stay within the 8 MiB
+// that the opening of a decoded image sets aside for its decoder.
+static_assert(kMaxSectors * static_cast<std::int64_t>(kLargestSector) <= 2 * 1024 * 1024 + 512 * 1024,
+              "a decoded DCM stays within the room set aside for decoding");
 
 enum class Density { kSingle, kDouble, kEnhanced };
 

@@ -1,6 +1,8 @@
 #include "core/image/image_formats.h"
 
+#include <algorithm>
 #include <array>
+#include <new>
 
 #include "core/folders/folder_listing.h"
 #include "core/image/atr_xfd_formats.h"
@@ -11,39 +13,89 @@
 namespace brenvik {
 namespace {
 
-// Decoded formats are read whole; no real disk comes near this (the largest
-// is 65,535 sectors of 512 bytes, 32 MiB).
-constexpr std::int64_t kLargestEncodedImage = std::int64_t{64} << 20;
+// The most a decoder holds while it decodes, beside the file's bytes: a DCM
+// decoder's sector slots while they grow and the disk made of them (9,999
+// sectors of 256 bytes each); ATX disks are smaller; a PRO disk holds less
+// than its file.
+constexpr std::int64_t kLargestDecoding = std::int64_t{8} << 20;
+
+// What an opening may use beside the file: its stop flag and memory budget.
+struct Reading {
+  const std::atomic<bool>* stop = nullptr;
+  MemoryBudget* memory = nullptr;
+};
 
 struct ImageFormat {
   const char* extension;  // upper case, without the dot
   // True when the file's first bytes (and its size) show that it is of this
   // format whatever its name.
   bool (*recognises)(const std::vector<unsigned char>& head, std::int64_t size);
-  OpenedImage (*open)(const std::shared_ptr<ByteSource>& source);
+  OpenedImage (*open)(const std::shared_ptr<ByteSource>& source, const Reading& reading);
 };
 
-// Reads the whole file and decodes it with DECODE.
+OpenedImage Refused(ImageProblem problem) {
+  OpenedImage refused;
+  refused.problem = problem;
+  return refused;
+}
+
+// Reads the whole file (unless it lies in memory already) and decodes it with
+// DECODE. The file's bytes and the decoder's work both take their room from
+// the budget first; the disk keeps the share its sectors need.
 template <DecodedImage (*Decode)(const unsigned char*, std::size_t)>
-OpenedImage OpenDecoded(const std::shared_ptr<ByteSource>& source) {
-  std::vector<unsigned char> bytes;
-  int error = 0;
-  if (!ReadWholeSource(*source, kLargestEncodedImage, bytes, &error)) {
-    OpenedImage refused;
-    if (error != 0) {
-      refused.io_error = error;
-    } else {
-      refused.problem = ImageProblem::kTooLarge;
+OpenedImage OpenDecoded(const std::shared_ptr<ByteSource>& source, const Reading& reading) {
+  ImageBuffer whole(reading.memory);
+  const unsigned char* bytes = source->InMemory();
+  std::size_t size = static_cast<std::size_t>(std::max<std::int64_t>(source->Size(), 0));
+  if (bytes == nullptr || source->Size() > kLargestImageBytes) {
+    int error = 0;
+    switch (ReadWholeSource(*source, kLargestImageBytes, whole, &error, reading.stop)) {
+      case WholeRead::kRead:
+        break;
+      case WholeRead::kIoError: {
+        OpenedImage unreadable;
+        unreadable.io_error = error;
+        return unreadable;
+      }
+      case WholeRead::kTooLarge:
+        return Refused(ImageProblem::kTooLarge);
+      case WholeRead::kStopped:
+        return OpenedImage();  // the search drops it
+      case WholeRead::kNotEnoughMemory:
+        return Refused(ImageProblem::kNotEnoughMemory);
     }
-    return refused;
+    bytes = whole.data();
+    size = whole.size();
   }
-  return FromDecoded(Decode(bytes.data(), bytes.size()));
+  MemoryGrant decoding(reading.memory);
+  const std::int64_t most =
+      std::min(kLargestImageBytes, std::max(kLargestDecoding, static_cast<std::int64_t>(size)));
+  switch (decoding.GrowTo(most, reading.stop)) {
+    case MemoryAnswer::kGranted: break;
+    case MemoryAnswer::kStopped: return OpenedImage();
+    case MemoryAnswer::kNoRoom: return Refused(ImageProblem::kNotEnoughMemory);
+  }
+  OpenedImage opened = FromDecoded(Decode(bytes, size));
+  whole.Clear();
+  // The disk keeps what its sectors hold, with room for a vector's slack.
+  decoding.ShrinkTo(opened.disk == nullptr ? 0 : 2 * opened.disk->StoredBytes());
+  opened.memory = std::move(decoding);
+  return opened;
+}
+
+OpenedImage OpenPlainAtr(const std::shared_ptr<ByteSource>& source, const Reading&) {
+  return OpenAtr(source);
+}
+OpenedImage OpenPlainXfd(const std::shared_ptr<ByteSource>& source, const Reading&) {
+  return OpenXfd(source);
 }
 
 // A DCM file whose passes do not decode is tried as a plain XFD image.
-OpenedImage OpenDcm(const std::shared_ptr<ByteSource>& source) {
-  OpenedImage opened = OpenDecoded<DecodeDcm>(source);
-  if (opened.disk == nullptr && opened.io_error == 0) {
+OpenedImage OpenDcm(const std::shared_ptr<ByteSource>& source, const Reading& reading) {
+  OpenedImage opened = OpenDecoded<DecodeDcm>(source, reading);
+  const bool stopped = reading.stop != nullptr && reading.stop->load(std::memory_order_relaxed);
+  const bool no_memory = opened.problem == ImageProblem::kNotEnoughMemory;
+  if (opened.disk == nullptr && opened.io_error == 0 && !stopped && !no_memory) {
     OpenedImage as_xfd = OpenXfd(source);
     if (as_xfd.disk != nullptr) return as_xfd;
   }
@@ -71,23 +123,23 @@ bool NeverByContent(const std::vector<unsigned char>&, std::int64_t) { return fa
 // in this order; XFD, which has no mark, comes last.
 const std::array<ImageFormat, 5> kFormats = {{
     {"ATX", AtxMark, OpenDecoded<DecodeAtx>},
-    {"ATR", AtrMark, OpenAtr},
+    {"ATR", AtrMark, OpenPlainAtr},
     {"PRO", ProHeader, OpenDecoded<DecodePro>},
     {"DCM", DcmHeader, OpenDcm},
-    {"XFD", NeverByContent, OpenXfd},  // last: what no mark claims
+    {"XFD", NeverByContent, OpenPlainXfd},  // last: what no mark claims
 }};
 
-OpenedImage OpenAs(const ImageFormat& format, const std::shared_ptr<ByteSource>& source) {
-  OpenedImage opened = format.open(source);
+OpenedImage OpenAs(const ImageFormat& format, const std::shared_ptr<ByteSource>& source,
+                   const Reading& reading) {
+  OpenedImage opened = format.open(source, reading);
   if (opened.disk != nullptr) opened.format = format.extension;
   return opened;
 }
 
-}  // namespace
-
-OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::string& name) {
+OpenedImage OpenByFormat(const std::shared_ptr<ByteSource>& source, const std::string& name,
+                         const Reading& reading) {
   for (const ImageFormat& format : kFormats) {
-    if (MatchesExtensionMask(name, format.extension)) return OpenAs(format, source);
+    if (MatchesExtensionMask(name, format.extension)) return OpenAs(format, source, reading);
   }
   const std::vector<unsigned char>& head = source->Head();
   if (source->head_error() != 0) {
@@ -96,9 +148,22 @@ OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::
     return unreadable;
   }
   for (const ImageFormat& format : kFormats) {
-    if (format.recognises(head, source->Size())) return OpenAs(format, source);
+    if (format.recognises(head, source->Size())) return OpenAs(format, source, reading);
   }
-  return OpenAs(kFormats.back(), source);
+  return OpenAs(kFormats.back(), source, reading);
+}
+
+}  // namespace
+
+OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::string& name,
+                          const std::atomic<bool>* stop, MemoryBudget* memory) {
+  // A decoder's vectors are the only allocations here that grow with the
+  // file; when the system has no memory for them, this image is refused.
+  try {
+    return OpenByFormat(source, name, Reading{stop, memory});
+  } catch (const std::bad_alloc&) {
+    return Refused(ImageProblem::kNotEnoughMemory);
+  }
 }
 
 bool HasDiskImageExtension(const std::string& name) {

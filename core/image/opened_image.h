@@ -5,10 +5,14 @@
 
 #include "core/image/decoded_image.h"
 #include "core/image/disk.h"
+#include "core/image/memory_budget.h"
 
 namespace brenvik {
 
 struct OpenedImage {
+  // The share of the search's memory budget that a disk decoded into memory
+  // holds; given back with the disk (declared first, so destroyed last).
+  MemoryGrant memory;
   // The disk, or null when the image was refused or could not be read.
   std::unique_ptr<Disk> disk;
   // What a box tells about this image (an ATR file without its mark, a

@@ -26,11 +26,13 @@ struct FolderSearchResult {
 
 // Searches WORK_DIR (ending in the separator) and every folder below it for
 // SUCHTEXT (completed and upper-cased). Message boxes go to BOXES, in order.
-// EXAMINER, when given, takes the place of ExamineImageFile (tests).
+// EXAMINER, when given, takes the place of ExamineImageFile (tests). MEMORY,
+// when given, bounds the image data all readers hold at once.
 FolderSearchResult SearchFolder(const std::string& WORK_DIR, const std::string& SUCHTEXT,
                                 const Language& language, ErrorBox& boxes,
                                 const std::atomic<bool>* cancel = nullptr,
                                 std::size_t readers = ReaderPool::kDefaultThreads,
-                                const Scan::ImageExaminer& examiner = {});
+                                const Scan::ImageExaminer& examiner = {},
+                                MemoryBudget* memory = nullptr);
 
 }  // namespace brenvik

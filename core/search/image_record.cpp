@@ -1,6 +1,7 @@
 #include "core/search/image_record.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/fs/file_systems.h"
@@ -25,7 +26,8 @@ ImageRecord IoFailure(const std::string& name, const std::string& path, int erro
 // One outcome for each disk image of the container SOURCE (named NAME on the
 // lists, at PATH); a container without any is named among the unreadable images.
 void ExamineContainer(ByteSource& source, const std::string& name, const std::string& path,
-                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
+                      MemoryBudget* memory) {
   const std::size_t before = out.size();
   ReadContainer(
       source, name,
@@ -34,7 +36,7 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
         out.push_back(ExamineDisk(std::move(item.image), name + inside, path + inside, stop));
         out.back().identity.member = item.inner_path;
       },
-      stop);
+      stop, ArchiveLimits(), memory);
   const bool stopped = stop != nullptr && stop->load(std::memory_order_relaxed);
   if (out.size() == before && !stopped) {
     ImageRecord none;
@@ -42,6 +44,30 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
     none.path = path;
     none.grade = ImageGrade::kRejected;
     out.push_back(std::move(none));
+  }
+}
+
+// ExamineImageFile; the system's lack of memory leaves as std::bad_alloc.
+void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
+                             const std::string& path, std::vector<ImageRecord>& out,
+                             const std::atomic<bool>* stop, MemoryBudget* memory) {
+  auto source = std::make_shared<FileByteSource>(folder, image.NAME);
+  if (source->error() != 0) {
+    out.push_back(IoFailure(image.NAME, path, source->error()));
+    out.back().identity.file_name = image.NAME;
+    return;
+  }
+  const std::size_t first = out.size();
+  // A gzip, zip or 7z file is known by its first bytes, whatever its name.
+  if (LooksLikeContainer(source->Head())) {
+    ExamineContainer(*source, image.NAME, path, out, stop, memory);
+  } else {
+    out.push_back(
+        ExamineDisk(OpenDiskImage(source, image.NAME, stop, memory), image.NAME, path, stop));
+  }
+  for (std::size_t i = first; i < out.size(); ++i) {
+    out[i].identity.file_name = image.NAME;
+    out[i].identity.file = source->Identity();
   }
 }
 
@@ -99,24 +125,19 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
 }
 
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
+                      MemoryBudget* memory) {
   const std::string path = folder.path() + image.NAME;
-  auto source = std::make_shared<FileByteSource>(folder, image.NAME);
-  if (source->error() != 0) {
-    out.push_back(IoFailure(image.NAME, path, source->error()));
-    out.back().identity.file_name = image.NAME;
-    return;
-  }
-  const std::size_t first = out.size();
-  // A gzip, zip or 7z file is known by its first bytes, whatever its name.
-  if (LooksLikeContainer(source->Head())) {
-    ExamineContainer(*source, image.NAME, path, out, stop);
-  } else {
-    out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));
-  }
-  for (std::size_t i = first; i < out.size(); ++i) {
-    out[i].identity.file_name = image.NAME;
-    out[i].identity.file = source->Identity();
+  try {
+    ExamineImageFileOrThrow(folder, image, path, out, stop, memory);
+  } catch (const std::bad_alloc&) {
+    ImageRecord no_memory;
+    no_memory.name = image.NAME;
+    no_memory.path = path;
+    no_memory.grade = ImageGrade::kRejected;
+    no_memory.problem = ImageProblem::kNotEnoughMemory;
+    no_memory.identity.file_name = image.NAME;
+    out.push_back(std::move(no_memory));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/folders/image_list.h"
 #include "core/fs/file_system.h"
 #include "core/image/decoded_image.h"
+#include "core/image/memory_budget.h"
 #include "core/image/opened_image.h"
 #include "core/image/platform_file.h"
 
@@ -62,7 +63,11 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
 // holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
 // The records' identities carry the file's identity and the member path; the
 // folder part is left to the caller.
+// Image data held in memory takes its room from MEMORY, when given. When the
+// system has no memory left, the image is named "not enough memory" among the
+// unreadable images; no exception leaves.
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop = nullptr);
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop = nullptr,
+                      MemoryBudget* memory = nullptr);
 
 }  // namespace brenvik

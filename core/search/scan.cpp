@@ -49,12 +49,14 @@ constexpr std::int64_t kShortestTellingRunNs = 2000000;
 }  // namespace
 
 Scan::Scan(std::shared_ptr<const FolderHandle> top, std::size_t readers,
-           const std::atomic<bool>* cancel)
+           const std::atomic<bool>* cancel, MemoryBudget* memory)
     : top_(std::move(top)),
       readers_(readers),
       cancel_(cancel),
-      examiner_([](const FolderHandle& folder, const PFILES& image, std::vector<ImageRecord>& out,
-                   const std::atomic<bool>* stop) { ExamineImageFile(folder, image, out, stop); }) {}
+      examiner_([memory](const FolderHandle& folder, const PFILES& image,
+                         std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+        ExamineImageFile(folder, image, out, stop, memory);
+      }) {}
 
 Scan::~Scan() { pool_.reset(); }
 
@@ -105,14 +107,15 @@ void Scan::RunFolders(ScanConsumer& consumer) {
   // are read. Every folder is reached through open handles from the top
   // down, so depth has no limit and no folder is entered through a link.
   using Routes = std::vector<std::shared_ptr<const FolderRoute>>;
-  std::future<Routes> folders_below = pool_->Submit<Routes>([top = top_] {
+  const std::atomic<bool>* stop = &pool_->stop_flag();
+  std::future<Routes> folders_below = pool_->Submit<Routes>([top = top_, stop] {
     Routes DLISTE;
-    FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE);
+    FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE, stop);
     return DLISTE;
   });
 
   std::promise<ListedFolder> top_listing;
-  top_listing.set_value({top_, ListImages(*top_)});
+  top_listing.set_value({top_, ListImages(*top_, cancel_)});
   plans_.push_back({top_->path(), nullptr, top_listing.get_future().share(), true});
   TakeFolder(0, consumer);
 
@@ -143,10 +146,13 @@ void Scan::ReadAhead() {
     FolderPlan& plan = plans_[index];
     if (plan.listing_submitted) continue;
     plan.listing_submitted = true;
-    plan.listing = pool_->Submit<ListedFolder>([route = plan.route] {
+    const std::atomic<bool>* stop = &pool_->stop_flag();
+    plan.listing = pool_->Submit<ListedFolder>([route = plan.route, stop] {
                           int error = 0;
                           ListedFolder listed{route->Open(&error), {}};
-                          if (listed.folder != nullptr) listed.images = ListImages(*listed.folder);
+                          if (listed.folder != nullptr) {
+                            listed.images = ListImages(*listed.folder, stop);
+                          }
                           return listed;
                         }).share();
   }

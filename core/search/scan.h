@@ -18,6 +18,7 @@
 
 #include "core/folders/folder_handle.h"
 #include "core/folders/image_list.h"
+#include "core/image/memory_budget.h"
 #include "core/search/image_record.h"
 #include "core/search/reader_pool.h"
 
@@ -40,9 +41,11 @@ class ScanConsumer {
 class Scan {
  public:
   // Scans TOP with READERS reader threads. CANCEL, when given, may be set
-  // from any thread: the scan then stops within a few milliseconds.
+  // from any thread: the scan then stops within a few milliseconds, whether
+  // it is listing folders or reading an image. MEMORY, when given, bounds the
+  // image data all readers hold at once.
   Scan(std::shared_ptr<const FolderHandle> top, std::size_t readers,
-       const std::atomic<bool>* cancel = nullptr);
+       const std::atomic<bool>* cancel = nullptr, MemoryBudget* memory = nullptr);
   ~Scan();
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;

@@ -27,7 +27,7 @@ void SearchRun::Run() {
   int open_error = 0;
   std::shared_ptr<const FolderHandle> top = FolderHandle::Open(WDIR, &open_error);
   if (top != nullptr) {
-    Scan scan(std::move(top), threads_, cancel_);
+    Scan scan(std::move(top), threads_, cancel_, &state_.memory);
     if (examiner_) scan.set_examiner(examiner_);
     scan.Run(*this);
     cancelled_ = scan.cancelled();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "core/search/entry_display.h"
@@ -14,6 +15,7 @@
 #include "tests/helpers/dcm_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/pro_writer.h"
+#include "tests/helpers/slow_source.h"
 
 namespace brenvik {
 namespace {
@@ -265,8 +267,8 @@ TEST(ArchiveReader, ChecksumMismatchMarksTheImageDamaged) {
   EXPECT_EQ(items[2], "THREE.ATR: THREE.COM");
 }
 
-// More than 64 MiB of zeros is a small gzip file. It is abandoned after 64 MiB,
-// fast, and the image named as too large.
+// More zeros than the largest image is a small gzip file. It is abandoned at
+// the image bound, fast, and the image named as too large.
 TEST(ArchiveReader, SizeBombIsAbandonedAtTheImageBound) {
   ArchiveFile zeros{"", AtrWith("BOMB"), std::int64_t{80} << 20};
   const Bytes gzip = testing::GzipFile(zeros);
@@ -275,46 +277,175 @@ TEST(ArchiveReader, SizeBombIsAbandonedAtTheImageBound) {
   const Reading reading = Read(gzip, "BOMB.ATR.GZ");
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(reading.items, Lines{": message 7"});
-  EXPECT_LE(reading.summary.bytes_unpacked, (std::int64_t{64} << 20) + 1);
+  EXPECT_LE(reading.summary.bytes_unpacked, kLargestImageBytes + 64 * 1024);
   EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 // An entry whose stored size passes the bound is refused before it is read; a
 // large entry that is no image costs its first bytes only.
 TEST(ArchiveReader, StoredSizeOverTheBoundIsRefusedUnread) {
-  const std::int64_t over = (std::int64_t{64} << 20) + 1;
+  const std::int64_t over = kLargestImageBytes + 1;
+  const Bytes small = AtrWith("SMALL");
   const Bytes zip = testing::ZipArchive({
       {"BIG.ATR", {}, over},
       {"BLOB.BIN", {}, over},
-      {"SMALL.ATR", AtrWith("SMALL")},
+      {"SMALL.ATR", small},
   });
   const Reading reading = Read(zip);
   EXPECT_EQ(reading.items, (Lines{"BIG.ATR: message 7", "SMALL.ATR: SMALL.COM"}));
-  EXPECT_LE(reading.summary.bytes_unpacked, 4096 + 92176);
+  EXPECT_LE(reading.summary.bytes_unpacked, 4096 + static_cast<std::int64_t>(small.size()));
+  // The refused zip entry is passed over without unpacking a byte of it.
+  const Reading refused = Read(testing::ZipArchive({{"BIG.ATR", {}, over}, {"SMALL.ATR", small}}));
+  EXPECT_EQ(refused.items, (Lines{"BIG.ATR: message 7", "SMALL.ATR: SMALL.COM"}));
+  EXPECT_EQ(refused.summary.bytes_unpacked, static_cast<std::int64_t>(small.size()));
+  EXPECT_EQ(refused.summary.bytes_skipped, 0);
 }
 
-TEST(ArchiveReader, ArchiveBoundsEndTheArchiveWithWhatWasFound) {
-  std::vector<ArchiveFile> files;
-  for (int i = 0; i < 5; ++i) files.push_back({"D" + std::to_string(i) + ".ATR", AtrWith("D" + std::to_string(i))});
-  ArchiveLimits total;
-  total.max_total_bytes = 5 * 92176 / 2;
-  EXPECT_EQ(Read(testing::ZipArchive(files), "A", total).items,
+// The archive's bound counts only the bytes unpacked to pass entries over: in
+// a solid 7z every byte of them, in a zip the first bytes of an entry that is
+// no image. Images do not count.
+TEST(ArchiveReader, ArchiveBoundsCountOnlyWhatIsPassedOver) {
+  std::vector<ArchiveFile> images;
+  for (int i = 0; i < 5; ++i) {
+    images.push_back({"D" + std::to_string(i) + ".ATR", AtrWith("D" + std::to_string(i))});
+  }
+  const ArchiveFile blob{"BLOB.BIN", {}, 200 * 1024};
+  const std::vector<ArchiveFile> files = {images[0], blob, images[1], blob, images[2]};
+  ArchiveLimits skipped;
+  skipped.max_skipped_bytes = 300 * 1024;
+  EXPECT_EQ(Read(testing::SevenZipArchive(files), "A", skipped).items,
             (Lines{"D0.ATR: D0.COM", "D1.ATR: D1.COM", ": message 7"}));
+  const Reading zip = Read(testing::ZipArchive(files), "A", skipped);
+  EXPECT_EQ(zip.items, (Lines{"D0.ATR: D0.COM", "D1.ATR: D1.COM", "D2.ATR: D2.COM"}));
+  EXPECT_EQ(zip.summary.bytes_skipped, 2 * 4096);
+  // Images alone never reach the bound, however many bytes they hold.
+  ArchiveLimits tiny;
+  tiny.max_skipped_bytes = 1;
+  EXPECT_EQ(Read(testing::SevenZipArchive(images), "A", tiny).items.size(), 5u);
+
   ArchiveLimits entries;
   entries.max_entries = 2;
-  EXPECT_EQ(Read(testing::SevenZipArchive(files), "A", entries).items,
+  EXPECT_EQ(Read(testing::SevenZipArchive(images), "A", entries).items,
             (Lines{"D0.ATR: D0.COM", "D1.ATR: D1.COM", ": message 7"}));
   // In a zip gzip-compressed as a whole, going past an entry unpacks it: it counts.
   ArchiveLimits small;
-  small.max_total_bytes = std::int64_t{1} << 20;
+  small.max_skipped_bytes = std::int64_t{1} << 20;
   const Bytes wrapped =
-      testing::GzipFile({"", testing::StoredZipArchive({{"BLOB.BIN", {}, 2 << 20}, files[0]})});
+      testing::GzipFile({"", testing::StoredZipArchive({{"BLOB.BIN", {}, 2 << 20}, images[0]})});
   EXPECT_EQ(Read(wrapped, "W.ZIP.GZ", small).items, Lines{": message 7"});
-  // The bytes of a nested archive and of the images in it count once each.
-  ArchiveLimits nested = total;
-  const Bytes inner = testing::ZipArchive({files[0], files[1]});
-  EXPECT_EQ(Read(testing::ZipArchive({{"IN.ZIP", inner}, files[2], files[3]}), "A", nested).items,
-            (Lines{"IN.ZIP/D0.ATR: D0.COM", "IN.ZIP/D1.ATR: D1.COM", ": message 7"}));
+  // Nested archives count against the same bound, and its end ends them all.
+  const Bytes first = testing::SevenZipArchive({blob, images[0]});
+  const Bytes second = testing::SevenZipArchive({blob, images[1]});
+  EXPECT_EQ(Read(testing::ZipArchive({{"IN.7Z", first}, {"X.7Z", second}, images[2]}), "A",
+                 skipped).items,
+            (Lines{"IN.7Z/D0.ATR: D0.COM", "X.7Z: message 7"}));
+}
+
+// A 7z of entries refused by their stored size: unpacking them to pass them
+// over stops at the bound, and the rest of the archive is named. (Bounds made
+// small here; the same holds for 64 MiB images and 256 MiB passed over.)
+TEST(ArchiveReader, RefusedEntriesOfA7zCostAtMostTheBound) {
+  ArchiveLimits bound;
+  bound.max_image_bytes = 1 << 20;
+  bound.max_skipped_bytes = 3 << 20;
+  const ArchiveFile big{"BIG.ATR", {}, 2 << 20};
+  const Reading reading = Read(
+      testing::SevenZipArchive({{"A.ATR", AtrWith("A")}, big, big, {"B.ATR", AtrWith("B")}}),
+      "S.7Z", bound);
+  EXPECT_EQ(reading.items,
+            (Lines{"A.ATR: A.COM", "BIG.ATR: message 7", "BIG.ATR: message 7", ": message 7"}));
+  EXPECT_LE(reading.summary.bytes_skipped, bound.max_skipped_bytes + 64 * 1024);
+  // In a zip the refused entries cost nothing, and the archive is read whole.
+  const Reading zip = Read(
+      testing::ZipArchive({{"A.ATR", AtrWith("A")}, big, big, {"B.ATR", AtrWith("B")}}), "Z",
+      bound);
+  EXPECT_EQ(zip.items,
+            (Lines{"A.ATR: A.COM", "BIG.ATR: message 7", "BIG.ATR: message 7", "B.ATR: B.COM"}));
+  EXPECT_EQ(zip.summary.bytes_skipped, 0);
+}
+
+// A zip of thousands of small images is read whole, though its images hold
+// far more than the bound on bytes passed over.
+TEST(ArchiveReader, ThousandsOfImagesAreReadWhole) {
+  const Bytes dcm = testing::EncodeDcm(DiskWith("TINY").SectorData(), testing::DcmDensity::kSingle, 720);
+  std::vector<ArchiveFile> files;
+  constexpr int kImages = 3000;
+  for (int i = 0; i < kImages; ++i) files.push_back({"D/" + std::to_string(i) + ".DCM", dcm});
+  ArchiveLimits bound;
+  bound.max_skipped_bytes = 1 << 20;
+  const Reading reading = Read(testing::ZipArchive(files), "MANY.ZIP", bound);
+  ASSERT_EQ(reading.items.size(), static_cast<std::size_t>(kImages));
+  EXPECT_EQ(reading.items.front(), "D/0.DCM: TINY.COM");
+  EXPECT_EQ(reading.items.back(), "D/2999.DCM: TINY.COM");
+  EXPECT_EQ(reading.summary.bytes_skipped, 0);
+}
+
+// Archives made on macOS: the resource forks under __MACOSX and AppleDouble
+// files are passed over without a word; so is a leading "./" of a name.
+TEST(ArchiveReader, MacMetadataIsPassedOverAndLeadingDotSlashIsNotShown) {
+  Bytes apple_double = {0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00};
+  apple_double.resize(4096, 0);
+  const std::vector<ArchiveFile> files = {
+      {"__MACOSX/", {}},
+      {"__MACOSX/._x.atr", apple_double},
+      {"x.atr", AtrWith("X")},
+      {"__MACOSX/d/._y.atr", apple_double},
+      {"d/._z.atr", apple_double},
+      {"./d/y.atr", AtrWith("Y")},
+      {"././z.atr", AtrWith("Z")},
+  };
+  const Lines expected = {"x.atr: X.COM", "d/y.atr: Y.COM", "z.atr: Z.COM"};
+  EXPECT_EQ(Read(testing::ZipArchive(files)).items, expected);
+  EXPECT_EQ(Read(testing::SevenZipArchive(files)).items, expected);
+  // Inside a nested archive too.
+  EXPECT_EQ(Read(testing::SevenZipArchive({{"./IN.ZIP", testing::ZipArchive(files)}})).items,
+            (Lines{"IN.ZIP/x.atr: X.COM", "IN.ZIP/d/y.atr: Y.COM", "IN.ZIP/z.atr: Z.COM"}));
+}
+
+// A gzip-compressed image in an archive in an archive is opened; an archive
+// one level further down, gzip-compressed or not, is named.
+TEST(ArchiveReader, GzipImagesInANestedArchiveAreOpened) {
+  const Bytes atz = testing::GzipFile({"", AtrWith("GZ")});
+  const Bytes deep_zip = testing::ZipArchive({{"E.ATR", AtrWith("DEEP")}});
+  const Bytes inner = testing::ZipArchive({
+      {"G.ATZ", atz},
+      {"H.XFD.GZ", testing::GzipFile({"", DiskWith("GZX").Xfd()})},
+      {"DEEP.ZIP", deep_zip},
+      {"DEEP.ZIP.GZ", testing::GzipFile({"", deep_zip})},
+      {"D.ATR", AtrWith("PLAIN")},
+  });
+  const Lines expected = {"IN.ZIP/G.ATZ: GZ.COM", "IN.ZIP/H.XFD.GZ: GZX.COM",
+                          "IN.ZIP/DEEP.ZIP: message 0", "IN.ZIP/DEEP.ZIP.GZ: message 0",
+                          "IN.ZIP/D.ATR: PLAIN.COM"};
+  EXPECT_EQ(Read(testing::SevenZipArchive({{"IN.ZIP", inner}})).items, expected);
+  EXPECT_EQ(Read(testing::ZipArchive({{"IN.ZIP", inner}})).items, expected);
+}
+
+// Every buffer takes its room from the budget: reading never holds more than
+// the budget's limit, and an image larger than the room there is named "not
+// enough memory" (ERRMSG 11) while the archive goes on.
+TEST(ArchiveReader, BuffersComeFromTheMemoryBudget) {
+  const Bytes zip = testing::ZipArchive(
+      {{"A.ATR", AtrWith("A")}, {"IN.ZIP", testing::ZipArchive({{"B.ATR", AtrWith("B")}})},
+       {"C.ATR.GZ", testing::GzipFile({"", AtrWith("C")})}});
+  MemoryBudget budget(std::int64_t{1} << 20);
+  MemoryByteSource source(zip);
+  Lines items;
+  ReadContainer(source, "Z", [&](ArchiveItem item) { items.push_back(Describe(std::move(item))); },
+                nullptr, ArchiveLimits(), &budget);
+  EXPECT_EQ(items, (Lines{"A.ATR: A.COM", "IN.ZIP/B.ATR: B.COM", "C.ATR.GZ: C.COM"}));
+  EXPECT_GT(budget.peak(), 92176);
+  EXPECT_LE(budget.peak(), budget.limit());
+  EXPECT_EQ(budget.in_use(), 0);
+
+  MemoryBudget small(64 * 1024);
+  MemoryByteSource again(zip);
+  items.clear();
+  ReadContainer(again, "Z", [&](ArchiveItem item) { items.push_back(Describe(std::move(item))); },
+                nullptr, ArchiveLimits(), &small);
+  EXPECT_EQ(items, (Lines{"A.ATR: message 11", "IN.ZIP/B.ATR: message 11", "C.ATR.GZ: message 11"}));
+  EXPECT_LE(small.peak(), small.limit());
+  EXPECT_EQ(small.in_use(), 0);
 }
 
 // Thousands of small files: every one is looked at, quickly, and the image
@@ -361,6 +492,26 @@ TEST(ArchiveReader, MutatedContainersEndWithoutHarm) {
       EXPECT_LE(items.size(), c.most_items + 1) << c.name << " variant " << variant;
     }
   }
+}
+
+TEST(ArchiveReader, StopEndsTheReadingOfASlowFileWithinAPiece) {
+  // A stored zip of two large images on a file that answers every read after
+  // 20 ms: read whole, it would take seconds.
+  const Bytes zip = testing::StoredZipArchive(
+      {{"A.ATR", AtrWith("A"), 3 << 20}, {"B.ATR", AtrWith("B"), 3 << 20}});
+  testing::SlowByteSource source(zip, std::chrono::milliseconds(20));
+  std::atomic<bool> stop{false};
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  Lines items;
+  ReadContainer(source, "Z", [&](ArchiveItem item) { items.push_back(item.inner_path); }, &stop);
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_TRUE(items.empty());
+  EXPECT_LT(took, std::chrono::milliseconds(600));
 }
 
 TEST(ArchiveReader, StopEndsTheReading) {

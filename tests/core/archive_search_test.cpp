@@ -5,6 +5,7 @@
 #include "core/search/search_run.h"
 #include "core/text/file_names.h"
 #include "tests/helpers/archive_writer.h"
+#include "tests/helpers/dcm_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/temp_folder.h"
@@ -108,6 +109,41 @@ TEST_F(ArchiveSearchTest, OversizedImageInAGzipFileIsNamedTooLarge) {
   EXPECT_EQ(state.results.ERRLISTE, Lines{"BOMB.ATZ"});
   EXPECT_EQ(window.errors, Lines{images.Folder() + "BOMB.ATZ: image too large"});
   EXPECT_EQ(state.main.IMGCNT, 0);
+}
+
+// Archives as people make them: a zip from macOS gives no box, a 7z of
+// "./" names shows them without it, and an .ATZ in a zip in a 7z is searched.
+TEST_F(ArchiveSearchTest, ArchivesFromRealLifeAreSearchedWithoutBoxes) {
+  Bytes apple_double = {0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00};
+  apple_double.resize(300, 0);
+  images.Write("MAC.ZIP", testing::ZipArchive({{"__MACOSX/._x.atr", apple_double},
+                                               {"x.atr", AtrWith("ZAXXON")},
+                                               {"._x.atr", apple_double}}));
+  images.Write("DOTS.7Z", testing::SevenZipArchive({{"./d/x.atr", AtrWith("ZAXXON")}}));
+  const Bytes inner = testing::ZipArchive({{"G.ATZ", testing::GzipFile({"", AtrWith("ZAXXON")})}});
+  images.Write("NEST.7Z", testing::SevenZipArchive({{"IN.ZIP", inner}}));
+  Search("ZAXXON.COM");
+  EXPECT_EQ(state.results.RLISTE,
+            (Lines{"", ".../", "DOTS.7Z/d/x.atr: ZAXXON.COM", "MAC.ZIP/x.atr: ZAXXON.COM",
+                   "NEST.7Z/IN.ZIP/G.ATZ: ZAXXON.COM"}));
+  EXPECT_EQ(window.errors, Lines{});
+  EXPECT_EQ(state.results.ERRLISTE, Lines{});
+  EXPECT_EQ(state.main.IMGCNT, 3);
+}
+
+// A zip of thousands of small images is searched whole: each one counts.
+TEST_F(ArchiveSearchTest, AZipOfThousandsOfImagesIsSearchedWhole) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("TINY", "COM");
+  const Bytes dcm = testing::EncodeDcm(disk.SectorData(), testing::DcmDensity::kSingle, 720);
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 4000; ++i) files.push_back({std::to_string(i) + ".DCM", dcm});
+  images.Write("MANY.ZIP", testing::ZipArchive(files));
+  Search("TINY.COM");
+  EXPECT_EQ(state.main.IMGCNT, 4000);
+  EXPECT_EQ(state.main.FUND, 4000);
+  EXPECT_EQ(window.errors, Lines{});
+  EXPECT_EQ(state.results.RLISTE.back(), "MANY.ZIP/3999.DCM: TINY.COM");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #ifndef _WIN32
@@ -146,6 +147,33 @@ TEST(FolderScan, ListsEachLevelBeforeDescending) {
   std::vector<std::string> again;
   FINDDIR(root.substr(0, root.size() - 1), "*.*", again);
   EXPECT_EQ(again, found);
+}
+
+// A stop flag that is set ends a listing before its next entry, and a folder
+// scan before its next folder: a stop is honoured whatever the folder's size.
+TEST(FolderScan, ASetStopFlagEndsListingsAndScans) {
+  testing::TempFolder folder;
+  for (int i = 0; i < 100; ++i) {
+    folder.MakeFolder("F" + std::to_string(i) + "/SUB");
+    folder.Write("I" + std::to_string(i) + ".ATR", Bytes(16));
+  }
+  int error = 0;
+  const auto handle = FolderHandle::Open(folder.Folder(), &error);
+  ASSERT_NE(handle, nullptr) << error;
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(ListFolder(*handle, SizesWanted::kAll, &stop).entries.size(), 201u);  // with ".."
+  EXPECT_EQ(ListImages(*handle, &stop).size(), 201u);  // with "[..]"
+  std::vector<std::shared_ptr<const FolderRoute>> all;
+  FINDDIR(FolderRoute::ToRoot(handle), "*.*", all, &stop);
+  EXPECT_EQ(all.size(), 200u);
+
+  stop = true;
+  EXPECT_LE(ListFolder(*handle, SizesWanted::kAll, &stop).entries.size(), 1u);
+  EXPECT_LE(ListFolder(folder.Folder(), SizesWanted::kAll, &stop).entries.size(), 1u);
+  EXPECT_LE(ListImages(*handle, &stop).size(), 1u);
+  std::vector<std::shared_ptr<const FolderRoute>> none;
+  FINDDIR(FolderRoute::ToRoot(handle), "*.*", none, &stop);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,49 @@ TEST(ReaderPool, StopDropsQueuedTasksAndTheirWaitersWakeUp) {
   EXPECT_EQ(running.get(), 1);
   EXPECT_THROW(queued.get(), std::future_error);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+}
+
+// Starts COUNT readers, then fails as the system does when it has no thread
+// (or no memory for a stack) left.
+ReaderPool::ThreadStarter FailingAfter(int count, std::atomic<int>& started) {
+  return [count, &started](std::function<void()> body) {
+    if (started.load() >= count) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    ++started;
+    return std::thread(std::move(body));
+  };
+}
+
+TEST(ReaderPool, ReadersThatCannotStartAreDoneWithout) {
+  std::atomic<int> started{0};
+  ReaderPool pool(16, FailingAfter(3, started));
+  std::vector<std::future<int>> results;
+  for (int i = 0; i < 64; ++i) {
+    results.push_back(pool.Submit<int>([i] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return i;
+    }));
+  }
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)].get(), i);
+  EXPECT_EQ(pool.started_threads(), 3u);
+}
+
+// With no reader at all, each task runs on the consumer's thread as it is
+// submitted: its result is there when Submit returns.
+TEST(ReaderPool, WithNoReaderTheTasksRunOnTheConsumersThread) {
+  std::atomic<int> started{0};
+  ReaderPool pool(16, FailingAfter(0, started));
+  const std::thread::id consumer = std::this_thread::get_id();
+  std::vector<std::future<bool>> results;
+  for (int i = 0; i < 10; ++i) {
+    results.push_back(pool.Submit<bool>([consumer] { return std::this_thread::get_id() == consumer; }));
+    EXPECT_EQ(results.back().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  }
+  for (auto& result : results) EXPECT_TRUE(result.get());
+  EXPECT_EQ(pool.started_threads(), 0u);
+  pool.Stop();
+  EXPECT_THROW(pool.Submit<int>([] { return 1; }).get(), std::future_error);
 }
 
 // A tree of FOLDERS folders with IMAGES_PER_FOLDER images each, every image

@@ -36,6 +36,7 @@ TEST(Language, CodesSelectTheTablesExactly) {
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 11), "not enough memory");
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 12), "The search ended with an error");
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 13), "");
+  EXPECT_EQ(InLanguage("de").Text(TextTable::ERRMSG, 11), "nicht genug Speicher");
   EXPECT_EQ(InLanguage("de").Text(TextTable::H_MENU, 2), "Verzeichnis öffnen");
   EXPECT_EQ(InLanguage("de").Text(TextTable::H_MENU, 2).size(), 19u);
   language.INITSPRACHEN();
