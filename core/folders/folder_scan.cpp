@@ -2,6 +2,7 @@
 
 #include "core/folders/folder_listing.h"
 #include "core/text/file_names.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/folders/folder_listing.h"
+#include "core/text/text_helpers.h"
 #include "core/image/image_formats.h"
 
 namespace brenvik {

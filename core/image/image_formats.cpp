@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/folders/folder_listing.h"
+#include "core/text/text_helpers.h"
 #include "core/image/atr_xfd_formats.h"
 #include "core/image/atx_decoder.h"
 #include "core/image/dcm_decoder.h"
