@@ -54,12 +54,8 @@ bool AtrMark(const std::vector<unsigned char>& head, std::int64_t) { return Look
 bool AtxMark(const std::vector<unsigned char>& head, std::int64_t) {
   return LooksLikeAtx(head.data(), head.size());
 }
-// The PRO test needs the file's size, not its bytes: the header's record
-// count must fill the file exactly.
 bool ProHeader(const std::vector<unsigned char>& head, std::int64_t size) {
-  if (head.size() < 4 || head[2] != 'P' || (head[3] != '2' && head[3] != '3')) return false;
-  const std::int64_t records = head[0] * 256 + head[1];
-  return 16 + 140 * records == size;
+  return LooksLikePro(head.data(), head.size(), size);
 }
 bool DcmHeader(const std::vector<unsigned char>& head, std::int64_t) {
   return LooksLikeDcm(head.data(), head.size());
