@@ -1,5 +1,6 @@
 #include "core/fs/dos2_directory.h"
 
+#include "core/image/byte_fields.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
@@ -65,8 +66,8 @@ bool ATLISTE(SUBDIR& frame, Disk& disk, std::int64_t* sectors_left) {
         record.NR = static_cast<std::uint32_t>(J);
         record.ATTR = A;
         record.slot = static_cast<std::uint8_t>((K - 1) * kEntriesPerDirectorySector + L);
-        record.SIZE = static_cast<std::uint16_t>(entry[1] + 256 * entry[2]);
-        record.SECT = static_cast<std::uint16_t>(entry[3] + 256 * entry[4]);
+        record.SIZE = static_cast<std::uint16_t>(LittleEndian16(entry + 1));
+        record.SECT = static_cast<std::uint16_t>(LittleEndian16(entry + 3));
         ++J;
       } else if (A == kEndOfDirectory) {
         at_end = true;
