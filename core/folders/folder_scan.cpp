@@ -62,16 +62,4 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
   }
 }
 
-void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE) {
-  int error = 0;
-  std::shared_ptr<const FolderHandle> root = FolderHandle::Open(ADIR, &error);
-  if (root == nullptr) return;
-  Routes found;
-  FINDDIR(FolderRoute::ToRoot(std::move(root)), AMASKE, found);
-  for (const auto& folder : found) {
-    const std::string& path = folder->path();
-    ALISTE.push_back(path.substr(0, path.size() - 1));
-  }
-}
-
 }  // namespace brenvik

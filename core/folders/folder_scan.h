@@ -17,8 +17,4 @@ namespace brenvik {
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
              std::vector<std::shared_ptr<const FolderRoute>>& ALISTE);
 
-// The same below the folder path ADIR, appending the folders' paths (without
-// trailing separator) to ALISTE.
-void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE);
-
 }  // namespace brenvik

@@ -6,8 +6,6 @@
 
 namespace brenvik {
 
-std::int32_t ImageList::GETPCLISTE(const std::string& DIR) { return Append(ListImages(DIR)); }
-
 std::int32_t ImageList::Append(const std::vector<PFILES>& entries) {
   pliste_.insert(pliste_.end(), entries.begin(), entries.end());
   return static_cast<std::int32_t>(entries.size());

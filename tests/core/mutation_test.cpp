@@ -27,15 +27,13 @@
 #include "core/fs/sparta_fs.h"
 #include "core/image/memory_disk.h"
 #include "core/search/image_record.h"
-#include "core/text/file_names.h"
-#include "core/program_state.h"
-#include "core/search/search_run.h"
+#include "core/search/folder_search.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/image_outcome.h"
 #include "tests/helpers/memory_disks.h"
 #include "tests/helpers/reader_checks.h"
 #include "tests/helpers/reader_samples.h"
-#include "tests/helpers/recording_window.h"
+#include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/sample_images.h"
 #include "tests/helpers/temp_folder.h"
 
@@ -52,14 +50,12 @@ constexpr std::size_t kEntryLength = 16;
 
 bool IsAtr(const std::string& name) { return name.size() >= 3 && name.substr(name.size() - 3) != "XFD"; }
 
-// Searches a folder that holds one image at a time; one program state serves
-// all variants, as one serves every search of the program.
+// Searches a folder that holds one image at a time.
 class OneImageSearcher {
  public:
-  OneImageSearcher() : state_(std::make_unique<ProgramState>()) {
-    state_->language.INITSPRACHEN();
-    state_->language.SPRACHEWAEHLEN();
-    state_->folders.STAMMPFAD = BytesFromPath(work_.path());
+  OneImageSearcher() {
+    language_.INITSPRACHEN();
+    language_.SPRACHEWAEHLEN();
   }
 
   // Puts BYTES as the folder's only image NAME, searches it and returns what is
@@ -71,19 +67,12 @@ class OneImageSearcher {
     }
     Overwrite(images_.path() / name, bytes);
 
-    ProgramState& state = *state_;
-    state.main = MainWindowState();
-    state.main.WORK_DIR = images_.Folder();
-    state.main.LabelPcDirectory = state.main.WORK_DIR.substr(0, state.main.WORK_DIR.size() - 1);
-    state.main.SUCHTEXT = "*.*";
-    state.images.PPUFFERCLEAR();
-    state.main.PLIST_LN = state.images.GETPCLISTE(state.main.WORK_DIR);
-    window_.errors.clear();
-    SearchRun(state, window_).Run();
-    return testing::CheckOneImageSearch(state, window_.errors, name, bytes, outcome);
+    boxes_.errors.clear();
+    search_ = SearchFolder(images_.Folder(), "*.*", language_, boxes_);
+    return testing::CheckOneImageSearch(search_, boxes_.errors, name, bytes, outcome);
   }
 
-  const ProgramState& state() const { return *state_; }
+  const FolderSearchResult& search() const { return search_; }
 
  private:
   // Overwrites in place and cuts to length: truncating to zero first would make
@@ -103,9 +92,9 @@ class OneImageSearcher {
   }
 
   testing::TempFolder images_;
-  testing::TempFolder work_;
-  std::unique_ptr<ProgramState> state_;
-  testing::RecordingWindow window_;
+  Language language_;
+  testing::RecordingBoxes boxes_;
+  FolderSearchResult search_;
   std::string current_name_;
 };
 
@@ -313,8 +302,8 @@ TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
     EXPECT_EQ(searcher.Search(name, bytes, &outcome), "") << name;
     EXPECT_EQ(outcome, SearchOutcome::kSearched) << name;
     // The directories that found the budget spent are not read: damage, reported.
-    EXPECT_EQ(searcher.state().results.ERRLISTE, std::vector<std::string>{name});
-    EXPECT_GT(searcher.state().main.FUND, 1000);
+    EXPECT_EQ(searcher.search().results.ERRLISTE, std::vector<std::string>{name});
+    EXPECT_GT(searcher.search().FUND, 1000);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 2.0);
   }
 }
