@@ -33,9 +33,10 @@ class ImageList {
 };
 
 // The image list entries of DIR (a path ending in the separator): folders in
-// brackets, then "*.ATR", "*.XFD", "*.DCM", "*.ATX" and "*.PRO" files, then
-// gzip-compressed images ("*.ATR.GZ", "*.ATZ", "*.XFD.GZ", "*.XFZ"), then
-// archives ("*.ZIP", "*.7Z"). A folder that cannot be read gives none.
+// brackets, then the files of each group of ImageListGroups: "*.ATR", "*.XFD",
+// "*.DCM", "*.ATX" and "*.PRO" files, then gzip-compressed images ("*.ATR.GZ",
+// "*.ATZ", "*.XFD.GZ", "*.XFZ"), then archives ("*.ZIP", "*.7Z"). A folder
+// that cannot be read gives none.
 std::vector<PFILES> ListImages(const std::string& DIR);
 
 // The same for an open folder, whatever the length of its path.

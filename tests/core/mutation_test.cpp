@@ -21,10 +21,8 @@
 #include <unistd.h>
 
 #include "core/fs/dos2_fs.h"
-#include "core/fs/dos3_fs.h"
-#include "core/fs/dosxe_fs.h"
-#include "core/fs/litedos_fs.h"
-#include "core/fs/sparta_fs.h"
+#include "core/fs/file_systems.h"
+#include "core/image/image_formats.h"
 #include "core/image/memory_disk.h"
 #include "core/search/image_record.h"
 #include "core/search/folder_search.h"
@@ -32,6 +30,7 @@
 #include "tests/helpers/image_outcome.h"
 #include "tests/helpers/memory_disks.h"
 #include "tests/helpers/reader_checks.h"
+#include "tests/helpers/reader_ids.h"
 #include "tests/helpers/reader_samples.h"
 #include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/sample_images.h"
@@ -315,7 +314,7 @@ class ReaderMutator {
  public:
   ReaderMutator(const testing::ReaderSample& base, std::mt19937& random)
       : base_(base), random_(random) {
-    const bool file_system = base.file_name.substr(base.file_name.size() - 3) == "ATR";
+    const bool file_system = base.file_system != nullptr;
     DiskGeometry geometry;
     if (file_system) {
       const testing::SectorData sectors = testing::SectorDataOfAtr(base.bytes);
@@ -448,21 +447,6 @@ class ReaderMutator {
   std::int64_t sector_count_ = 0;
 };
 
-// The file system a reader sample is for; null for the decoders.
-const FileSystem* FileSystemOf(const std::string& reader) {
-  static const Dos2FileSystem dos2;
-  static const SpartaFileSystem sparta;
-  static const Dos3FileSystem dos3;
-  static const LiteDosFileSystem litedos;
-  static const DosXeFileSystem dosxe;
-  if (reader == "dos2") return &dos2;
-  if (reader == "sparta") return &sparta;
-  if (reader == "dos3") return &dos3;
-  if (reader == "litedos") return &litedos;
-  if (reader == "dosxe") return &dosxe;
-  return nullptr;
-}
-
 // The sector data of an ATR variant as a disk with the sample's sector length,
 // counting the sectors the data begins, as the ATR reader does.
 std::unique_ptr<MemoryDisk> DiskOfVariant(const testing::SectorData& sample, const Bytes& variant) {
@@ -490,14 +474,20 @@ TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
   std::map<std::string, int> damaged_or_refused;
   double slowest_seconds = 0;
 
+  const FileSystem& dos2 = testing::FileSystemNamed("DOS 2");
   for (const testing::ReaderSample& sample : testing::ReaderSamples()) {
-    if (sample.reader == "dos2") continue;
+    if (sample.file_system == &dos2) continue;
     ImageGrade grade = ImageGrade::kRejected;
     ASSERT_EQ(testing::ExaminationProblem(sample.bytes, sample.file_name, &grade), "") << sample.file_name;
     ASSERT_EQ(grade, ImageGrade::kSearched) << sample.file_name;
 
-    const FileSystem* file_system = FileSystemOf(sample.reader);
+    const FileSystem* file_system = sample.file_system;
     const testing::SectorData sectors = testing::SectorDataOfAtr(sample.bytes);
+    if (file_system != nullptr) {
+      // The sample is taken by the file system it is for, and by none tried before it.
+      EXPECT_EQ(DetectFileSystem(*DiskOfVariant(sectors, sample.bytes)), file_system)
+          << sample.file_name;
+    }
     ReaderMutator mutator(sample, random);
     Bytes bytes;
     for (int i = 0; i < kVariantsPerSample; ++i) {
@@ -512,12 +502,21 @@ TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
       }
       slowest_seconds = std::max(
           slowest_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      ++(grade == ImageGrade::kSearched ? searched_in_full : damaged_or_refused)[sample.reader];
+      ++(grade == ImageGrade::kSearched ? searched_in_full
+                                        : damaged_or_refused)[testing::ReaderIdOf(sample)];
     }
   }
 
-  // The damage leaves some variants whole and breaks others, for every reader.
-  for (const std::string reader : {"sparta", "dos3", "litedos", "dosxe", "dcm", "atx", "pro"}) {
+  // The damage leaves some variants whole and breaks others, for every file
+  // system and every decoded format of the tables.
+  std::vector<std::string> readers;
+  for (const FileSystem* file_system : FileSystems()) {
+    if (file_system != &dos2) readers.push_back(testing::ReaderId(*file_system));
+  }
+  for (const ImageFormat* format : ImageFormats()) {
+    if (format->decode != nullptr) readers.push_back(testing::ReaderId(*format));
+  }
+  for (const std::string& reader : readers) {
     EXPECT_GT(searched_in_full[reader], 20) << reader;
     EXPECT_GT(damaged_or_refused[reader], 20) << reader;
   }
