@@ -28,9 +28,11 @@ using testing::DiskImageBuilder;
 using testing::TempFolder;
 
 constexpr int kImages = 40;
-// The image whose reader throws; the readers of the images after it are
-// still at work when the scan takes its result.
-constexpr const char* kFailingImage = "D03.ATR";
+// The images up to this one are examined at once; the readers of the later
+// ones can be held (see Examiner).
+constexpr const char* kLastQuickImage = "D03.ATR";
+// Longest a reader is held, or waits for the others.
+constexpr std::chrono::seconds kLongestWait(2);
 
 std::string ImageName(int i) {
   char name[16];
@@ -47,39 +49,66 @@ void WriteImages(const TempFolder& tree) {
   }
 }
 
-// Keeps the names of the images handed on; throws on record THROW_AT (from
-// 0), never when it is negative.
+// Waits until DONE holds or kLongestWait has passed.
+template <typename Condition>
+void WaitUntil(Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + kLongestWait;
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The readers inside the examiner, and those of them held.
+struct Readers {
+  std::atomic<int> running{0};
+  std::atomic<int> held{0};
+};
+
+// An examiner that counts the readers inside it. With HOLD, the readers of
+// the images after kLastQuickImage stay inside until the scan stops them (at
+// most kLongestWait), so that they are still at work when the scan ends by
+// an exception. The reader of FAILING (none when empty) throws once two
+// readers are held. A held reader reads its copy of FAILING after the wait:
+// freed under it, the sanitizer reports it.
+Scan::ImageExaminer Examiner(Readers& readers, std::string failing, bool hold) {
+  return [&readers, failing, hold](const FolderHandle& folder, const PFILES& image,
+                                   std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+    struct Inside {
+      explicit Inside(std::atomic<int>& n) : n(n) { ++n; }
+      ~Inside() { --n; }
+      std::atomic<int>& n;
+    } inside(readers.running);
+    if (hold && image.NAME > std::string(kLastQuickImage)) {
+      Inside held(readers.held);
+      WaitUntil([stop] { return stop->load(); });
+    }
+    if (image.NAME == failing) {
+      WaitUntil([&readers] { return readers.held.load() >= 2; });
+      throw std::runtime_error("reader failed");
+    }
+    ExamineImageFile(folder, image, out, stop);
+  };
+}
+
+// Keeps the names of the images handed on. THROW_AT, when not negative, is
+// the record on which it throws (from 0), once two readers are held.
 class NameConsumer : public ScanConsumer {
  public:
-  explicit NameConsumer(int throw_at = -1) : throw_at_(throw_at) {}
+  NameConsumer(Readers& readers, int throw_at) : readers_(readers), throw_at_(throw_at) {}
   void FolderReached(std::size_t, const std::string&, const std::vector<PFILES>&) override {}
   void RecordReady(ImageRecord record) override {
-    if (static_cast<int>(names.size()) == throw_at_) throw std::runtime_error("consumer failed");
+    if (static_cast<int>(names.size()) == throw_at_) {
+      WaitUntil([this] { return readers_.held.load() >= 2; });
+      throw std::runtime_error("consumer failed");
+    }
     names.push_back(record.identity.file_name);
   }
   std::vector<std::string> names;
 
  private:
+  Readers& readers_;
   int throw_at_;
 };
-
-// An examiner that counts the readers inside it, takes its time over every
-// image after kFailingImage and throws for FAILING (none when empty). Its
-// copy of FAILING is read after the wait: freed under a running reader, the
-// sanitizer reports it.
-Scan::ImageExaminer SlowExaminer(std::atomic<int>& running, std::string failing) {
-  return [&running, failing](const FolderHandle& folder, const PFILES& image,
-                             std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
-    struct Count {
-      explicit Count(std::atomic<int>& n) : n(n) { ++n; }
-      ~Count() { --n; }
-      std::atomic<int>& n;
-    } count(running);
-    if (image.NAME > std::string(kFailingImage)) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    if (image.NAME == failing) throw std::runtime_error("reader failed");
-    ExamineImageFile(folder, image, out, stop);
-  };
-}
 
 std::shared_ptr<const FolderHandle> OpenTop(const TempFolder& tree) {
   int error = 0;
@@ -91,39 +120,39 @@ std::shared_ptr<const FolderHandle> OpenTop(const TempFolder& tree) {
 TEST(ScanFailure, AThrowingReaderEndsTheRunAfterEveryOtherReader) {
   TempFolder tree;
   WriteImages(tree);
-  std::atomic<int> running{0};
+  Readers readers;
   auto scan = std::make_unique<Scan>(OpenTop(tree), 8);
-  scan->set_examiner(SlowExaminer(running, kFailingImage));
-  NameConsumer consumer;
+  scan->set_examiner(Examiner(readers, kLastQuickImage, true));
+  NameConsumer consumer(readers, -1);
   try {
     scan->Run(consumer);
     ADD_FAILURE() << "the reader's exception did not reach the caller";
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "reader failed");
   }
-  EXPECT_EQ(running.load(), 0) << "readers still at work after Run ended";
+  EXPECT_EQ(readers.running.load(), 0) << "readers still at work after Run ended";
   // The images before the failing one were handed on, in order.
   EXPECT_EQ(consumer.names, (std::vector<std::string>{"D00.ATR", "D01.ATR", "D02.ATR"}));
 
   // The same scan runs again in full once the reader no longer fails.
-  scan->set_examiner(SlowExaminer(running, ""));
-  NameConsumer again;
+  scan->set_examiner(Examiner(readers, "", false));
+  NameConsumer again(readers, -1);
   scan->Run(again);
   EXPECT_EQ(again.names.size(), static_cast<std::size_t>(kImages));
   scan.reset();
-  EXPECT_EQ(running.load(), 0);
+  EXPECT_EQ(readers.running.load(), 0);
 }
 
 TEST(ScanFailure, AThrowingConsumerEndsTheRunAfterEveryReader) {
   TempFolder tree;
   WriteImages(tree);
-  std::atomic<int> running{0};
+  Readers readers;
   auto scan = std::make_unique<Scan>(OpenTop(tree), 8);
-  scan->set_examiner(SlowExaminer(running, ""));
-  NameConsumer consumer(5);
+  scan->set_examiner(Examiner(readers, "", true));
+  NameConsumer consumer(readers, 3);
   EXPECT_THROW(scan->Run(consumer), std::runtime_error);
-  EXPECT_EQ(running.load(), 0) << "readers still at work after Run ended";
-  EXPECT_EQ(consumer.names.size(), 5u);
+  EXPECT_EQ(readers.running.load(), 0) << "readers still at work after Run ended";
+  EXPECT_EQ(consumer.names.size(), 3u);
   scan.reset();
 }
 
@@ -136,11 +165,11 @@ TEST(ScanFailure, TheSearchPassesAReadersExceptionOn) {
   language.INITSPRACHEN();
   language.SPRACHEWAEHLEN();
   testing::RecordingBoxes boxes;
-  std::atomic<int> running{0};
+  Readers readers;
   EXPECT_THROW(SearchFolder(tree.Folder(), "*.*", language, boxes, nullptr, 8,
-                            SlowExaminer(running, kFailingImage)),
+                            Examiner(readers, kLastQuickImage, true)),
                std::runtime_error);
-  EXPECT_EQ(running.load(), 0);
+  EXPECT_EQ(readers.running.load(), 0);
 }
 
 }  // namespace
