@@ -47,7 +47,7 @@ Bytes ImageHolding(const std::string& name) {
 // One search with "*.*" over a folder tree: the scan's records make the
 // report, and the folders the scan reached are kept with their image lists.
 struct Search : ScanConsumer {
-  explicit Search(std::string root) : root(std::move(root)) {
+  explicit Search(std::string top) : root(std::move(top)) {
     language.INITSPRACHEN();
     language.SetSPRACHE("en");
     language.SPRACHEWAEHLEN();

@@ -64,8 +64,8 @@ void BackDate(const fs::path& path) {
 // program's home folder, so that any file a search wrote by a relative name
 // would land there.
 struct Search {
-  Search(std::string root, fs::path work_folder)
-      : root(std::move(root)), work_folder(std::move(work_folder)) {
+  Search(std::string top, fs::path home)
+      : root(std::move(top)), work_folder(std::move(home)) {
     language.INITSPRACHEN();
     language.SPRACHEWAEHLEN();
   }

@@ -74,7 +74,7 @@ Scan::ImageExaminer Examiner(Readers& readers, std::string failing, bool hold) {
   return [&readers, failing, hold](const FolderHandle& folder, const PFILES& image,
                                    std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
     struct Inside {
-      explicit Inside(std::atomic<int>& n) : n(n) { ++n; }
+      explicit Inside(std::atomic<int>& counter) : n(counter) { ++n; }
       ~Inside() { --n; }
       std::atomic<int>& n;
     } inside(readers.running);
