@@ -9,18 +9,13 @@
 #include <random>
 #include <string>
 
-#include "core/image/memory_disk.h"
-#include "tests/helpers/disk_image_builder.h"
-#include "tests/helpers/dos3_image_builder.h"
-#include "tests/helpers/sparta_image_builder.h"
+#include "bench/collection_disks.h"
 
 namespace fs = std::filesystem;
-using brenvik::MemoryDisk;
-using brenvik::testing::AtrHeader;
-using brenvik::testing::Bytes;
-using brenvik::testing::DiskImageBuilder;
-using brenvik::testing::Dos3ImageBuilder;
-using brenvik::testing::SpartaImageBuilder;
+using brenvik::bench::Bytes;
+using brenvik::bench::Dos2Disk;
+using brenvik::bench::Dos3Disk;
+using brenvik::bench::SpartaDisk;
 
 namespace {
 
@@ -39,7 +34,7 @@ std::string RandomName(std::mt19937& random, std::size_t max_length) {
   return name;
 }
 
-void FillDos2(DiskImageBuilder& disk, std::mt19937& random) {
+void FillDos2(Dos2Disk& disk, std::mt19937& random) {
   std::uniform_int_distribution<int> files(3, 40);
   const int root_files = files(random);
   int sub_start = 400;
@@ -49,7 +44,7 @@ void FillDos2(DiskImageBuilder& disk, std::mt19937& random) {
       for (int j = 0; j < 12; ++j) disk.File(sub_start, RandomName(random, 8), RandomName(random, 3));
       sub_start += 8;
     } else {
-      disk.RootFile(RandomName(random, 8), RandomName(random, 3));
+      disk.File(361, RandomName(random, 8), RandomName(random, 3));
     }
   }
   // Some data in the file sectors, as a real disk has.
@@ -63,8 +58,8 @@ void FillDos2(DiskImageBuilder& disk, std::mt19937& random) {
 
 // A SpartaDOS disk with files in the root and a few sub-directories, some of
 // them nested one level deeper.
-Bytes SpartaSectorData(int sector_length, std::mt19937& random) {
-  SpartaImageBuilder disk(sector_length, 720);
+Bytes SpartaAtr(int sector_length, std::mt19937& random) {
+  SpartaDisk disk(sector_length, 720);
   std::uniform_int_distribution<int> files(3, 40);
   const int root_files = files(random);
   for (int i = 0; i < root_files; ++i) {
@@ -79,29 +74,16 @@ Bytes SpartaSectorData(int sector_length, std::mt19937& random) {
       disk.AddFile(disk.root(), RandomName(random, 8), RandomName(random, 3));
     }
   }
-  // The builder keeps its bytes behind a disk; they are read back sector by sector.
-  const std::unique_ptr<MemoryDisk> image = disk.Disk();
-  Bytes data;
-  std::vector<unsigned char> sector;
-  for (std::int64_t n = 1; n <= image->geometry().sector_count; ++n) {
-    image->ReadSector(n, sector);
-    data.insert(data.end(), sector.begin(), sector.end());
-  }
-  return data;
+  return disk.Atr();
 }
 
-Bytes Dos3SectorData(int sector_count, std::mt19937& random) {
-  Dos3ImageBuilder disk(sector_count);
+// A DOS 3 disk, as an ATR or an XFD image.
+Bytes Dos3Image(int sector_count, bool xfd, std::mt19937& random) {
+  Dos3Disk disk(sector_count);
   std::uniform_int_distribution<int> files(3, 40);
   const int count = files(random);
   for (int i = 0; i < count; ++i) disk.File(RandomName(random, 8), RandomName(random, 3));
-  return disk.data();
-}
-
-Bytes WithAtrHeader(const Bytes& data, int sector_length) {
-  Bytes image = AtrHeader(static_cast<std::int64_t>(data.size()), sector_length);
-  image.insert(image.end(), data.begin(), data.end());
-  return image;
+  return xfd ? disk.Xfd() : disk.Atr();
 }
 
 }  // namespace
@@ -125,18 +107,19 @@ int main(int argc, char** argv) {
     if (kind == kSpartaKind) {
       // Single and double density in turn.
       const int sector_length = (n / kKinds) % 2 == 0 ? 128 : 256;
-      bytes = WithAtrHeader(SpartaSectorData(sector_length, random), sector_length);
+      bytes = SpartaAtr(sector_length, random);
     } else if (kind == kDos3Kind) {
       // Single density as ATR, enhanced density as XFD, in turn.
       xfd = (n / kKinds) % 2 == 1;
-      const Bytes data = Dos3SectorData(xfd ? 1040 : 720, random);
-      bytes = xfd ? data : WithAtrHeader(data, 128);
+      bytes = Dos3Image(xfd ? 1040 : 720, xfd, random);
     } else {
-      DiskImageBuilder disk = kind == 0   ? DiskImageBuilder::SingleDensity()
-                              : kind == 1 ? DiskImageBuilder::EnhancedDensity()
-                              : kind == 2 ? DiskImageBuilder::DoubleDensity(true)
-                              : kind == 3 ? DiskImageBuilder::SingleDensity()
-                                          : DiskImageBuilder::DoubleDensity(false);
+      // Single, enhanced and double density (short boot sectors) as ATR;
+      // single and double density as XFD.
+      Dos2Disk disk = kind == 0   ? Dos2Disk(128, 720)
+                      : kind == 1 ? Dos2Disk(128, 1040)
+                      : kind == 2 ? Dos2Disk(256, 720, true)
+                      : kind == 3 ? Dos2Disk(128, 720)
+                                  : Dos2Disk(256, 720);
       FillDos2(disk, random);
       xfd = kind >= 3;
       bytes = xfd ? disk.Xfd() : disk.Atr();

@@ -8,8 +8,9 @@
 #                    at a time and 16 at a time.
 # Runs: warm cache; cold cache (as root, dropping the page cache before each
 # run; skipped with a note where that is not allowed); and a slow share, a
-# collection of SHARE_COUNT images (default 1,000) mounted through
-# /work/shared/tools/delayfs with a 1 ms delay on every request. Each figure is
+# collection of SHARE_COUNT images (default 1,000) mounted through delayfs
+# (built from ../shared/tools/delayfs.c beside the repository, as CI lays it
+# out; DELAYFS_SOURCE to change) with a 1 ms delay on every request. Each figure is
 # the best of RUNS rounds (default 5); within a round the programs take turns,
 # so that the load of a shared machine falls on all of them alike. Ends with a
 # table of every figure, the ratios and the targets:
@@ -30,7 +31,7 @@ RUNS="${RUNS:-5}"
 DELAY_US=1000
 BUILD=build-bench
 DATA="${BENCH_DATA:-/tmp/brenvik-bench}"
-DELAYFS_SOURCE="${DELAYFS_SOURCE:-/work/shared/tools/delayfs.c}"
+DELAYFS_SOURCE="${DELAYFS_SOURCE:-../shared/tools/delayfs.c}"
 MOUNT="$DATA/share-mount"
 
 # The slow share needs FUSE 3; /usr/bin/time gives the peak memory.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/folders/enter_folder.h"
 #include "core/folders/image_list.h"
 #include "core/image/memory_budget.h"
 #include "core/search/result_lists.h"
@@ -21,12 +22,10 @@ struct ProgramFolders {
   void TMPPFAD();
 };
 
-// What the main window holds and shows.
-struct MainWindowState {
-  std::string WORK_DIR;          // current folder, ending in the separator, or empty
-  std::string LabelPcDirectory;  // WORK_DIR without its last character; the image folder
+// What the main window holds and shows: the folder shown (WORK_DIR, its
+// label, PLIST_LN) and the last search.
+struct MainWindowState : ShownFolder {
   std::string SUCHTEXT;          // search text of the last search
-  std::int32_t PLIST_LN = 0;     // entries of the image list shown
   std::int64_t IMGCNT = 0;       // images whose root directory was read
   std::int64_t FUND = 0;         // hit lines written
 };

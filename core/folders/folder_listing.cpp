@@ -71,19 +71,6 @@ std::string GETFILESYSTEM(const std::string& path) {
 #endif
 }
 
-bool MatchesExtensionMask(const std::string& name, const std::string& extension) {
-  if (name.size() < extension.size() + 1) return false;
-  const std::size_t start = name.size() - extension.size();
-  if (name[start - 1] != '.') return false;
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (FoldCase(static_cast<unsigned char>(name[start + i])) !=
-        FoldCase(static_cast<unsigned char>(extension[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 FolderListing ListFolder(const std::string& folder, SizesWanted sizes,
                          const std::atomic<bool>* stop) {
   FolderListing listing;

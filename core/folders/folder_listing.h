@@ -57,7 +57,4 @@ FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes = SizesWa
 // the volume cannot be queried.
 std::string GETFILESYSTEM(const std::string& path);
 
-// True when NAME matches the mask "*.EXT" without regard to letter case.
-bool MatchesExtensionMask(const std::string& name, const std::string& extension);
-
 }  // namespace brenvik

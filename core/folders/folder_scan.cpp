@@ -2,6 +2,7 @@
 
 #include "core/folders/folder_listing.h"
 #include "core/text/file_names.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -62,18 +63,6 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
     Routes inside = FoldersInside(level.folders[level.next++], AMASKE, stop);
     ALISTE.insert(ALISTE.end(), inside.begin(), inside.end());
     levels.push_back({std::move(inside)});
-  }
-}
-
-void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE) {
-  int error = 0;
-  std::shared_ptr<const FolderHandle> root = FolderHandle::Open(ADIR, &error);
-  if (root == nullptr) return;
-  Routes found;
-  FINDDIR(FolderRoute::ToRoot(std::move(root)), AMASKE, found);
-  for (const auto& folder : found) {
-    const std::string& path = folder->path();
-    ALISTE.push_back(path.substr(0, path.size() - 1));
   }
 }
 

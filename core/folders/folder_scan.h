@@ -21,8 +21,4 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
              std::vector<std::shared_ptr<const FolderRoute>>& ALISTE,
              const std::atomic<bool>* stop = nullptr);
 
-// The same below the folder path ADIR, appending the folders' paths (without
-// trailing separator) to ALISTE.
-void FINDDIR(const std::string& ADIR, const std::string& AMASKE, std::vector<std::string>& ALISTE);
-
 }  // namespace brenvik

@@ -1,12 +1,11 @@
 #include "core/folders/image_list.h"
 
 #include "core/folders/folder_listing.h"
+#include "core/image/image_formats.h"
 #include "core/text/shown_name.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
-
-std::int32_t ImageList::GETPCLISTE(const std::string& DIR) { return Append(ListImages(DIR)); }
 
 std::int32_t ImageList::Append(const std::vector<PFILES>& entries) {
   pliste_.insert(pliste_.end(), entries.begin(), entries.end());
@@ -31,11 +30,7 @@ std::vector<PFILES> ImagesOf(const FolderListing& listing) {
   // Image groups take no attribute test: hidden and read-only images are listed,
   // and so is a folder whose name happens to match a mask. A group of several
   // masks keeps the listing's order among all of them.
-  const std::vector<std::vector<std::string>> groups = {
-      {"ATR"}, {"XFD"}, {"DCM"}, {"ATX"}, {"PRO"},
-      {"ATR.GZ", "ATZ", "XFD.GZ", "XFZ"},  // gzip-compressed images
-      {"ZIP", "7Z"},                        // archives
-  };
+  static const std::vector<std::vector<std::string>> groups = ImageListGroups();
   for (const std::vector<std::string>& extensions : groups) {
     for (const FolderEntry& entry : entries) {
       if (entry.name == "..") continue;

@@ -26,20 +26,18 @@ class ImageList {
   // Empties the list.
   void PPUFFERCLEAR() { pliste_.clear(); }
 
-  // Appends the entries of DIR (a path ending in the separator): folders in
-  // brackets, then "*.ATR", "*.XFD", "*.DCM", "*.ATX" and "*.PRO" files, then
-  // gzip-compressed images ("*.ATR.GZ", "*.ATZ", "*.XFD.GZ", "*.XFZ"), then
-  // archives ("*.ZIP", "*.7Z"). Returns the count.
-  std::int32_t GETPCLISTE(const std::string& DIR);
-
-  // Appends entries listed earlier by ListImages. Returns the count.
+  // Appends entries listed by ListImages. Returns the count.
   std::int32_t Append(const std::vector<PFILES>& entries);
 
  private:
   std::vector<PFILES> pliste_;
 };
 
-// The entries GETPCLISTE appends for DIR.
+// The image list entries of DIR (a path ending in the separator): folders in
+// brackets, then the files of each group of ImageListGroups: "*.ATR", "*.XFD",
+// "*.DCM", "*.ATX" and "*.PRO" files, then gzip-compressed images ("*.ATR.GZ",
+// "*.ATZ", "*.XFD.GZ", "*.XFZ"), then archives ("*.ZIP", "*.7Z"). A folder
+// that cannot be read gives none.
 std::vector<PFILES> ListImages(const std::string& DIR);
 
 // The same for an open folder, whatever the length of its path. STOP, when

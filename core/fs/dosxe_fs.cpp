@@ -55,9 +55,6 @@ constexpr unsigned char kInUse = 0x40;
 constexpr unsigned char kDeleted = 0x80;
 constexpr unsigned char kDirectory = 0x01;
 
-// A 16-bit field, signed wide so that arithmetic on it cannot wrap.
-std::int64_t Word(const unsigned char* bytes) { return LittleEndian16(bytes); }
-
 // Sectors one cluster spans.
 std::int64_t SectorsPerCluster(const DiskGeometry& geometry) {
   return static_cast<std::int64_t>(kClusterLength) / geometry.sector_length;
@@ -95,9 +92,9 @@ std::optional<Layout> ReadLayout(Disk& disk) {
   unsigned char boot[kBootBytesUsed];
   if (!disk.ReadSector(1, boot, sizeof boot)) return std::nullopt;
   if (boot[0] != kSignature || boot[kBootSectorCountOffset] != kBootSectorCount ||
-      Word(boot + kContinuationOffset) != kContinuationAddress ||
+      LittleEndian16(boot + kContinuationOffset) != kContinuationAddress ||
       (boot[kReadCommandOffset] & ~kFastCommandBit) != kReadCommand ||
-      boot[kSectorLengthOffset] * 256 + boot[kSectorLengthOffset + 1] != geometry.sector_length) {
+      BigEndian16(boot + kSectorLengthOffset) != static_cast<std::uint32_t>(geometry.sector_length)) {
     return std::nullopt;
   }
 
@@ -105,8 +102,8 @@ std::optional<Layout> ReadLayout(Disk& disk) {
   if (!disk.ReadSector(kVtocCluster * SectorsPerCluster(geometry), vtoc, sizeof vtoc)) {
     return std::nullopt;
   }
-  const std::int64_t cluster_limit = Word(boot + kClusterLimitOffset);
-  if (Word(vtoc + kVtocClusterLimitOffset) != cluster_limit) return std::nullopt;
+  const std::int64_t cluster_limit = LittleEndian16(boot + kClusterLimitOffset);
+  if (LittleEndian16(vtoc + kVtocClusterLimitOffset) != cluster_limit) return std::nullopt;
 
   const std::int64_t root_cluster = boot[kRootClusterOffset];
   if (root_cluster < kFirstDirectoryCluster || root_cluster >= cluster_limit) return std::nullopt;
@@ -230,7 +227,7 @@ bool TreeWalk::ListDirectory(std::int64_t first, std::int32_t parent, int depth)
       listed.is_directory = (status & kDirectory) != 0;
       listed.parent = parent;
       listed.flags = status;
-      listed.size = static_cast<std::uint32_t>(Word(entry + kFullClustersOffset)) *
+      listed.size = LittleEndian16(entry + kFullClustersOffset) *
                         kDataBytesPerCluster +
                     entry[kLastClusterBytesOffset];
       listed.size_unit = SizeUnit::kBytes;
@@ -245,11 +242,11 @@ bool TreeWalk::ListDirectory(std::int64_t first, std::int32_t parent, int depth)
         return false;
       }
       if (listed.is_directory && depth < kMaxDepth &&
-          !ListDirectory(Word(entry + kFirstMapOffset), index, depth + 1)) {
+          !ListDirectory(LittleEndian16(entry + kFirstMapOffset), index, depth + 1)) {
         return false;
       }
     }
-    c = Word(cluster + kNextClusterOffset);
+    c = LittleEndian16(cluster + kNextClusterOffset);
   } while (c != 0);
   return true;
 }
@@ -288,20 +285,20 @@ FileData DosXeFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) cons
   }
   const unsigned char* listed = directory + slot * kEntryLength;
   const std::uint32_t length =
-      static_cast<std::uint32_t>(Word(listed + kFullClustersOffset)) * kDataBytesPerCluster +
+      static_cast<std::uint32_t>(LittleEndian16(listed + kFullClustersOffset)) * kDataBytesPerCluster +
       listed[kLastClusterBytesOffset];
 
   unsigned char map[kClusterLength];
   unsigned char cluster[kClusterLength];
   for (std::size_t m = 0; m < kMapsPerFile && data.bytes.size() < length; ++m) {
     // An unused map slot (0) where bytes are still missing ends the file early.
-    if (!clusters.ReadOnce(Word(listed + kFirstMapOffset + 2 * m), map)) {
+    if (!clusters.ReadOnce(LittleEndian16(listed + kFirstMapOffset + 2 * m), map)) {
       data.damaged = true;
       return data;
     }
     for (std::size_t i = 0; i < kClustersPerMap && data.bytes.size() < length; ++i) {
       // A 0 entry ends the map's list, here with bytes still missing.
-      if (!clusters.ReadOnce(Word(map + 2 * i), cluster)) {
+      if (!clusters.ReadOnce(LittleEndian16(map + 2 * i), cluster)) {
         data.damaged = true;
         return data;
       }

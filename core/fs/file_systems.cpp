@@ -1,5 +1,7 @@
 #include "core/fs/file_systems.h"
 
+#include <iterator>
+
 #include "core/fs/dos2_fs.h"
 #include "core/fs/dos3_fs.h"
 #include "core/fs/dosxe_fs.h"
@@ -26,6 +28,10 @@ const FileSystem* const kFileSystems[] = {
 };
 
 }  // namespace
+
+std::vector<const FileSystem*> FileSystems() {
+  return std::vector<const FileSystem*>(std::begin(kFileSystems), std::end(kFileSystems));
+}
 
 const FileSystem* DetectFileSystem(Disk& disk) {
   for (const FileSystem* file_system : kFileSystems) {

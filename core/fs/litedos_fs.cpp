@@ -40,7 +40,6 @@ constexpr char kVariantBText[] = "LiteDOS";
 constexpr std::size_t kVariantBTextOffset = 3;
 
 // A 16-bit field, signed wide so that arithmetic on it cannot wrap.
-std::int64_t Word(const unsigned char* bytes) { return LittleEndian16(bytes); }
 
 // The directory block size the VTOC of DISK declares, or 0 when the disk
 // has no LiteDOS VTOC or its directory block does not fit on the disk.
@@ -59,8 +58,8 @@ std::int64_t DirectoryBlock(Disk& disk) {
       if (vtoc[i] != 0) return 0;
     }
     const std::int64_t cluster_sectors = (version & kClusterSizeBits) + 1;
-    const std::int64_t total_clusters = Word(vtoc + 1);
-    const std::int64_t free_clusters = Word(vtoc + 3);
+    const std::int64_t total_clusters = LittleEndian16(vtoc + 1);
+    const std::int64_t free_clusters = LittleEndian16(vtoc + 3);
     // The clusters must fit on the disk, with room for a part-filled last one.
     if (total_clusters == 0 || free_clusters > total_clusters ||
         total_clusters * cluster_sectors > geometry.sector_count + cluster_sectors) {

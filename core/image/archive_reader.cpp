@@ -13,7 +13,6 @@
 #include <new>
 #include <utility>
 
-#include "core/folders/folder_listing.h"
 #include "core/image/image_formats.h"
 
 namespace brenvik {
@@ -42,29 +41,6 @@ ContainerKind KindOf(const std::vector<unsigned char>& head) {
   if (StartsWith(head, kZipEntry) || StartsWith(head, kZipEmpty)) return ContainerKind::kZip;
   if (StartsWith(head, kSevenZip)) return ContainerKind::kSevenZip;
   return ContainerKind::kNone;
-}
-
-bool IsGzipImageName(const std::string& name) {
-  for (const char* extension : {"ATR.GZ", "XFD.GZ", "ATZ", "XFZ"}) {
-    if (MatchesExtensionMask(name, extension)) return true;
-  }
-  return false;
-}
-
-// The name of the image a gzip file named GZIP_NAME holds, when its header
-// stores none: ZAXXON.ATR.GZ holds ZAXXON.ATR, ZAXXON.ATZ holds ZAXXON.ATR.
-std::string NameInsideGzip(const std::string& gzip_name) {
-  const struct {
-    const char* extension;
-    const char* replacement;  // of the extension and the dot before it
-  } kRenames[] = {{"ATZ", ".ATR"}, {"XFZ", ".XFD"}, {"GZ", ""}};
-  for (const auto& rename : kRenames) {
-    if (MatchesExtensionMask(gzip_name, rename.extension)) {
-      const std::size_t cut = std::string(rename.extension).size() + 1;
-      return gzip_name.substr(0, gzip_name.size() - cut) + rename.replacement;
-    }
-  }
-  return gzip_name;
 }
 
 // The original file name a gzip header stores (its FNAME field), empty when it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/image/byte_fields.h"
 #include "core/image/sector_image_disk.h"
 
 namespace brenvik {
@@ -73,9 +74,10 @@ OpenedImage OpenAtr(const std::shared_ptr<ByteSource>& source) {
     return Refused();
   }
   if (!LooksLikeAtr(head)) return Refused(ImageProblem::kUnknownSize);
-  const int sector_length = head[4] + 256 * head[5];
+  const int sector_length = static_cast<int>(LittleEndian16(&head[4]));
   if (sector_length == 0) return Refused();
-  const std::int64_t paragraphs = head[2] + 256 * head[3] + 65536 * head[6];
+  // The data size in 16-byte paragraphs: a 16-bit field, and its high byte at 6.
+  const std::int64_t paragraphs = LittleEndian16(&head[2]) + (std::int64_t{head[6]} << 16);
   std::int64_t sector_count = (16 * paragraphs) / sector_length;
   if (sector_length * sector_count + kAtrHeaderLength > size) {
     // Some writers state twice the data size in the header; such an image is

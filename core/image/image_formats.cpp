@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <cstring>
+#include <iterator>
 
-#include "core/folders/folder_listing.h"
 #include "core/image/atr_xfd_formats.h"
 #include "core/image/atx_decoder.h"
 #include "core/image/dcm_decoder.h"
 #include "core/image/pro_decoder.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -20,18 +22,7 @@ namespace {
 constexpr std::int64_t kLargestDecoding = std::int64_t{8} << 20;
 
 // What an opening may use beside the file: its stop flag and memory budget.
-struct Reading {
-  const std::atomic<bool>* stop = nullptr;
-  MemoryBudget* memory = nullptr;
-};
-
-struct ImageFormat {
-  const char* extension;  // upper case, without the dot
-  // True when the file's first bytes (and its size) show that it is of this
-  // format whatever its name.
-  bool (*recognises)(const std::vector<unsigned char>& head, std::int64_t size);
-  OpenedImage (*open)(const std::shared_ptr<ByteSource>& source, const Reading& reading);
-};
+using Reading = ImageReading;
 
 OpenedImage Refused(ImageProblem problem) {
   OpenedImage refused;
@@ -106,12 +97,8 @@ bool AtrMark(const std::vector<unsigned char>& head, std::int64_t) { return Look
 bool AtxMark(const std::vector<unsigned char>& head, std::int64_t) {
   return LooksLikeAtx(head.data(), head.size());
 }
-// The PRO test needs the file's size, not its bytes: the header's record
-// count must fill the file exactly.
 bool ProHeader(const std::vector<unsigned char>& head, std::int64_t size) {
-  if (head.size() < 4 || head[2] != 'P' || (head[3] != '2' && head[3] != '3')) return false;
-  const std::int64_t records = head[0] * 256 + head[1];
-  return 16 + 140 * records == size;
+  return LooksLikePro(head.data(), head.size(), size);
 }
 bool DcmHeader(const std::vector<unsigned char>& head, std::int64_t) {
   return LooksLikeDcm(head.data(), head.size());
@@ -121,13 +108,22 @@ bool NeverByContent(const std::vector<unsigned char>&, std::int64_t) { return fa
 // One line for each format. A name with a listed extension takes that
 // format; other names (entries of archives) are recognised by content, tested
 // in this order; XFD, which has no mark, comes last.
-const std::array<ImageFormat, 5> kFormats = {{
-    {"ATX", AtxMark, OpenDecoded<DecodeAtx>},
-    {"ATR", AtrMark, OpenPlainAtr},
-    {"PRO", ProHeader, OpenDecoded<DecodePro>},
-    {"DCM", DcmHeader, OpenDcm},
-    {"XFD", NeverByContent, OpenPlainXfd},  // last: what no mark claims
-}};
+const ImageFormat kFormats[] = {
+    // extension, gzip-compressed forms, list position, content test, open, decoder
+    {"ATX", {}, 4, AtxMark, OpenDecoded<DecodeAtx>, DecodeAtx},
+    {"ATR", {"ATR.GZ", "ATZ"}, 1, AtrMark, OpenPlainAtr, nullptr},
+    {"PRO", {}, 5, ProHeader, OpenDecoded<DecodePro>, DecodePro},
+    {"DCM", {}, 3, DcmHeader, OpenDcm, DecodeDcm},
+    {"XFD", {"XFD.GZ", "XFZ"}, 2, NeverByContent, OpenPlainXfd, nullptr},  // last: what no mark claims
+};
+
+// Archives the archive reader opens (it tells them by content; the
+// extensions only put them on the image list).
+const char* const kArchiveExtensions[] = {"ZIP", "7Z"};
+
+// True for a gzip extension that stands for its format's own (ATZ), false
+// for EXT.GZ.
+bool IsShortGzipForm(const char* extension) { return !MatchesExtensionMask(extension, "GZ"); }
 
 OpenedImage OpenAs(const ImageFormat& format, const std::shared_ptr<ByteSource>& source,
                    const Reading& reading) {
@@ -150,7 +146,7 @@ OpenedImage OpenByFormat(const std::shared_ptr<ByteSource>& source, const std::s
   for (const ImageFormat& format : kFormats) {
     if (format.recognises(head, source->Size())) return OpenAs(format, source, reading);
   }
-  return OpenAs(kFormats.back(), source, reading);
+  return OpenAs(*std::prev(std::end(kFormats)), source, reading);
 }
 
 }  // namespace
@@ -164,6 +160,52 @@ OpenedImage OpenDiskImage(const std::shared_ptr<ByteSource>& source, const std::
   } catch (const std::bad_alloc&) {
     return Refused(ImageProblem::kNotEnoughMemory);
   }
+}
+
+std::vector<const ImageFormat*> ImageFormats() {
+  std::vector<const ImageFormat*> formats;
+  for (const ImageFormat& format : kFormats) formats.push_back(&format);
+  return formats;
+}
+
+std::vector<std::vector<std::string>> ImageListGroups() {
+  std::vector<const ImageFormat*> listed = ImageFormats();
+  std::stable_sort(listed.begin(), listed.end(), [](const ImageFormat* a, const ImageFormat* b) {
+    return a->list_position < b->list_position;
+  });
+  std::vector<std::vector<std::string>> groups;
+  std::vector<std::string> gzip_group;
+  for (const ImageFormat* format : listed) {
+    groups.push_back({format->extension});
+    for (const char* gzip : format->gzip_extensions) {
+      if (gzip != nullptr) gzip_group.push_back(gzip);
+    }
+  }
+  groups.push_back(gzip_group);
+  groups.emplace_back(std::begin(kArchiveExtensions), std::end(kArchiveExtensions));
+  return groups;
+}
+
+bool IsGzipImageName(const std::string& name) {
+  for (const ImageFormat& format : kFormats) {
+    for (const char* gzip : format.gzip_extensions) {
+      if (gzip != nullptr && MatchesExtensionMask(name, gzip)) return true;
+    }
+  }
+  return false;
+}
+
+std::string NameInsideGzip(const std::string& gzip_name) {
+  for (const ImageFormat& format : kFormats) {
+    for (const char* gzip : format.gzip_extensions) {
+      if (gzip != nullptr && IsShortGzipForm(gzip) && MatchesExtensionMask(gzip_name, gzip)) {
+        return gzip_name.substr(0, gzip_name.size() - std::strlen(gzip)) + format.extension;
+      }
+    }
+  }
+  // Any other gzip file's name loses its ".GZ", whatever stood before it.
+  if (MatchesExtensionMask(gzip_name, "GZ")) return gzip_name.substr(0, gzip_name.size() - 3);
+  return gzip_name;
 }
 
 bool HasDiskImageExtension(const std::string& name) {

@@ -26,10 +26,10 @@ bool HasProMark(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-bool LooksLikePro(const unsigned char* data, std::size_t size) {
-  if (!HasProMark(data, size)) return false;
-  const std::size_t count = BigEndian16(data);
-  return (size - kHeaderSize) % kRecordSize == 0 && (size - kHeaderSize) / kRecordSize == count;
+bool LooksLikePro(const unsigned char* head, std::size_t head_length, std::int64_t file_size) {
+  if (!HasProMark(head, head_length)) return false;
+  const std::int64_t count = BigEndian16(head);
+  return file_size == static_cast<std::int64_t>(kHeaderSize + kRecordSize * count);
 }
 
 DecodedImage DecodePro(const unsigned char* data, std::size_t size) {

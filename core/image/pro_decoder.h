@@ -4,14 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/image/decoded_image.h"
 
 namespace brenvik {
 
-// True for a version '2' or '3' header whose record count fills the file
-// exactly (16 bytes of header, 140 bytes a record).
-bool LooksLikePro(const unsigned char* data, std::size_t size);
+// True when HEAD, the first HEAD_LENGTH bytes of a file of FILE_SIZE bytes
+// (-1 when unknown), is a version '2' or '3' header whose record count fills
+// the file exactly (16 bytes of header, 140 bytes a record). The size, not
+// the bytes, decides: a PRO file has no mark beyond its version.
+bool LooksLikePro(const unsigned char* head, std::size_t head_length, std::int64_t file_size);
 
 // Decodes the normal record of every sector; the phantom copies are not
 // needed for a listing. A sector whose status says "missing" reads as

@@ -36,9 +36,10 @@ std::int64_t WallNanoseconds() {
       .count();
 }
 
-// Runs in flight to begin with: one per core, as long as reads do not block.
-std::size_t CoreCount() {
-  return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+// Runs in flight to begin with: one per core, and two more so that the
+// readers are never idle while the scan hands records on.
+std::size_t FirstRunsInFlight() {
+  return std::max<std::size_t>(2, std::thread::hardware_concurrency()) + 2;
 }
 
 // A run that waited for its reads more than this share of its time counts as
@@ -86,7 +87,7 @@ void Scan::Run(ScanConsumer& consumer) {
   plans_.clear();
   in_flight_.clear();
   next_folder_ = next_image_ = folder_being_taken_ = 0;
-  runs_allowed_ = std::min(std::max<std::size_t>(readers_, 1), CoreCount());
+  runs_allowed_ = std::min(std::max<std::size_t>(readers_, 1), FirstRunsInFlight());
   images_per_run_ = kImagesPerRun;
   pool_ = std::make_unique<ReaderPool>(readers_);
   try {
@@ -188,7 +189,14 @@ void Scan::ReadAhead() {
            result.records.resize(end - first);
            for (std::size_t K = first; K < end; ++K) {
              if (stop->load(std::memory_order_relaxed)) break;
-             if (images[K].SIZE > 0) examiner_(folder, images[K], result.records[K - first], stop);
+             if (images[K].SIZE <= 0) continue;
+             try {
+               examiner_(folder, images[K], result.records[K - first], stop);
+             } catch (...) {
+               result.failure = std::current_exception();
+               result.failed_at = K;
+               break;
+             }
            }
            result.wall_ns = WallNanoseconds() - wall_start;
            result.cpu_ns = ThreadCpuNanoseconds() - cpu_start;
@@ -236,6 +244,9 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
       run.taken = run.result.get();
       run.is_taken = true;
       AdaptToMedium(run.taken);
+    }
+    if (run.taken.failure != nullptr && K == run.taken.failed_at) {
+      std::rethrow_exception(run.taken.failure);
     }
     std::vector<ImageRecord> records = std::move(run.taken.records[K - run.first_image]);
     if (K + 1 >= run.end_image) in_flight_.pop_front();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -91,6 +92,10 @@ class Scan {
   // for a list entry that is no image file), and how long the reader took.
   struct RunResult {
     std::vector<std::vector<ImageRecord>> records;
+    // What an image's examination threw, passed on when the consumer reaches
+    // that image (list entry FAILED_AT), as if each image were a task alone.
+    std::exception_ptr failure;
+    std::size_t failed_at = 0;
     std::int64_t wall_ns = 0;
     std::int64_t cpu_ns = 0;
   };

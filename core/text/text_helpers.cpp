@@ -9,6 +9,16 @@ std::string AsciiUpperCase(std::string text) {
   return text;
 }
 
+bool MatchesExtensionMask(const std::string& name, const std::string& extension) {
+  if (name.size() < extension.size() + 1) return false;
+  const std::size_t start = name.size() - extension.size();
+  if (name[start - 1] != '.') return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    if (AsciiUpper(name[start + i]) != AsciiUpper(extension[i])) return false;
+  }
+  return true;
+}
+
 std::string ENTFLEER(const std::string& ZK) {
   std::string result;
   result.reserve(ZK.size());

@@ -13,6 +13,10 @@ inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 // TEXT with a-z turned into A-Z.
 std::string AsciiUpperCase(std::string text);
 
+// True when NAME matches the mask "*.EXT" (EXTENSION may hold a dot itself,
+// as "ATR.GZ") without regard to letter case.
+bool MatchesExtensionMask(const std::string& name, const std::string& extension);
+
 // The text without any blank ($20); every other byte stays.
 std::string ENTFLEER(const std::string& ZK);
 

@@ -2,12 +2,11 @@
 // disk image inside is one image of the search, named ARCHIVE/inner/path.
 #include <gtest/gtest.h>
 
-#include "core/search/search_run.h"
-#include "core/text/file_names.h"
+#include "core/search/folder_search.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/dcm_writer.h"
 #include "tests/helpers/disk_image_builder.h"
-#include "tests/helpers/recording_window.h"
+#include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -45,28 +44,19 @@ Bytes CutZip() {
 class ArchiveSearchTest : public ::testing::Test {
  protected:
   ArchiveSearchTest() {
-    state.language.INITSPRACHEN();
-    state.language.SetSPRACHE("en");
-    state.language.SPRACHEWAEHLEN();
-    state.folders.STAMMPFAD = BytesFromPath(work.path());
+    language.INITSPRACHEN();
+    language.SetSPRACHE("en");
+    language.SPRACHEWAEHLEN();
   }
 
   void Search(const std::string& search_text) {
-    MainWindowState& main = state.main;
-    main.WORK_DIR = images.Folder();
-    main.LabelPcDirectory = main.WORK_DIR.substr(0, main.WORK_DIR.size() - 1);
-    main.SUCHTEXT = search_text;
-    main.IMGCNT = 0;
-    main.FUND = 0;
-    state.images.PPUFFERCLEAR();
-    main.PLIST_LN = state.images.GETPCLISTE(main.WORK_DIR);
-    SearchRun(state, window).Run();
+    search = SearchFolder(images.Folder(), search_text, language, boxes);
   }
 
-  testing::TempFolder work;
   testing::TempFolder images;
-  ProgramState state;
-  testing::RecordingWindow window;
+  Language language;
+  testing::RecordingBoxes boxes;
+  FolderSearchResult search;
 };
 
 TEST_F(ArchiveSearchTest, ImagesInsideArchivesAreSearchedInListOrder) {
@@ -87,28 +77,28 @@ TEST_F(ArchiveSearchTest, ImagesInsideArchivesAreSearchedInListOrder) {
   images.Write("SUB/MORE.7Z", testing::SevenZipArchive({{"DEEP/ZAXXON.ATR", AtrWith("ZAXXON")}}));
 
   Search("ZAXXON.COM");
-  EXPECT_EQ(state.results.RLISTE,
+  EXPECT_EQ(search.results.RLISTE,
             (Lines{"", ".../", "PLAIN.ATR    : ZAXXON.COM", "zaxxon.atr.gz: ZAXXON.COM",
                    "BROKEN.ZIP/ONE.ATR: ZAXXON.COM", "GAMES.ZIP/ACTION/ZAXXON.ATR: ZAXXON.COM", "",
                    ".../SUB/", "MORE.7Z/DEEP/ZAXXON.ATR: ZAXXON.COM"}));
-  EXPECT_EQ(state.results.ERRLISTE,
+  EXPECT_EQ(search.results.ERRLISTE,
             (Lines{"BROKEN.ZIP/TWO.ATR", "LOCKED.ZIP/SECRET.ATR", "TEXTS.ZIP"}));
-  EXPECT_EQ(state.results.EXCLISTE, Lines{"SPARTA.7Z/SD.ATR"});
+  EXPECT_EQ(search.results.EXCLISTE, Lines{"SPARTA.7Z/SD.ATR"});
   const std::string folder = images.Folder();
-  EXPECT_EQ(window.errors, (Lines{folder + "BROKEN.ZIP/TWO.ATR: file damaged or incomplete",
+  EXPECT_EQ(boxes.errors, (Lines{folder + "BROKEN.ZIP/TWO.ATR: file damaged or incomplete",
                                   folder + "LOCKED.ZIP/SECRET.ATR: encrypted"}));
   // Every disk searched counts, inside archives too: PLAIN.ATR, the gzip file,
   // ONE.ATR, ZAXXON.ATR and GOLF.XFD of GAMES.ZIP, and MORE.7Z's image.
-  EXPECT_EQ(state.main.IMGCNT, 6);
-  EXPECT_EQ(state.main.FUND, 5);
+  EXPECT_EQ(search.IMGCNT, 6);
+  EXPECT_EQ(search.FUND, 5);
 }
 
 TEST_F(ArchiveSearchTest, OversizedImageInAGzipFileIsNamedTooLarge) {
   images.Write("BOMB.ATZ", testing::GzipFile({"", AtrWith("BOMB"), std::int64_t{65} << 20}));
   Search("*.*");
-  EXPECT_EQ(state.results.ERRLISTE, Lines{"BOMB.ATZ"});
-  EXPECT_EQ(window.errors, Lines{images.Folder() + "BOMB.ATZ: image too large"});
-  EXPECT_EQ(state.main.IMGCNT, 0);
+  EXPECT_EQ(search.results.ERRLISTE, Lines{"BOMB.ATZ"});
+  EXPECT_EQ(boxes.errors, Lines{images.Folder() + "BOMB.ATZ: image too large"});
+  EXPECT_EQ(search.IMGCNT, 0);
 }
 
 // Archives as people make them: a zip from macOS gives no box, a 7z of
@@ -123,12 +113,12 @@ TEST_F(ArchiveSearchTest, ArchivesFromRealLifeAreSearchedWithoutBoxes) {
   const Bytes inner = testing::ZipArchive({{"G.ATZ", testing::GzipFile({"", AtrWith("ZAXXON")})}});
   images.Write("NEST.7Z", testing::SevenZipArchive({{"IN.ZIP", inner}}));
   Search("ZAXXON.COM");
-  EXPECT_EQ(state.results.RLISTE,
+  EXPECT_EQ(search.results.RLISTE,
             (Lines{"", ".../", "DOTS.7Z/d/x.atr: ZAXXON.COM", "MAC.ZIP/x.atr: ZAXXON.COM",
                    "NEST.7Z/IN.ZIP/G.ATZ: ZAXXON.COM"}));
-  EXPECT_EQ(window.errors, Lines{});
-  EXPECT_EQ(state.results.ERRLISTE, Lines{});
-  EXPECT_EQ(state.main.IMGCNT, 3);
+  EXPECT_EQ(boxes.errors, Lines{});
+  EXPECT_EQ(search.results.ERRLISTE, Lines{});
+  EXPECT_EQ(search.IMGCNT, 3);
 }
 
 // A zip of thousands of small images is searched whole: each one counts.
@@ -140,10 +130,10 @@ TEST_F(ArchiveSearchTest, AZipOfThousandsOfImagesIsSearchedWhole) {
   for (int i = 0; i < 4000; ++i) files.push_back({std::to_string(i) + ".DCM", dcm});
   images.Write("MANY.ZIP", testing::ZipArchive(files));
   Search("TINY.COM");
-  EXPECT_EQ(state.main.IMGCNT, 4000);
-  EXPECT_EQ(state.main.FUND, 4000);
-  EXPECT_EQ(window.errors, Lines{});
-  EXPECT_EQ(state.results.RLISTE.back(), "MANY.ZIP/3999.DCM: TINY.COM");
+  EXPECT_EQ(search.IMGCNT, 4000);
+  EXPECT_EQ(search.FUND, 4000);
+  EXPECT_EQ(boxes.errors, Lines{});
+  EXPECT_EQ(search.results.RLISTE.back(), "MANY.ZIP/3999.DCM: TINY.COM");
 }
 
 }  // namespace

@@ -18,14 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/text/file_names.h"
-#include "core/program_state.h"
+#include "core/folders/folder_handle.h"
 #include "core/search/report_lines.h"
-#include "core/search/search_run.h"
+#include "core/search/scan.h"
+#include "core/search/search_report.h"
 #include "core/text/text_helpers.h"
+#include "lang/language_tables.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
-#include "tests/helpers/recording_window.h"
+#include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -34,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::DiskImageBuilder;
-using testing::RecordingWindow;
 using testing::TempFolder;
 
 // A small valid image whose root holds one file NAME.COM.
@@ -44,46 +44,46 @@ Bytes ImageHolding(const std::string& name) {
   return disk.Atr();
 }
 
-// A main window that can act when a folder's list is shown, as a user or
-// another program might change the folder while a message box is open.
-class HookedWindow : public RecordingWindow {
- public:
-  void ShowImageList(const std::vector<std::string>& lines) override {
-    RecordingWindow::ShowImageList(lines);
-    if (on_list) on_list(lines);
-  }
-  std::function<void(const std::vector<std::string>&)> on_list;
-};
-
-// One search with "*.*" over a folder tree, the working copy in a folder of its own.
-struct Search {
-  explicit Search(const std::string& root) : state(std::make_unique<ProgramState>()) {
-    state->language.INITSPRACHEN();
-    state->language.SetSPRACHE("en");
-    state->language.SPRACHEWAEHLEN();
-    state->folders.STAMMPFAD = BytesFromPath(work.path());
-    state->main.WORK_DIR = root;
-    state->main.LabelPcDirectory = root.substr(0, root.size() - 1);
-    state->main.SUCHTEXT = "*.*";
+// One search with "*.*" over a folder tree: the scan's records make the
+// report, and the folders the scan reached are kept with their image lists.
+struct Search : ScanConsumer {
+  explicit Search(std::string top) : root(std::move(top)) {
+    language.INITSPRACHEN();
+    language.SetSPRACHE("en");
+    language.SPRACHEWAEHLEN();
   }
 
   void Run() {
-    state->images.PPUFFERCLEAR();
-    state->main.PLIST_LN = state->images.GETPCLISTE(state->main.WORK_DIR);
-    SearchRun run(*state, window, nullptr, threads);
+    SearchReport report(language, boxes, results, "*.*", root);
+    report_ = &report;
+    int error = 0;
+    std::shared_ptr<const FolderHandle> top = FolderHandle::Open(root, &error);
+    ASSERT_NE(top, nullptr) << error;
+    Scan scan(std::move(top), threads);
     if (before_first_image) {
       // Runs once, on the one reader, after the folder was listed and
       // before any of its images is read.
-      run.set_examiner([this, done = false](const FolderHandle& folder, const PFILES& image,
-                                            std::vector<ImageRecord>& out,
-                                            const std::atomic<bool>* stop) mutable {
+      scan.set_examiner([this, done = false](const FolderHandle& folder, const PFILES& image,
+                                             std::vector<ImageRecord>& out,
+                                             const std::atomic<bool>* stop) mutable {
         if (!done) before_first_image();
         done = true;
         ExamineImageFile(folder, image, out, stop);
       });
     }
-    run.Run();
+    scan.Run(*this);
+    IMGCNT = report.IMGCNT;
+    FUND = report.FUND;
+    report_ = nullptr;
   }
+
+  void FolderReached(std::size_t, const std::string& path,
+                     const std::vector<PFILES>& images) override {
+    folders.push_back(path);
+    image_lists.push_back(images);
+    report_->StartFolder(path);
+  }
+  void RecordReady(ImageRecord record) override { report_->Take(record); }
 
   std::size_t threads = ReaderPool::kDefaultThreads;
   std::function<void()> before_first_image;
@@ -91,15 +91,23 @@ struct Search {
   // The hit lines alone, without the empty lines and folder lines.
   std::vector<std::string> Hits() const {
     std::vector<std::string> hits;
-    for (const std::string& line : state->results.RLISTE) {
+    for (const std::string& line : results.RLISTE) {
       if (line.find(':') != std::string::npos && line.rfind("...", 0) != 0) hits.push_back(line);
     }
     return hits;
   }
 
-  TempFolder work;
-  std::unique_ptr<ProgramState> state;
-  HookedWindow window;
+  std::string root;
+  Language language;
+  testing::RecordingBoxes boxes;
+  ResultLists results;
+  std::int64_t IMGCNT = 0;
+  std::int64_t FUND = 0;
+  std::vector<std::string> folders;             // as the scan reached them, the top first
+  std::vector<std::vector<PFILES>> image_lists;  // the image list of each
+
+ private:
+  SearchReport* report_ = nullptr;
 };
 
 std::string HitLine(const std::string& image, const std::string& entry) {
@@ -135,13 +143,12 @@ TEST(HostileFolders, LinksAreNeitherFollowedAsFoldersNorLoadedTwice) {
   EXPECT_EQ(search.Hits(), (std::vector<std::string>{HitLine("GAMES.ATR", "GAMES.COM"),
                                                       HitLine("LINK.ATR", "LINKED.COM"),
                                                       HitLine("INNER.ATR", "INNER.COM")}));
-  EXPECT_EQ(search.state->main.IMGCNT, 3);
+  EXPECT_EQ(search.IMGCNT, 3);
   // Dangling and looping links have no size: not loaded, on no list, no box.
-  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
-  EXPECT_TRUE(search.window.errors.empty());
+  EXPECT_TRUE(search.results.ERRLISTE.empty());
+  EXPECT_TRUE(search.boxes.errors.empty());
   // Only the real sub-folder was visited.
-  EXPECT_EQ(search.window.folders,
-            (std::vector<std::string>{tree.Folder() + "SUB", tree.Folder().substr(0, tree.Folder().size() - 1)}));
+  EXPECT_EQ(search.folders, (std::vector<std::string>{tree.Folder(), tree.Folder() + "SUB/"}));
 }
 
 // Builds a tree with an unreadable folder, searches it and returns what went
@@ -157,9 +164,9 @@ std::string SearchTreeWithUnreadableFolder(const TempFolder& tree) {
     for (const std::string& line : search.Hits()) got += "[" + line + "]";
     return "hits " + got;
   }
-  if (search.state->main.IMGCNT != 3) return "IMGCNT " + std::to_string(search.state->main.IMGCNT);
-  if (!search.state->results.ERRLISTE.empty()) return "ERRLISTE not empty";
-  if (!search.window.errors.empty()) return "message " + search.window.errors.front();
+  if (search.IMGCNT != 3) return "IMGCNT " + std::to_string(search.IMGCNT);
+  if (!search.results.ERRLISTE.empty()) return "ERRLISTE not empty";
+  if (!search.boxes.errors.empty()) return "message " + search.boxes.errors.front();
   return std::string();
 }
 
@@ -177,7 +184,7 @@ TEST(HostileFolders, AnUnreadableFolderIsSkippedAndNothingElseLost) {
     return;
   }
   // Permissions do not bind root: run the search in a child process as the
-  // unprivileged user "nobody" (65534), with a working-copy folder it may write.
+  // unprivileged user "nobody" (65534).
   constexpr uid_t kNobody = 65534;
   fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec,
@@ -187,11 +194,8 @@ TEST(HostileFolders, AnUnreadableFolderIsSkippedAndNothingElseLost) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
-    // The tree and a place for the working copy must be reachable for nobody.
-    if (::access(tree.path().c_str(), R_OK | X_OK) != 0 ||
-        ::access(fs::temp_directory_path().c_str(), W_OK | X_OK) != 0) {
-      ::_exit(3);
-    }
+    // The tree must be reachable for nobody.
+    if (::access(tree.path().c_str(), R_OK | X_OK) != 0) ::_exit(3);
     const std::string problem = SearchTreeWithUnreadableFolder(tree);
     if (!problem.empty()) std::fprintf(stderr, "as nobody: %s\n", problem.c_str());
     ::_exit(problem.empty() ? 0 : 1);
@@ -221,15 +225,15 @@ TEST(HostileFolders, NamesThatAreNotUtf8OrLookLikeOptionsAreFoundAndReported) {
   Search search(tree.Folder());
   search.Run();
 
-  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
-  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
-  EXPECT_EQ(search.state->main.IMGCNT, static_cast<std::int64_t>(names.size()) + 1);
+  EXPECT_TRUE(search.boxes.errors.empty()) << search.boxes.errors.front();
+  EXPECT_TRUE(search.results.ERRLISTE.empty());
+  EXPECT_EQ(search.IMGCNT, static_cast<std::int64_t>(names.size()) + 1);
   const std::vector<std::string> hits = search.Hits();
   for (const std::string& name : names) {
     EXPECT_EQ(std::count(hits.begin(), hits.end(), HitLine(name, "X.COM")), 1) << name;
   }
   // The folder line of the nested image carries the raw bytes of its folders.
-  const std::vector<std::string>& lines = search.state->results.RLISTE;
+  const std::vector<std::string>& lines = search.results.RLISTE;
   EXPECT_NE(std::find(lines.begin(), lines.end(), ".../" + odd_folder + "/[x] -y/"), lines.end());
   EXPECT_EQ(std::count(hits.begin(), hits.end(), HitLine("NEST\xE4.ATR", "NEST.COM")), 1);
 }
@@ -253,10 +257,11 @@ TEST(HostileFolders, TwentyThousandImagesInOneFolder) {
   Search search(tree.Folder());
   search.Run();
 
-  EXPECT_EQ(search.state->main.PLIST_LN, kImages + 2);  // "[..]" and ZZZ.ATR as well
-  EXPECT_EQ(search.state->results.ERRLISTE, rejected);
+  ASSERT_EQ(search.image_lists.size(), 1u);
+  EXPECT_EQ(search.image_lists[0].size(), kImages + 2u);  // "[..]" and ZZZ.ATR as well
+  EXPECT_EQ(search.results.ERRLISTE, rejected);
   EXPECT_EQ(search.Hits(), std::vector<std::string>{HitLine("ZZZ.ATR", "LAST.COM")});
-  EXPECT_EQ(search.state->main.IMGCNT, 1);
+  EXPECT_EQ(search.IMGCNT, 1);
 }
 
 TEST(HostileFolders, TreeFiftyFoldersDeep) {
@@ -275,12 +280,12 @@ TEST(HostileFolders, TreeFiftyFoldersDeep) {
   search.Run();
 
   EXPECT_EQ(search.Hits(), expected);
-  EXPECT_EQ(search.window.folders.size(), 51u);  // 50 folders, then the root again
-  EXPECT_EQ(search.state->main.WORK_DIR, tree.Folder());
+  EXPECT_EQ(search.folders.size(), 51u);  // the top folder and the 50 below it
+  EXPECT_EQ(search.folders.back(), tree.Folder() + relative);
   // The deepest folder line names the whole path below the root.
-  EXPECT_NE(std::find(search.state->results.RLISTE.begin(), search.state->results.RLISTE.end(),
+  EXPECT_NE(std::find(search.results.RLISTE.begin(), search.results.RLISTE.end(),
                       ".../" + relative),
-            search.state->results.RLISTE.end());
+            search.results.RLISTE.end());
 }
 
 TEST(HostileFolders, ImagesChangedBetweenListingAndLoading) {
@@ -317,16 +322,16 @@ TEST(HostileFolders, ImagesChangedBetweenListingAndLoading) {
 
   ASSERT_TRUE(changed);
   EXPECT_EQ(search.Hits(), (std::vector<std::string>{HitLine("B.ATR", "NEWB.COM"), HitLine("F.ATR", "F.COM")}));
-  EXPECT_EQ(search.state->results.ERRLISTE, std::vector<std::string>{"C.ATR"});
+  EXPECT_EQ(search.results.ERRLISTE, std::vector<std::string>{"C.ATR"});
   // The removed image, the folder, the pipe and the device are each skipped
   // with one I/O message; the pipe's and the device's say what they are.
-  ASSERT_EQ(search.window.errors.size(), 4u);
+  ASSERT_EQ(search.boxes.errors.size(), 4u);
   const std::string folder = tree.Folder() + "SUB/";
-  EXPECT_EQ(search.window.errors[0].rfind(folder + "A.ATR: ", 0), 0u) << search.window.errors[0];
-  EXPECT_EQ(search.window.errors[1].rfind(folder + "D.ATR: ", 0), 0u) << search.window.errors[1];
-  EXPECT_EQ(search.window.errors[2], folder + "E.ATR: not an image file but a pipe or a device");
-  EXPECT_EQ(search.window.errors[3], folder + "G.ATR: not an image file but a pipe or a device");
-  EXPECT_EQ(search.state->main.IMGCNT, 2);
+  EXPECT_EQ(search.boxes.errors[0].rfind(folder + "A.ATR: ", 0), 0u) << search.boxes.errors[0];
+  EXPECT_EQ(search.boxes.errors[1].rfind(folder + "D.ATR: ", 0), 0u) << search.boxes.errors[1];
+  EXPECT_EQ(search.boxes.errors[2], folder + "E.ATR: not an image file but a pipe or a device");
+  EXPECT_EQ(search.boxes.errors[3], folder + "G.ATR: not an image file but a pipe or a device");
+  EXPECT_EQ(search.IMGCNT, 2);
 }
 
 // Folders made and files written through handles, where paths are too long.
@@ -370,11 +375,11 @@ TEST(HostileFolders, TreeDeeperThanTheLongestPath) {
   search.Run();
 
   EXPECT_EQ(search.Hits(), expected);
-  EXPECT_EQ(search.state->main.IMGCNT, 30);
-  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
-  EXPECT_TRUE(search.state->results.ERRLISTE.empty());
-  EXPECT_EQ(search.window.folders.size(), 31u);  // 30 folders, then the root again
-  const std::vector<std::string>& lines = search.state->results.RLISTE;
+  EXPECT_EQ(search.IMGCNT, 30);
+  EXPECT_TRUE(search.boxes.errors.empty()) << search.boxes.errors.front();
+  EXPECT_TRUE(search.results.ERRLISTE.empty());
+  EXPECT_EQ(search.folders.size(), 31u);  // the top folder and the 30 below it
+  const std::vector<std::string>& lines = search.results.RLISTE;
   EXPECT_NE(std::find(lines.begin(), lines.end(), ".../" + relative), lines.end());
 }
 
@@ -392,7 +397,7 @@ TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
   Search search(tree.Folder());
   search.Run();
 
-  const ResultLists& results = search.state->results;
+  const ResultLists& results = search.results;
   EXPECT_EQ(results.RLISTE,
             (std::vector<std::string>{"", ".../",
                                       "REAL\\n\\n...FAKE\\nFAKE.ATR     : DOS.SYS\\nZ.ATR: X.COM",
@@ -400,17 +405,19 @@ TEST(HostileFolders, ControlBytesInNamesCannotForgeReportLines) {
                                       "", ".../SUB\\r\\t\\x1B/", "IN\\x7F.ATR   : X.COM"}));
   EXPECT_EQ(results.ERRLISTE, std::vector<std::string>{"BAD\\n.ATR"});
   EXPECT_EQ(results.EXCLISTE, std::vector<std::string>{"SP\\x01.ATR"});
-  EXPECT_EQ(search.window.errors,
+  EXPECT_EQ(search.boxes.errors,
             std::vector<std::string>{tree.Folder() + "BAD\\n.ATR: unknown size"});
   // Every line of the report and of the list box stays one line.
   const std::vector<std::string> report =
-      ZEILEN(results, search.state->main.IMGCNT, search.state->main.FUND, "*.*",
-             search.state->main.WORK_DIR, search.state->language);
+      ZEILEN(results, search.IMGCNT, search.FUND, "*.*", search.root, search.language);
   EXPECT_EQ(report.size(), 22u);
   for (const std::string& line : report) EXPECT_EQ(FirstControlByte(line), -1) << line;
-  ASSERT_EQ(search.window.list.size(), 6u);
-  EXPECT_EQ(search.window.list[1], "[SUB\\r\\t\\x1B]");
-  for (const std::string& line : search.window.list) EXPECT_EQ(FirstControlByte(line), -1) << line;
+  // The list box lines of the top folder's image list.
+  const std::vector<PFILES>& top_list = search.image_lists.at(0);
+  const std::vector<std::string> list = ZEIGEPCFILES(top_list, top_list.size());
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(list[1], "[SUB\\r\\t\\x1B]");
+  for (const std::string& line : list) EXPECT_EQ(FirstControlByte(line), -1) << line;
 }
 
 TEST(HostileFolders, AFolderThatVanishesDuringTheSearchIsSkipped) {
@@ -455,8 +462,8 @@ TEST(HostileFolders, AFolderThatVanishesDuringTheSearchIsSkipped) {
     search.Run();
 
     EXPECT_EQ(search.Hits(), expected) << c.what;
-    EXPECT_TRUE(search.window.errors.empty()) << c.what << ": " << search.window.errors.front();
-    EXPECT_EQ(search.state->main.IMGCNT, static_cast<std::int64_t>(expected.size())) << c.what;
+    EXPECT_TRUE(search.boxes.errors.empty()) << c.what << ": " << search.boxes.errors.front();
+    EXPECT_EQ(search.IMGCNT, static_cast<std::int64_t>(expected.size())) << c.what;
   }
 }
 
@@ -484,7 +491,7 @@ TEST(HostileFolders, AWideTreeKeepsFewFoldersOpen) {
   ::setrlimit(RLIMIT_NOFILE, &before);
 
   EXPECT_EQ(search.Hits(), expected);
-  EXPECT_TRUE(search.window.errors.empty()) << search.window.errors.front();
+  EXPECT_TRUE(search.boxes.errors.empty()) << search.boxes.errors.front();
 }
 
 }  // namespace

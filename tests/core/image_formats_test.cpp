@@ -24,6 +24,24 @@ Bytes Filled(std::size_t size) {
   return bytes;
 }
 
+// The gzip forms of the format table: a name's gzip extension marks an
+// image, and without a stored name the image's name comes from the gzip
+// file's (a short form stands for its format's extension).
+TEST(ImageFormats, GzipNamesFollowTheFormatTable) {
+  struct Case { const char* name; bool gzip_image; const char* inside; };
+  const Case cases[] = {
+      {"ZAXXON.ATR.GZ", true, "ZAXXON.ATR"}, {"zaxxon.atz", true, "zaxxon.ATR"},
+      {"Z.xfd.gz", true, "Z.xfd"},           {"Z.XFZ", true, "Z.XFD"},
+      {"DISK.GZ", false, "DISK"},            {"TAPE.CAS.GZ", false, "TAPE.CAS"},
+      {"DISK.BIN", false, "DISK.BIN"},       {"ATZ", false, "ATZ"},
+      {"Z.DCM.GZ", false, "Z.DCM"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsGzipImageName(c.name), c.gzip_image) << c.name;
+    EXPECT_EQ(NameInsideGzip(c.name), c.inside) << c.name;
+  }
+}
+
 TEST(ImageFormats, XfdGeometryComesFromTheFileSize) {
   struct Case { std::size_t size; int sector_length; std::int64_t sectors; };
   const Case cases[] = {{92160, 128, 720}, {133120, 128, 1040}, {184320, 256, 720}, {368640, 256, 1440}};

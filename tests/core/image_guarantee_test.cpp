@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/search/folder_search.h"
 #include "core/text/file_names.h"
-#include "core/program_state.h"
-#include "core/search/search_run.h"
-#include "core/text/text_helpers.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
-#include "tests/helpers/recording_window.h"
+#include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/sample_images.h"
 #include "tests/helpers/temp_folder.h"
 
@@ -29,7 +26,6 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::DiskImageBuilder;
 using testing::ReadFileBytes;
-using testing::RecordingWindow;
 using testing::TempFolder;
 
 // Content and the times that any write, truncation or change of mode would move.
@@ -64,24 +60,26 @@ void BackDate(const fs::path& path) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// Searches ROOT with the process's current folder set to WORK_FOLDER, the
+// program's home folder, so that any file a search wrote by a relative name
+// would land there.
 struct Search {
-  Search(const std::string& root, const std::string& work_folder) : state(std::make_unique<ProgramState>()) {
-    state->language.INITSPRACHEN();
-    state->language.SPRACHEWAEHLEN();
-    state->folders.STAMMPFAD = work_folder;
-    state->main.WORK_DIR = root;
-    state->main.LabelPcDirectory = root.substr(0, root.size() - 1);
+  Search(std::string top, fs::path home)
+      : root(std::move(top)), work_folder(std::move(home)) {
+    language.INITSPRACHEN();
+    language.SPRACHEWAEHLEN();
   }
   void Run(const std::string& search_text) {
-    state->main.SUCHTEXT = search_text;
-    state->main.IMGCNT = 0;
-    state->main.FUND = 0;
-    state->images.PPUFFERCLEAR();
-    state->main.PLIST_LN = state->images.GETPCLISTE(state->main.WORK_DIR);
-    SearchRun(*state, window).Run();
+    const fs::path before = fs::current_path();
+    fs::current_path(work_folder);
+    result = SearchFolder(root, search_text, language, boxes);
+    fs::current_path(before);
   }
-  std::unique_ptr<ProgramState> state;
-  RecordingWindow window;
+  std::string root;
+  fs::path work_folder;
+  Language language;
+  testing::RecordingBoxes boxes;
+  FolderSearchResult result;
 };
 
 TEST(ImageGuarantee, EveryImageStaysByteIdenticalWithItsTimes) {
@@ -119,10 +117,11 @@ TEST(ImageGuarantee, EveryImageStaysByteIdenticalWithItsTimes) {
   for (const auto& [path, record] : RecordTree(tree.path())) BackDate(path);
   const std::map<std::string, FileRecord> before = RecordTree(tree.path());
 
-  Search search(tree.Folder(), BytesFromPath(work.path()));
+  Search search(tree.Folder(), work.path());
   search.Run("*.*");
+  ASSERT_GT(search.result.IMGCNT, 10);  // the search did read the images
   search.Run("DOS.SYS");
-  ASSERT_GT(search.state->main.IMGCNT, 10);  // the search did read the images
+  ASSERT_GT(search.result.IMGCNT, 10);
 
   const std::map<std::string, FileRecord> after = RecordTree(tree.path());
   ASSERT_EQ(after.size(), before.size()) << "the search left a file in the tree";
@@ -152,10 +151,10 @@ TEST(ImageGuarantee, SearchWritesNoFileAnywhere) {
   fs::create_symlink(precious, home.path() / "atari.tmp");
   const auto tree_before = RecordTree(tree.path());
 
-  Search search(tree.Folder(), BytesFromPath(home.path()));
+  Search search(tree.Folder(), home.path());
   search.Run("*.*");
-  EXPECT_TRUE(search.window.errors.empty());
-  EXPECT_EQ(search.state->main.IMGCNT, 2);
+  EXPECT_TRUE(search.boxes.errors.empty());
+  EXPECT_EQ(search.result.IMGCNT, 2);
 
   std::vector<std::string> home_names;
   for (const auto& entry : fs::directory_iterator(home.path())) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -27,6 +29,14 @@ std::vector<std::string> Names(const std::vector<PFILES>& list) {
   return names;
 }
 
+// The image list of FOLDER, listed through its handle as the search lists it.
+std::vector<PFILES> ListedThroughHandle(const std::string& folder) {
+  int error = 0;
+  const auto handle = FolderHandle::Open(folder, &error);
+  EXPECT_NE(handle, nullptr) << folder << ": " << error;
+  return handle == nullptr ? std::vector<PFILES>() : ListImages(*handle);
+}
+
 TEST(ImageList, FoldersThenAtrThenXfdEachSortedWithoutRegardToCase) {
   testing::TempFolder folder;
   folder.MakeFolder("games");
@@ -40,12 +50,14 @@ TEST(ImageList, FoldersThenAtrThenXfdEachSortedWithoutRegardToCase) {
   folder.Write("readme.txt", Bytes(1));
   fs::create_directory_symlink(folder.path() / "games", folder.path() / "link");
 
-  ImageList list;
-  list.PPUFFERCLEAR();
-  EXPECT_EQ(list.GETPCLISTE(folder.Folder()), 9);
-  EXPECT_EQ(Names(list.PLISTE()),
+  const std::vector<PFILES> listed = ListedThroughHandle(folder.Folder());
+  EXPECT_EQ(Names(listed),
             (std::vector<std::string>{"[..]", "[Basic]", "[DISKS.ATR]", "[games]", ".secret.atr",
                                       "b.atr", "DISKS.ATR", "Zork.ATR", "A.XFD"}));
+  // The main window lists by path, and its list takes the same entries.
+  ImageList list;
+  EXPECT_EQ(list.Append(ListImages(folder.Folder())), 9);
+  EXPECT_EQ(Names(list.PLISTE()), Names(listed));
 }
 
 // After ATR and XFD come DCM, ATX and PRO images, then gzip-compressed images,
@@ -57,18 +69,17 @@ TEST(ImageList, CompressedImagesAndArchivesFollowTheDiskImages) {
         "J.XFD", "K.ATR", "L.GZ", "M.TAR.GZ", "N.RAR", "O.ATR.ZIP", "P.ZIP.GZ"}) {
     folder.Write(name, Bytes(1));
   }
-  ImageList list;
-  EXPECT_EQ(list.GETPCLISTE(folder.Folder()), 13);
-  EXPECT_EQ(Names(list.PLISTE()),
+  EXPECT_EQ(Names(ListedThroughHandle(folder.Folder())),
             (std::vector<std::string>{"[..]", "K.ATR", "J.XFD", "I.DCM", "h.atx", "G.PRO",
                                       "c.xfz", "D.ATR.GZ", "e.atz", "F.xfd.gz", "A.7Z", "b.zip",
                                       "O.ATR.ZIP"}));
 }
 
 TEST(ImageList, MissingFolderGivesNothing) {
-  ImageList list;
-  EXPECT_EQ(list.GETPCLISTE("/no/such/folder/"), 0);
-  EXPECT_TRUE(list.PLISTE().empty());
+  int error = 0;
+  EXPECT_EQ(FolderHandle::Open("/no/such/folder/", &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(ListImages("/no/such/folder/").empty());
 }
 
 TEST(ImageList, FileSystemRootHasNoParentEntry) {
@@ -138,15 +149,23 @@ TEST(FolderScan, ListsEachLevelBeforeDescending) {
   for (const char* path : {"A/A1/X", "A/A2", "B/B1"}) folder.MakeFolder(path);
   folder.MakeFolder("B/.hidden/deeper");
   fs::create_directory_symlink(folder.path(), folder.path() / "A" / "loop");
-  std::vector<std::string> found;
-  FINDDIR(folder.Folder(), "*.*", found);
+  // The paths of the folders FINDDIR finds below TOP.
+  const auto found_below = [](const std::string& top) {
+    int error = 0;
+    std::shared_ptr<const FolderHandle> handle = FolderHandle::Open(top, &error);
+    std::vector<std::string> paths;
+    if (handle == nullptr) return paths;
+    std::vector<std::shared_ptr<const FolderRoute>> found;
+    FINDDIR(FolderRoute::ToRoot(std::move(handle)), "*.*", found);
+    for (const auto& route : found) paths.push_back(route->path());
+    return paths;
+  };
   const std::string root = folder.Folder();
-  EXPECT_EQ(found, (std::vector<std::string>{root + "A", root + "B", root + "A/A1", root + "A/A2",
-                                             root + "A/A1/X", root + "B/B1"}));
+  const std::vector<std::string> found = found_below(root);
+  EXPECT_EQ(found, (std::vector<std::string>{root + "A/", root + "B/", root + "A/A1/", root + "A/A2/",
+                                             root + "A/A1/X/", root + "B/B1/"}));
   // Without a trailing separator the paths are the same.
-  std::vector<std::string> again;
-  FINDDIR(root.substr(0, root.size() - 1), "*.*", again);
-  EXPECT_EQ(again, found);
+  EXPECT_EQ(found_below(root.substr(0, root.size() - 1)), found);
 }
 
 // A stop flag that is set ends a listing before its next entry, and a folder

@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "core/folders/enter_folder.h"
 #include "core/image/image_buffer.h"
 #include "core/image/image_formats.h"
 #include "core/search/search_run.h"
@@ -254,7 +255,7 @@ TEST(MemoryBoundedSearch, ReadersTogetherStayWithinTheBudget) {
   main.WORK_DIR = images.Folder();
   main.LabelPcDirectory = main.WORK_DIR.substr(0, main.WORK_DIR.size() - 1);
   main.SUCHTEXT = "DOS.SYS";
-  main.PLIST_LN = state.images.GETPCLISTE(main.WORK_DIR);
+  EnterFolder(main, state.images, main.WORK_DIR);
   testing::RecordingWindow window;
   SearchRun(state, window).Run();
   EXPECT_EQ(main.IMGCNT, 40);

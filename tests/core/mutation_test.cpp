@@ -22,17 +22,12 @@
 #include <unistd.h>
 
 #include "core/fs/dos2_fs.h"
-#include "core/fs/dos3_fs.h"
-#include "core/fs/dosxe_fs.h"
-#include "core/fs/litedos_fs.h"
-#include "core/fs/sparta_fs.h"
+#include "core/fs/file_systems.h"
 #include "core/image/byte_source.h"
 #include "core/image/image_formats.h"
 #include "core/image/memory_disk.h"
+#include "core/search/folder_search.h"
 #include "core/search/image_record.h"
-#include "core/text/file_names.h"
-#include "core/program_state.h"
-#include "core/search/search_run.h"
 #include "tests/helpers/disk_contents.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/dos3_image_builder.h"
@@ -41,8 +36,9 @@
 #include "tests/helpers/image_outcome.h"
 #include "tests/helpers/memory_disks.h"
 #include "tests/helpers/reader_checks.h"
+#include "tests/helpers/reader_ids.h"
 #include "tests/helpers/reader_samples.h"
-#include "tests/helpers/recording_window.h"
+#include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/sample_images.h"
 #include "tests/helpers/sparta_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -60,14 +56,12 @@ constexpr std::size_t kEntryLength = 16;
 
 bool IsAtr(const std::string& name) { return name.size() >= 3 && name.substr(name.size() - 3) != "XFD"; }
 
-// Searches a folder that holds one image at a time; one program state serves
-// all variants, as one serves every search of the program.
+// Searches a folder that holds one image at a time.
 class OneImageSearcher {
  public:
-  OneImageSearcher() : state_(std::make_unique<ProgramState>()) {
-    state_->language.INITSPRACHEN();
-    state_->language.SPRACHEWAEHLEN();
-    state_->folders.STAMMPFAD = BytesFromPath(work_.path());
+  OneImageSearcher() {
+    language_.INITSPRACHEN();
+    language_.SPRACHEWAEHLEN();
   }
 
   // Puts BYTES as the folder's only image NAME, searches it and returns what is
@@ -79,19 +73,12 @@ class OneImageSearcher {
     }
     Overwrite(images_.path() / name, bytes);
 
-    ProgramState& state = *state_;
-    state.main = MainWindowState();
-    state.main.WORK_DIR = images_.Folder();
-    state.main.LabelPcDirectory = state.main.WORK_DIR.substr(0, state.main.WORK_DIR.size() - 1);
-    state.main.SUCHTEXT = "*.*";
-    state.images.PPUFFERCLEAR();
-    state.main.PLIST_LN = state.images.GETPCLISTE(state.main.WORK_DIR);
-    window_.errors.clear();
-    SearchRun(state, window_).Run();
-    return testing::CheckOneImageSearch(state, window_.errors, name, bytes, outcome);
+    boxes_.errors.clear();
+    search_ = SearchFolder(images_.Folder(), "*.*", language_, boxes_);
+    return testing::CheckOneImageSearch(search_, boxes_.errors, name, bytes, outcome);
   }
 
-  const ProgramState& state() const { return *state_; }
+  const FolderSearchResult& search() const { return search_; }
 
  private:
   // Overwrites in place and cuts to length: truncating to zero first would make
@@ -111,9 +98,9 @@ class OneImageSearcher {
   }
 
   testing::TempFolder images_;
-  testing::TempFolder work_;
-  std::unique_ptr<ProgramState> state_;
-  testing::RecordingWindow window_;
+  Language language_;
+  testing::RecordingBoxes boxes_;
+  FolderSearchResult search_;
   std::string current_name_;
 };
 
@@ -332,8 +319,8 @@ TEST(MutationTest, OverlappingSubDirectoriesAreReadAtMostOnceInTotal) {
     EXPECT_EQ(searcher.Search(name, bytes, &outcome), "") << name;
     EXPECT_EQ(outcome, SearchOutcome::kSearched) << name;
     // The directories that found the budget spent are not read: damage, reported.
-    EXPECT_EQ(searcher.state().results.ERRLISTE, std::vector<std::string>{name});
-    EXPECT_GT(searcher.state().main.FUND, 1000);
+    EXPECT_EQ(searcher.search().results.ERRLISTE, std::vector<std::string>{name});
+    EXPECT_GT(searcher.search().FUND, 1000);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 2.0);
   }
 }
@@ -345,7 +332,7 @@ class ReaderMutator {
  public:
   ReaderMutator(const testing::ReaderSample& base, std::mt19937& random)
       : base_(base), random_(random) {
-    const bool file_system = base.file_name.substr(base.file_name.size() - 3) == "ATR";
+    const bool file_system = base.file_system != nullptr;
     DiskGeometry geometry;
     if (file_system) {
       const testing::SectorData sectors = testing::SectorDataOfAtr(base.bytes);
@@ -478,21 +465,6 @@ class ReaderMutator {
   std::int64_t sector_count_ = 0;
 };
 
-// The file system a reader sample is for; null for the decoders.
-const FileSystem* FileSystemOf(const std::string& reader) {
-  static const Dos2FileSystem dos2;
-  static const SpartaFileSystem sparta;
-  static const Dos3FileSystem dos3;
-  static const LiteDosFileSystem litedos;
-  static const DosXeFileSystem dosxe;
-  if (reader == "dos2") return &dos2;
-  if (reader == "sparta") return &sparta;
-  if (reader == "dos3") return &dos3;
-  if (reader == "litedos") return &litedos;
-  if (reader == "dosxe") return &dosxe;
-  return nullptr;
-}
-
 // The sector data of an ATR variant as a disk with the sample's sector length,
 // counting the sectors the data begins, as the ATR reader does.
 std::unique_ptr<MemoryDisk> DiskOfVariant(const testing::SectorData& sample, const Bytes& variant) {
@@ -533,22 +505,22 @@ std::vector<testing::ReaderSample> SamplesWithFileData() {
     const int tools = disk.AddDirectory(disk.root(), "TOOLS");
     disk.AddStoredFile(tools, "LONG", "DAT", Filler(70 * static_cast<std::size_t>(sector_length)));
     disk.AddStoredFile(tools, "EMPTY", "", Bytes());
-    samples.push_back({"sparta", "SPARTAFILES" + std::to_string(sector_length) + ".ATR",
+    samples.push_back({&testing::FileSystemNamed("SpartaDOS"), nullptr, "SPARTAFILES" + std::to_string(sector_length) + ".ATR",
                        AtrOf(testing::AllSectorContents(*disk.Disk()), sector_length)});
   }
   testing::Dos3ImageBuilder dos3;
   dos3.StoredFile("FIRST", "DAT", Filler(3000), {5, 2, 9});
   dos3.StoredFile("SECOND", "DAT", Filler(10000), {10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
-  samples.push_back({"dos3", "DOS3FILES.ATR", AtrOf(dos3.data(), 128)});
+  samples.push_back({&testing::FileSystemNamed("DOS 3"), nullptr, "DOS3FILES.ATR", AtrOf(dos3.data(), 128)});
   testing::LiteDosImageBuilder lite = testing::LiteDosImageBuilder::VariantB(8);
   lite.StoredFile(361, 0, 0x42, "FIRST", "DAT", 20, Filler(2000), 0);
   lite.StoredFile(361, 1, 0x46, "SECOND", "DAT", 40, Filler(1000), 1);
-  samples.push_back({"litedos", "LITEFILES.ATR", AtrOf(lite.data(), 128)});
+  samples.push_back({&testing::FileSystemNamed("LiteDOS"), nullptr, "LITEFILES.ATR", AtrOf(lite.data(), 128)});
   testing::DosXeImageBuilder dosxe(256, 720);
   dosxe.StoredFile(testing::DosXeImageBuilder::kRoot, "LONG", "DAT", Filler(130 * 250));
   const int sub = dosxe.SubDirectory(testing::DosXeImageBuilder::kRoot, "SUB");
   dosxe.StoredFile(sub, "SHORT", "DAT", Filler(600));
-  samples.push_back({"dosxe", "DOSXEFILES.ATR", AtrOf(dosxe.data(), 256)});
+  samples.push_back({&testing::FileSystemNamed("DOS XE"), nullptr, "DOSXEFILES.ATR", AtrOf(dosxe.data(), 256)});
   return samples;
 }
 
@@ -564,16 +536,22 @@ TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
   std::map<std::string, int> damaged_or_refused;
   double slowest_seconds = 0;
 
+  const FileSystem& dos2 = testing::FileSystemNamed("DOS 2");
   std::vector<testing::ReaderSample> samples = testing::ReaderSamples();
   for (testing::ReaderSample& sample : SamplesWithFileData()) samples.push_back(std::move(sample));
   for (const testing::ReaderSample& sample : samples) {
-    if (sample.reader == "dos2") continue;
+    if (sample.file_system == &dos2) continue;
     ImageGrade grade = ImageGrade::kRejected;
     ASSERT_EQ(testing::ExaminationProblem(sample.bytes, sample.file_name, &grade), "") << sample.file_name;
     ASSERT_EQ(grade, ImageGrade::kSearched) << sample.file_name;
 
-    const FileSystem* file_system = FileSystemOf(sample.reader);
+    const FileSystem* file_system = sample.file_system;
     const testing::SectorData sectors = testing::SectorDataOfAtr(sample.bytes);
+    if (file_system != nullptr) {
+      // The sample is taken by the file system it is for, and by none tried before it.
+      EXPECT_EQ(DetectFileSystem(*DiskOfVariant(sectors, sample.bytes)), file_system)
+          << sample.file_name;
+    }
     ReaderMutator mutator(sample, random);
     Bytes bytes;
     for (int i = 0; i < kVariantsPerSample; ++i) {
@@ -588,12 +566,21 @@ TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
       }
       slowest_seconds = std::max(
           slowest_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      ++(grade == ImageGrade::kSearched ? searched_in_full : damaged_or_refused)[sample.reader];
+      ++(grade == ImageGrade::kSearched ? searched_in_full
+                                        : damaged_or_refused)[testing::ReaderIdOf(sample)];
     }
   }
 
-  // The damage leaves some variants whole and breaks others, for every reader.
-  for (const std::string reader : {"sparta", "dos3", "litedos", "dosxe", "dcm", "atx", "pro"}) {
+  // The damage leaves some variants whole and breaks others, for every file
+  // system and every decoded format of the tables.
+  std::vector<std::string> readers;
+  for (const FileSystem* file_system : FileSystems()) {
+    if (file_system != &dos2) readers.push_back(testing::ReaderId(*file_system));
+  }
+  for (const ImageFormat* format : ImageFormats()) {
+    if (format->decode != nullptr) readers.push_back(testing::ReaderId(*format));
+  }
+  for (const std::string& reader : readers) {
     EXPECT_GT(searched_in_full[reader], 20) << reader;
     EXPECT_GT(damaged_or_refused[reader], 20) << reader;
   }

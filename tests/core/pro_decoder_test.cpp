@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "tests/helpers/disk_contents.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/pro_writer.h"
@@ -42,7 +45,13 @@ TEST(ProDecoder, HeaderTestNeedsMarkVersionAndExactSize) {
       {"a record less", Bytes(good.begin(), good.end() - 140), false},
       {"header cut", Bytes(good.begin(), good.begin() + 10), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(LooksLikePro(c.file.data(), c.file.size()), c.pro) << c.what;
+  for (const Case& c : cases) {
+    const auto size = static_cast<std::int64_t>(c.file.size());
+    EXPECT_EQ(LooksLikePro(c.file.data(), c.file.size(), size), c.pro) << c.what;
+    // Only the head of a file is at hand when its format is chosen.
+    EXPECT_EQ(LooksLikePro(c.file.data(), std::min<std::size_t>(c.file.size(), 16), size), c.pro) << c.what;
+  }
+  EXPECT_FALSE(LooksLikePro(good.data(), good.size(), -1)) << "size unknown";
 }
 
 TEST(ProDecoder, EncodedDiskDecodesToTheSameSectors) {

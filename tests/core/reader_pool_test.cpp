@@ -16,12 +16,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/folders/enter_folder.h"
 #include "core/program_state.h"
+#include "core/search/folder_search.h"
 #include "core/search/report_lines.h"
 #include "core/search/search_progress.h"
 #include "core/search/search_run.h"
-#include "core/text/file_names.h"
 #include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/recording_boxes.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/temp_folder.h"
 
@@ -128,17 +130,31 @@ void WriteTree(TempFolder& tree, int folders, int images_per_folder) {
   }
 }
 
-struct SearchOf {
-  explicit SearchOf(const std::string& root) {
-    state.language.INITSPRACHEN();
-    state.language.SPRACHEWAEHLEN();
-    state.main.WORK_DIR = root;
-    state.main.LabelPcDirectory = root.substr(0, root.size() - 1);
+// The text tables in their first language, German.
+const Language& German() {
+  static const Language language = [] {
+    Language made;
+    made.INITSPRACHEN();
+    made.SPRACHEWAEHLEN();
+    return made;
+  }();
+  return language;
+}
+
+// A search of ROOT for "*.*" without a window, its boxes kept in BOXES.
+FolderSearchResult SearchAll(const std::string& root, testing::RecordingBoxes& boxes,
+                             std::size_t readers = ReaderPool::kDefaultThreads) {
+  return SearchFolder(root, "*.*", German(), boxes, nullptr, readers);
+}
+
+// The main window's search of ROOT for "*.*", the window showing ROOT.
+struct WindowSearchOf {
+  explicit WindowSearchOf(const std::string& root) {
+    state.language = German();
     state.main.SUCHTEXT = "*.*";
-    state.main.PLIST_LN = state.images.GETPCLISTE(root);
+    EnterFolder(state.main, state.images, root);
   }
   ProgramState state;
-  testing::RecordingWindow window;
 };
 
 TEST(ParallelSearch, TwoSearchesAtOnceFromOneStartFolderEachFindTheirOwn) {
@@ -146,19 +162,20 @@ TEST(ParallelSearch, TwoSearchesAtOnceFromOneStartFolderEachFindTheirOwn) {
   TempFolder second;
   WriteTree(first, 6, 20);
   WriteTree(second, 3, 30);
-  SearchOf alone(first.Folder());
-  SearchRun(alone.state, alone.window).Run();
-  ASSERT_EQ(alone.state.main.FUND, 120);
+  testing::RecordingBoxes boxes_alone;
+  const FolderSearchResult alone = SearchAll(first.Folder(), boxes_alone);
+  ASSERT_EQ(alone.FUND, 120);
 
-  SearchOf a(first.Folder());
-  SearchOf b(second.Folder());
-  std::thread other([&b] { SearchRun(b.state, b.window).Run(); });
-  SearchRun(a.state, a.window).Run();
+  testing::RecordingBoxes boxes_a;
+  testing::RecordingBoxes boxes_b;
+  FolderSearchResult b;
+  std::thread other([&] { b = SearchAll(second.Folder(), boxes_b); });
+  const FolderSearchResult a = SearchAll(first.Folder(), boxes_a);
   other.join();
-  EXPECT_EQ(a.state.results.RLISTE, alone.state.results.RLISTE);
-  EXPECT_EQ(a.state.main.IMGCNT, 120);
-  EXPECT_EQ(b.state.main.FUND, 90);
-  for (const std::string& line : b.state.results.RLISTE) {
+  EXPECT_EQ(a.results.RLISTE, alone.results.RLISTE);
+  EXPECT_EQ(a.IMGCNT, 120);
+  EXPECT_EQ(b.FUND, 90);
+  for (const std::string& line : b.results.RLISTE) {
     EXPECT_EQ(line.find("F3I"), std::string::npos) << line;  // only the first tree has F3..F5
   }
 }
@@ -167,14 +184,14 @@ TEST(ParallelSearch, OneReaderAndManyGiveTheSameReport) {
   TempFolder tree;
   WriteTree(tree, 4, 10);
   tree.Write("F1/BAD.ATR", testing::Bytes(100, 0x11));  // an error box in the middle
-  SearchOf one(tree.Folder());
-  SearchRun(one.state, one.window, nullptr, 1).Run();
-  SearchOf many(tree.Folder());
-  SearchRun(many.state, many.window, nullptr, 16).Run();
-  EXPECT_EQ(one.state.results.RLISTE, many.state.results.RLISTE);
-  EXPECT_EQ(one.state.results.ERRLISTE, many.state.results.ERRLISTE);
-  EXPECT_EQ(one.window.errors, many.window.errors);
-  EXPECT_EQ(one.window.errors.size(), 1u);
+  testing::RecordingBoxes one_boxes;
+  const FolderSearchResult one = SearchAll(tree.Folder(), one_boxes, 1);
+  testing::RecordingBoxes many_boxes;
+  const FolderSearchResult many = SearchAll(tree.Folder(), many_boxes, 16);
+  EXPECT_EQ(one.results.RLISTE, many.results.RLISTE);
+  EXPECT_EQ(one.results.ERRLISTE, many.results.ERRLISTE);
+  EXPECT_EQ(one_boxes.errors, many_boxes.errors);
+  EXPECT_EQ(one_boxes.errors.size(), 1u);
 }
 
 // Cancels the search when the list line of the third folder is selected.
@@ -205,7 +222,7 @@ TEST(ParallelSearch, ACancelledSearchStopsItsReadersAndKeepsWhatItFound) {
   }
   const int threads_before = ThreadsOfThisProcess();
   std::atomic<bool> cancel{false};
-  SearchOf search(tree.Folder());
+  WindowSearchOf search(tree.Folder());
   CancellingWindow window(cancel);
   SearchRun run(search.state, window, &cancel);
   run.Run();
@@ -231,11 +248,11 @@ TEST(ParallelSearch, AHugeSparseImageIsSearchedQuicklyWithoutWritingAnything) {
   const fs::path cwd = fs::current_path();
   fs::current_path(home.path());
   const auto start = Clock::now();
-  SearchOf search(tree.Folder());
-  SearchRun(search.state, search.window).Run();
+  testing::RecordingBoxes boxes;
+  const FolderSearchResult search = SearchAll(tree.Folder(), boxes);
   const auto took = Clock::now() - start;
   fs::current_path(cwd);
-  EXPECT_EQ(search.state.main.FUND, 1);
+  EXPECT_EQ(search.FUND, 1);
   EXPECT_LT(took, std::chrono::milliseconds(500));
   EXPECT_TRUE(fs::is_empty(home.path()));
   EXPECT_EQ(std::distance(fs::directory_iterator(tree.path()), fs::directory_iterator()), 1);
@@ -245,25 +262,25 @@ TEST(ParallelSearch, ACancelledSearchSaysSoInItsReportsFirstLine) {
   TempFolder tree;
   WriteTree(tree, 4, 5);
   std::atomic<bool> cancel{false};
-  SearchOf search(tree.Folder());
-  SearchRun run(search.state, search.window, &cancel);
-  // A slow reader, so that the cancel lands in the middle of the run.
-  run.set_examiner([&cancel](const FolderHandle& folder, const PFILES& image,
-                             std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+  // A reader that sets the cancel flag, so that the cancel lands in the middle of the run.
+  const auto cancelling_examiner = [&cancel](const FolderHandle& folder, const PFILES& image,
+                                             std::vector<ImageRecord>& out,
+                                             const std::atomic<bool>* stop) {
     ExamineImageFile(folder, image, out, stop);
     if (image.NAME == "D2.ATR") cancel.store(true);
-  });
-  run.Run();
-  ASSERT_TRUE(run.cancelled());
-  EXPECT_TRUE(search.state.results.cancelled);
+  };
+  testing::RecordingBoxes boxes;
+  FolderSearchResult search = SearchFolder(tree.Folder(), "*.*", German(), boxes, &cancel,
+                                           ReaderPool::kDefaultThreads, cancelling_examiner);
+  ASSERT_TRUE(search.cancelled);
+  EXPECT_TRUE(search.results.cancelled);
   const std::vector<std::string> report =
-      ZEILEN(search.state.results, search.state.main.IMGCNT, search.state.main.FUND, "*.*",
-             search.state.main.WORK_DIR, search.state.language);
+      ZEILEN(search.results, search.IMGCNT, search.FUND, "*.*", tree.Folder(), German());
   ASSERT_GE(report.size(), 2u);
   EXPECT_EQ(report[0], "Suche abgebrochen");
   EXPECT_EQ(report[1], "Gesucht wurde:      *.*");
-  search.state.results.LISTENINIT();
-  EXPECT_FALSE(search.state.results.cancelled);
+  search.results.LISTENINIT();
+  EXPECT_FALSE(search.results.cancelled);
 }
 
 // The recorder hands the window what changed, and each list only once.

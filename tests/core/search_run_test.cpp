@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/folders/enter_folder.h"
 #include "core/text/file_names.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/recording_window.h"
@@ -28,13 +29,10 @@ class SearchRunTest : public ::testing::Test {
   // Searches the images folder for SEARCH_TEXT (completed, upper case).
   void Search(const std::string& search_text) {
     MainWindowState& main = state.main;
-    main.WORK_DIR = images.Folder();
-    main.LabelPcDirectory = main.WORK_DIR.substr(0, main.WORK_DIR.size() - 1);
     main.SUCHTEXT = search_text;
     main.IMGCNT = 0;
     main.FUND = 0;
-    state.images.PPUFFERCLEAR();
-    main.PLIST_LN = state.images.GETPCLISTE(main.WORK_DIR);
+    EnterFolder(main, state.images, images.Folder());
     SearchRun(state, window).Run();
   }
 
@@ -182,8 +180,7 @@ TEST_F(SearchRunTest, ErrorBoxInTheMiddleDoesNotDisturbTheRun) {
   images.Write("C.ATR", dos.Atr());
   // What the main window's activation does after the box: re-read the list.
   window.on_error = [&] {
-    state.images.PPUFFERCLEAR();
-    state.main.PLIST_LN = state.images.GETPCLISTE(state.main.WORK_DIR);
+    EnterFolder(state.main, state.images, state.main.WORK_DIR);
     window.selected = 0;
   };
   Search("X.COM");

@@ -26,6 +26,19 @@ TEST(TextHelpers, NameAndExtensionParts) {
   }
 }
 
+TEST(TextHelpers, ExtensionMaskMatchesTheLastDotWithoutRegardToCase) {
+  struct Case { const char* name; const char* extension; bool matches; };
+  const Case cases[] = {
+      {"GAME.ATR", "ATR", true},       {"game.atr", "ATR", true},    {"GAME.ATR", "atr", true},
+      {".ATR", "ATR", true},           {"ATR", "ATR", false},        {"GAMEATR", "ATR", false},
+      {"GAME.ATR.GZ", "ATR.GZ", true}, {"GAME.ATR.GZ", "GZ", true},  {"GAME.XATR", "ATR", false},
+      {"GAME.ATR ", "ATR", false},     {"GAME.\xE1TR", "\xC1TR", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesExtensionMask(c.name, c.extension), c.matches) << c.name << " / " << c.extension;
+  }
+}
+
 TEST(TextHelpers, NumbersHaveNoPadding) {
   EXPECT_EQ(ZKZAHL(0), "0");
   EXPECT_EQ(ZKZAHL(2000), "2000");

@@ -1,13 +1,16 @@
-// libFuzzer target for one reader, named at build time by BRENVIK_FUZZ_READER
-// (one executable per reader, so each gets the whole run to itself):
+// libFuzzer target for one reader, named when the fuzzer starts by the
+// environment variable BRENVIK_FUZZ_READER, so that each run has one reader
+// to itself. The readers come from the tables of file systems and image
+// formats (see tests/helpers/reader_ids.h for their names):
 //
-//   dos2, sparta, dos3, litedos, dosxe: the first input byte chooses the
-//     disk's geometry (see GeometryFor), the rest is its sector data in a
-//     MemoryDisk. The file system's detection runs, then its walk whatever
-//     the detection said, so that damaged disks reach the deep code, then
-//     ReadFile on every entry the walk handed out.
-//   dcm, atx, pro: the input is the image file; the decoder's disk is read
-//     whole and searched with the file system it is detected as.
+//   a file system (dos2, spartados, dos3, litedos, dosxe): the first input
+//     byte chooses the disk's geometry (see GeometryFor), the rest is its
+//     sector data in a MemoryDisk. The file system's detection runs, then
+//     its walk whatever the detection said, so that damaged disks reach the
+//     deep code, then ReadFile on every entry the walk handed out.
+//   a decoded format (dcm, atx, pro): the input is the image file; the
+//     decoder's disk is read whole and searched with the file system it is
+//     detected as.
 //   archive: the input is a zip, 7z or gzip file, read with bounds small
 //     enough for fuzzing; every disk image in it is detected and walked, and
 //     its files read.
@@ -17,35 +20,37 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/fs/dos2_fs.h"
-#include "core/fs/dos3_fs.h"
-#include "core/fs/dosxe_fs.h"
-#include "core/fs/litedos_fs.h"
-#include "core/fs/sparta_fs.h"
+#include "core/fs/file_systems.h"
 #include "core/image/archive_reader.h"
-#include "core/image/atx_decoder.h"
 #include "core/image/byte_source.h"
-#include "core/image/dcm_decoder.h"
+#include "core/image/image_formats.h"
 #include "core/image/memory_disk.h"
-#include "core/image/pro_decoder.h"
 #include "tests/helpers/reader_checks.h"
-
-#ifndef BRENVIK_FUZZ_READER
-#error "BRENVIK_FUZZ_READER must name the reader to fuzz"
-#endif
+#include "tests/helpers/reader_ids.h"
 
 namespace {
 
-using brenvik::DecodedImage;
 using brenvik::DiskGeometry;
+
+// The reader this run fuzzes: one of the three kinds.
+struct Reader {
+  std::string name;
+  const brenvik::FileSystem* file_system = nullptr;
+  const brenvik::ImageFormat* format = nullptr;  // a decoded format
+  bool archive = false;
+};
+
+Reader& ChosenReader() {
+  static Reader reader;
+  return reader;
+}
 
 void FailOn(const std::string& problem) {
   if (problem.empty()) return;
-  std::fprintf(stderr, "%s: %s\n", BRENVIK_FUZZ_READER, problem.c_str());
+  std::fprintf(stderr, "%s: %s\n", ChosenReader().name.c_str(), problem.c_str());
   std::abort();
 }
 
@@ -79,18 +84,16 @@ DiskGeometry GeometryFor(std::uint8_t selector, std::size_t data_size) {
   return geometry;
 }
 
-template <typename FileSystemType>
-void FuzzFileSystem(const std::uint8_t* data, std::size_t size) {
+void FuzzFileSystem(const brenvik::FileSystem& file_system, const std::uint8_t* data,
+                    std::size_t size) {
   if (size == 0) return;
   const DiskGeometry geometry = GeometryFor(data[0], size - 1);
   brenvik::MemoryDisk disk(geometry, std::vector<unsigned char>(data + 1, data + size));
-  const FileSystemType file_system;
   FailOn(brenvik::testing::ReaderProblem(file_system, disk));
 }
 
-template <DecodedImage (*Decode)(const unsigned char*, std::size_t)>
-void FuzzDecoder(const std::uint8_t* data, std::size_t size) {
-  FailOn(brenvik::testing::DecodedProblem(Decode(data, size)));
+void FuzzDecoder(const brenvik::ImageFormat& format, const std::uint8_t* data, std::size_t size) {
+  FailOn(brenvik::testing::DecodedProblem(format.decode(data, size)));
 }
 
 // An archive may unpack to far more than it holds; these bounds keep every
@@ -121,35 +124,47 @@ void FuzzArchive(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-struct Reader {
-  const char* name;
-  void (*fuzz)(const std::uint8_t* data, std::size_t size);
-};
-
-constexpr Reader kReaders[] = {
-    {"dos2", FuzzFileSystem<brenvik::Dos2FileSystem>},
-    {"sparta", FuzzFileSystem<brenvik::SpartaFileSystem>},
-    {"dos3", FuzzFileSystem<brenvik::Dos3FileSystem>},
-    {"litedos", FuzzFileSystem<brenvik::LiteDosFileSystem>},
-    {"dosxe", FuzzFileSystem<brenvik::DosXeFileSystem>},
-    {"dcm", FuzzDecoder<brenvik::DecodeDcm>},
-    {"atx", FuzzDecoder<brenvik::DecodeAtx>},
-    {"pro", FuzzDecoder<brenvik::DecodePro>},
-    {"archive", FuzzArchive},
-};
-
-const Reader& ChosenReader() {
-  for (const Reader& reader : kReaders) {
-    if (std::strcmp(reader.name, BRENVIK_FUZZ_READER) == 0) return reader;
+// Every reader there is to fuzz: the file systems, the decoded formats, and
+// the archive reader.
+std::vector<Reader> AllReaders() {
+  std::vector<Reader> readers;
+  for (const brenvik::FileSystem* file_system : brenvik::FileSystems()) {
+    readers.push_back({brenvik::testing::ReaderId(*file_system), file_system, nullptr, false});
   }
-  std::fprintf(stderr, "unknown reader %s\n", BRENVIK_FUZZ_READER);
-  std::abort();
+  for (const brenvik::ImageFormat* format : brenvik::ImageFormats()) {
+    if (format->decode != nullptr) {
+      readers.push_back({brenvik::testing::ReaderId(*format), nullptr, format, false});
+    }
+  }
+  readers.push_back({"archive", nullptr, nullptr, true});
+  return readers;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* wanted = std::getenv("BRENVIK_FUZZ_READER");
+  const std::vector<Reader> readers = AllReaders();
+  for (const Reader& reader : readers) {
+    if (wanted != nullptr && reader.name == wanted) {
+      ChosenReader() = reader;
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "BRENVIK_FUZZ_READER must name the reader to fuzz, one of:");
+  for (const Reader& reader : readers) std::fprintf(stderr, " %s", reader.name.c_str());
+  std::fprintf(stderr, "\n");
+  std::exit(2);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Reader& reader = ChosenReader();
-  reader.fuzz(data, size);
+  const Reader& reader = ChosenReader();
+  if (reader.file_system != nullptr) {
+    FuzzFileSystem(*reader.file_system, data, size);
+  } else if (reader.format != nullptr) {
+    FuzzDecoder(*reader.format, data, size);
+  } else {
+    FuzzArchive(data, size);
+  }
   return 0;
 }

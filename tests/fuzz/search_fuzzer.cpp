@@ -13,22 +13,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/search/folder_search.h"
 #include "core/text/file_names.h"
-#include "core/program_state.h"
-#include "core/search/search_run.h"
 #include "tests/helpers/image_outcome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using brenvik::ProgramState;
-using brenvik::SearchRun;
 
 // XFD images are only taken at these sizes, so the input is cut or padded with
 // zeros to the next one; otherwise nearly every input would stop at the size test.
 constexpr std::size_t kXfdSizes[] = {92160, 133120, 184320, 368640};
 
-class QuietWindow : public brenvik::HeadlessSearchWindow {
+// Keeps the message boxes of one search.
+class QuietBoxes : public brenvik::ErrorBox {
  public:
   void ShowErrorAndWait(const std::string& path, const std::string& message) override {
     messages.push_back(path + ": " + message);
@@ -36,12 +34,11 @@ class QuietWindow : public brenvik::HeadlessSearchWindow {
   std::vector<std::string> messages;
 };
 
-// The fuzzer's folders: one for the images of each format, one for the working copy.
+// The fuzzer's folders: one for the images of each format.
 struct Folders {
   fs::path root;
   fs::path atr;
   fs::path xfd;
-  fs::path work;
 };
 
 const Folders& PrivateFolders() {
@@ -51,11 +48,9 @@ const Folders& PrivateFolders() {
       std::perror("mkdtemp");
       std::abort();
     }
-    Folders made{pattern, fs::path(pattern) / "atr", fs::path(pattern) / "xfd",
-                 fs::path(pattern) / "work"};
+    Folders made{pattern, fs::path(pattern) / "atr", fs::path(pattern) / "xfd"};
     fs::create_directory(made.atr);
     fs::create_directory(made.xfd);
-    fs::create_directory(made.work);
     return made;
   }();
   return folders;
@@ -94,28 +89,20 @@ const std::vector<std::uint8_t>& AsXfd(const std::uint8_t* data, std::size_t siz
 // Searches FOLDER, which holds the one image NAME of BYTES, and checks the outcome.
 void SearchOneFolder(const fs::path& folder, const std::string& name,
                      const std::vector<std::uint8_t>& bytes) {
-  // One program state serves every input, as one serves every search of the
-  // program; it also keeps the loader's large copy buffer from being made anew.
-  static ProgramState* const state = [] {
-    auto* made = new ProgramState();
-    made->language.INITSPRACHEN();
-    made->language.SPRACHEWAEHLEN();
+  // The text tables are filled once for every input.
+  static const brenvik::Language* const language = [] {
+    auto* made = new brenvik::Language();
+    made->INITSPRACHEN();
+    made->SPRACHEWAEHLEN();
     return made;
   }();
-  state->main = brenvik::MainWindowState();
-  state->images.PPUFFERCLEAR();
-  state->folders.STAMMPFAD = brenvik::BytesFromPath(PrivateFolders().work);
-  state->main.WORK_DIR = brenvik::WithTrailingSeparator(brenvik::BytesFromPath(folder));
-  state->main.LabelPcDirectory = state->main.WORK_DIR.substr(0, state->main.WORK_DIR.size() - 1);
-  state->main.SUCHTEXT = "*.*";
-  state->main.PLIST_LN = state->images.GETPCLISTE(state->main.WORK_DIR);
-
-  QuietWindow window;
-  SearchRun(*state, window).Run();
+  QuietBoxes boxes;
+  const brenvik::FolderSearchResult search = brenvik::SearchFolder(
+      brenvik::WithTrailingSeparator(brenvik::BytesFromPath(folder)), "*.*", *language, boxes);
 
   brenvik::testing::SearchOutcome outcome;
   const std::string problem =
-      brenvik::testing::CheckOneImageSearch(*state, window.messages, name, bytes, &outcome);
+      brenvik::testing::CheckOneImageSearch(search, boxes.messages, name, bytes, &outcome);
   if (!problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
     std::abort();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/reader_samples.h"
@@ -47,7 +48,8 @@ bool WriteArchiveSeeds(const std::filesystem::path& folder) {
   using brenvik::testing::ArchiveFile;
   std::vector<ArchiveFile> images;
   for (const brenvik::testing::ReaderSample& sample : brenvik::testing::ReaderSamples()) {
-    if (sample.reader == "sparta" || sample.reader == "dcm" || sample.reader == "pro") {
+    const std::string reader = brenvik::testing::ReaderIdOf(sample);
+    if (reader == "spartados" || reader == "dcm" || reader == "pro") {
       images.push_back({"DISKS/" + sample.file_name, sample.bytes});
     }
   }
@@ -57,10 +59,6 @@ bool WriteArchiveSeeds(const std::filesystem::path& folder) {
          WriteSeed(folder, "IMAGES.7Z", brenvik::testing::SevenZipArchive(images)) &&
          WriteSeed(folder, "IMAGE.ATZ", brenvik::testing::GzipFile(images.front())) &&
          WriteSeed(folder, "NESTED.ZIP", brenvik::testing::ZipArchive({{"INNER.ZIP", zip}}));
-}
-
-bool IsDecoder(const std::string& reader) {
-  return reader == "dcm" || reader == "atx" || reader == "pro";
 }
 
 }  // namespace
@@ -75,8 +73,8 @@ int main(int argc, char** argv) {
     if (!WriteSeed(folder / "search", image.file_name, image.bytes)) return 1;
   }
   for (const brenvik::testing::ReaderSample& sample : brenvik::testing::ReaderSamples()) {
-    const Bytes input = IsDecoder(sample.reader) ? sample.bytes : FileSystemInput(sample.bytes);
-    if (!WriteSeed(folder / sample.reader, sample.file_name, input)) return 1;
+    const Bytes input = sample.format != nullptr ? sample.bytes : FileSystemInput(sample.bytes);
+    if (!WriteSeed(folder / brenvik::testing::ReaderIdOf(sample), sample.file_name, input)) return 1;
   }
   return WriteArchiveSeeds(folder / "archive") ? 0 : 1;
 }

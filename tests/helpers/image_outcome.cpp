@@ -49,16 +49,17 @@ std::vector<std::string> EntryNamesInBytes(const std::vector<std::uint8_t>& byte
   return names;
 }
 
-std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std::string>& messages,
+std::string CheckOneImageSearch(const FolderSearchResult& search,
+                                const std::vector<std::string>& messages,
                                 const std::string& image_name,
                                 const std::vector<std::uint8_t>& bytes, SearchOutcome* outcome) {
-  const ResultLists& results = state.results;
+  const ResultLists& results = search.results;
   const std::vector<std::string> just_this{image_name};
-  const bool searched = state.main.IMGCNT == 1;
+  const bool searched = search.IMGCNT == 1;
   const bool excluded = results.EXCLISTE == just_this;
   const bool on_errliste = results.ERRLISTE == just_this;
 
-  if (state.main.IMGCNT > 1) return "counted more than once";
+  if (search.IMGCNT > 1) return "counted more than once";
   if (!results.EXCLISTE.empty() && !excluded) return "EXCLISTE holds other lines";
   if (!results.ERRLISTE.empty() && !on_errliste) return "ERRLISTE holds other lines";
 
@@ -118,7 +119,7 @@ std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std
       ++hit_lines;
     }
   }
-  if (static_cast<std::int64_t>(hit_lines) != state.main.FUND) return "FUND differs from the hit lines";
+  if (static_cast<std::int64_t>(hit_lines) != search.FUND) return "FUND differs from the hit lines";
 
   // Every directory sector is read at most once, so the hits cannot outgrow the
   // image: at most one per 16-byte slot of the sector data, plus the root.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program_state.h"
+#include "core/search/folder_search.h"
 
 namespace brenvik::testing {
 
@@ -26,12 +26,13 @@ const char* OutcomeName(SearchOutcome outcome);
 // flag byte. XFD images are sector data from the start, ATR images from byte 16.
 std::vector<std::string> EntryNamesInBytes(const std::vector<std::uint8_t>& bytes, bool atr);
 
-// Decides the outcome of a search over a folder holding the one image
-// IMAGE_NAME of BYTES (STATE's counters set to 0 before the search, MESSAGES
-// the boxes shown during it) and checks it against the grade the core gives
-// the same bytes (ExamineDisk). Returns an empty text when everything is
-// consistent, else what is wrong; *OUTCOME receives the outcome.
-std::string CheckOneImageSearch(const ProgramState& state, const std::vector<std::string>& messages,
+// Decides the outcome of SEARCH, a search over a folder holding the one image
+// IMAGE_NAME of BYTES (MESSAGES the boxes shown during it), and checks it
+// against the grade the core gives the same bytes (ExamineDisk). Returns an
+// empty text when everything is consistent, else what is wrong; *OUTCOME
+// receives the outcome.
+std::string CheckOneImageSearch(const FolderSearchResult& search,
+                                const std::vector<std::string>& messages,
                                 const std::string& image_name,
                                 const std::vector<std::uint8_t>& bytes, SearchOutcome* outcome);
 

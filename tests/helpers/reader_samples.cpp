@@ -1,6 +1,7 @@
 #include "tests/helpers/reader_samples.h"
 
 #include <string>
+#include <utility>
 
 #include "tests/helpers/atx_writer.h"
 #include "tests/helpers/dcm_writer.h"
@@ -9,6 +10,7 @@
 #include "tests/helpers/dosxe_image_builder.h"
 #include "tests/helpers/litedos_image_builder.h"
 #include "tests/helpers/pro_writer.h"
+#include "tests/helpers/reader_ids.h"
 #include "tests/helpers/sample_images.h"
 #include "tests/helpers/sparta_image_builder.h"
 
@@ -78,7 +80,31 @@ Bytes FilledDos2Disk(int sector_length, int sector_count) {
   return disk.SectorData();
 }
 
+// A sample of the file system named FILE_SYSTEM: an ATR image of DATA.
+ReaderSample FileSystemSample(const char* file_system, std::string file_name, const Bytes& data,
+                              int sector_length) {
+  ReaderSample sample;
+  sample.file_system = &FileSystemNamed(file_system);
+  sample.file_name = std::move(file_name);
+  sample.bytes = AtrOf(data, sector_length);
+  return sample;
+}
+
+// A sample of the format with EXTENSION: the file BYTES.
+ReaderSample FormatSample(const char* extension, std::string file_name, Bytes bytes) {
+  ReaderSample sample;
+  sample.format = &FormatWithExtension(extension);
+  sample.file_name = std::move(file_name);
+  sample.bytes = std::move(bytes);
+  return sample;
+}
+
 }  // namespace
+
+std::string ReaderIdOf(const ReaderSample& sample) {
+  if (sample.file_system != nullptr) return ReaderId(*sample.file_system);
+  return sample.format != nullptr ? ReaderId(*sample.format) : std::string();
+}
 
 SectorData SectorDataOfAtr(const Bytes& atr) {
   SectorData sectors;
@@ -97,35 +123,39 @@ std::vector<ReaderSample> ReaderSamples() {
     const int sector_length = !xfd ? image.bytes[4] + 256 * image.bytes[5]
                               : image.bytes.size() > 133120 ? 256 : 128;
     const Bytes data = xfd ? image.bytes : Bytes(image.bytes.begin() + kAtrHeaderLength, image.bytes.end());
-    samples.push_back({"dos2", "DOS2" + image.file_name.substr(0, image.file_name.size() - 4) + ".ATR",
-                       AtrOf(data, sector_length)});
+    samples.push_back(FileSystemSample(
+        "DOS 2", "DOS2" + image.file_name.substr(0, image.file_name.size() - 4) + ".ATR", data,
+        sector_length));
   }
-  samples.push_back({"sparta", "SPARTA128.ATR", AtrOf(SpartaDisk(128, 720), 128)});
-  samples.push_back({"sparta", "SPARTA256.ATR", AtrOf(SpartaDisk(256, 720), 256)});
-  samples.push_back({"sparta", "SPARTA512.ATR", AtrOf(SpartaDisk(512, 256), 512)});
-  samples.push_back({"dos3", "DOS3.ATR", AtrOf(Dos3Disk(720), 128)});
-  samples.push_back({"dos3", "DOS3ED.ATR", AtrOf(Dos3Disk(1040), 128)});
-  samples.push_back({"litedos", "LITEA.ATR",
-                     AtrOf(WithLiteDosEntries(LiteDosImageBuilder::VariantA(2)).data(), 128)});
-  samples.push_back({"litedos", "LITEA256.ATR",
-                     AtrOf(WithLiteDosEntries(LiteDosImageBuilder::VariantA(1, 256)).data(), 256)});
-  samples.push_back({"litedos", "LITEB.ATR",
-                     AtrOf(WithLiteDosEntries(LiteDosImageBuilder::VariantB(8)).data(), 128)});
-  samples.push_back({"dosxe", "DOSXE128.ATR", AtrOf(DosXeDisk(128, 720), 128)});
-  samples.push_back({"dosxe", "DOSXE256.ATR", AtrOf(DosXeDisk(256, 720), 256)});
+  samples.push_back(FileSystemSample("SpartaDOS", "SPARTA128.ATR", SpartaDisk(128, 720), 128));
+  samples.push_back(FileSystemSample("SpartaDOS", "SPARTA256.ATR", SpartaDisk(256, 720), 256));
+  samples.push_back(FileSystemSample("SpartaDOS", "SPARTA512.ATR", SpartaDisk(512, 256), 512));
+  samples.push_back(FileSystemSample("DOS 3", "DOS3.ATR", Dos3Disk(720), 128));
+  samples.push_back(FileSystemSample("DOS 3", "DOS3ED.ATR", Dos3Disk(1040), 128));
+  samples.push_back(FileSystemSample(
+      "LiteDOS", "LITEA.ATR", WithLiteDosEntries(LiteDosImageBuilder::VariantA(2)).data(), 128));
+  samples.push_back(FileSystemSample(
+      "LiteDOS", "LITEA256.ATR", WithLiteDosEntries(LiteDosImageBuilder::VariantA(1, 256)).data(), 256));
+  samples.push_back(FileSystemSample(
+      "LiteDOS", "LITEB.ATR", WithLiteDosEntries(LiteDosImageBuilder::VariantB(8)).data(), 128));
+  samples.push_back(FileSystemSample("DOS XE", "DOSXE128.ATR", DosXeDisk(128, 720), 128));
+  samples.push_back(FileSystemSample("DOS XE", "DOSXE256.ATR", DosXeDisk(256, 720), 256));
 
   const Bytes single = FilledDos2Disk(128, 720);
   const Bytes enhanced = FilledDos2Disk(128, 1040);
   const Bytes double_density = FilledDos2Disk(256, 720);
-  samples.push_back({"dcm", "SINGLE.DCM", EncodeDcm(single, DcmDensity::kSingle, 720)});
-  samples.push_back({"dcm", "PASSES.DCM", EncodeDcm(enhanced, DcmDensity::kEnhanced, 8)});
-  samples.push_back({"dcm", "DOUBLE.DCM", EncodeDcm(double_density, DcmDensity::kDouble, 200)});
-  samples.push_back({"dcm", "SPARTA.DCM", EncodeDcm(SpartaDisk(128, 720), DcmDensity::kSingle, 720)});
-  samples.push_back({"atx", "SINGLE.ATX", EncodeAtx(single, AtxDensity::kSingle)});
-  samples.push_back({"atx", "ENHANCED.ATX", EncodeAtx(enhanced, AtxDensity::kEnhanced)});
-  samples.push_back({"atx", "DOSXE.ATX", EncodeAtx(DosXeDisk(256, 720), AtxDensity::kDouble)});
-  samples.push_back({"pro", "SINGLE.PRO", EncodePro(single, '2')});
-  samples.push_back({"pro", "DOS3.PRO", EncodePro(Dos3Disk(720), '3')});
+  samples.push_back(FormatSample("DCM", "SINGLE.DCM", EncodeDcm(single, DcmDensity::kSingle, 720)));
+  samples.push_back(FormatSample("DCM", "PASSES.DCM", EncodeDcm(enhanced, DcmDensity::kEnhanced, 8)));
+  samples.push_back(
+      FormatSample("DCM", "DOUBLE.DCM", EncodeDcm(double_density, DcmDensity::kDouble, 200)));
+  samples.push_back(
+      FormatSample("DCM", "SPARTA.DCM", EncodeDcm(SpartaDisk(128, 720), DcmDensity::kSingle, 720)));
+  samples.push_back(FormatSample("ATX", "SINGLE.ATX", EncodeAtx(single, AtxDensity::kSingle)));
+  samples.push_back(FormatSample("ATX", "ENHANCED.ATX", EncodeAtx(enhanced, AtxDensity::kEnhanced)));
+  samples.push_back(
+      FormatSample("ATX", "DOSXE.ATX", EncodeAtx(DosXeDisk(256, 720), AtxDensity::kDouble)));
+  samples.push_back(FormatSample("PRO", "SINGLE.PRO", EncodePro(single, '2')));
+  samples.push_back(FormatSample("PRO", "DOS3.PRO", EncodePro(Dos3Disk(720), '3')));
 
   // Copy-protection traits: a missing sector and phantom copies of another.
   ProWriter protected_disk('3');
@@ -134,7 +164,7 @@ std::vector<ReaderSample> ReaderSamples() {
     protected_disk.Sector(sector, n == 20 ? 0xEF : 0xFF);
   }
   protected_disk.Phantom(30, Bytes(128, 0x55)).Phantom(30, Bytes(128, 0xAA));
-  samples.push_back({"pro", "PROTECT.PRO", protected_disk.Build()});
+  samples.push_back(FormatSample("PRO", "PROTECT.PRO", protected_disk.Build()));
   return samples;
 }
 

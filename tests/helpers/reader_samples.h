@@ -6,18 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "core/fs/file_system.h"
+#include "core/image/image_formats.h"
 #include "tests/helpers/disk_image_builder.h"
 
 namespace brenvik::testing {
 
+// The reader a sample is for, from the tables: a file system (the sample is
+// an ATR image of its disk) or a decoded format (the sample is a file of it).
 struct ReaderSample {
-  // The reader the image is for, as the reader fuzzer names it: dos2, sparta,
-  // dos3, litedos, dosxe (file systems) or dcm, atx, pro (decoders).
-  std::string reader;
+  const FileSystem* file_system = nullptr;
+  const ImageFormat* format = nullptr;
   // A file name whose extension selects the format: ATR for the file systems.
   std::string file_name;
   Bytes bytes;
 };
+
+// The reader's short name (ReaderId): "spartados", "dcm", ...
+std::string ReaderIdOf(const ReaderSample& sample);
 
 // SpartaDOS disks of 128-, 256- and 512-byte sectors with nested directories,
 // DOS 3 disks of 720 and 1040 sectors, LiteDOS disks of both VTOC layouts,

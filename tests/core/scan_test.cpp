@@ -1,0 +1,179 @@
+// A reader or the consumer that throws in the middle of a scan: the exception
+// reaches the caller of Run only after every reader has ended, so nothing the
+// readers use (the examiner, the scan's queues) is destroyed while they run.
+// The sanitizer build runs these tests too, where a reader outliving its scan
+// shows as a use after free.
+#include "core/search/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/search/folder_search.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/recording_boxes.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace brenvik {
+namespace {
+
+using testing::DiskImageBuilder;
+using testing::TempFolder;
+
+constexpr int kImages = 40;
+// The images up to this one are examined at once; the readers of the later
+// ones can be held (see Examiner).
+constexpr const char* kLastQuickImage = "D03.ATR";
+// Longest a reader is held, or waits for the others.
+constexpr std::chrono::seconds kLongestWait(2);
+
+std::string ImageName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "D%02d.ATR", i);
+  return name;
+}
+
+// kImages images, four in each folder: the top folder and SUB0, SUB1, ...
+// Readers take a folder's images as one run, so the quick images of the top
+// folder and the held ones below are read by different readers.
+void WriteImages(const TempFolder& tree) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("GAME", "COM");
+  for (int i = 0; i < kImages; ++i) {
+    const std::string folder = i < 4 ? "" : "SUB" + std::to_string(i / 4 - 1) + "/";
+    tree.Write(folder + ImageName(i), disk.Atr());
+  }
+}
+
+// Waits until DONE holds or kLongestWait has passed.
+template <typename Condition>
+void WaitUntil(Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + kLongestWait;
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The readers inside the examiner, and those of them held.
+struct Readers {
+  std::atomic<int> running{0};
+  std::atomic<int> held{0};
+};
+
+// An examiner that counts the readers inside it. With HOLD, the readers of
+// the images after kLastQuickImage stay inside until the scan stops them (at
+// most kLongestWait), so that they are still at work when the scan ends by
+// an exception. The reader of FAILING (none when empty) throws once two
+// readers are held. A held reader reads its copy of FAILING after the wait:
+// freed under it, the sanitizer reports it.
+Scan::ImageExaminer Examiner(Readers& readers, std::string failing, bool hold) {
+  return [&readers, failing, hold](const FolderHandle& folder, const PFILES& image,
+                                   std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+    struct Inside {
+      explicit Inside(std::atomic<int>& counter) : n(counter) { ++n; }
+      ~Inside() { --n; }
+      std::atomic<int>& n;
+    } inside(readers.running);
+    if (hold && image.NAME > std::string(kLastQuickImage)) {
+      Inside held(readers.held);
+      WaitUntil([stop] { return stop->load(); });
+    }
+    if (image.NAME == failing) {
+      WaitUntil([&readers] { return readers.held.load() >= 2; });
+      throw std::runtime_error("reader failed");
+    }
+    ExamineImageFile(folder, image, out, stop);
+  };
+}
+
+// Keeps the names of the images handed on. THROW_AT, when not negative, is
+// the record on which it throws (from 0), once two readers are held.
+class NameConsumer : public ScanConsumer {
+ public:
+  NameConsumer(Readers& readers, int throw_at) : readers_(readers), throw_at_(throw_at) {}
+  void FolderReached(std::size_t, const std::string&, const std::vector<PFILES>&) override {}
+  void RecordReady(ImageRecord record) override {
+    if (static_cast<int>(names.size()) == throw_at_) {
+      WaitUntil([this] { return readers_.held.load() >= 2; });
+      throw std::runtime_error("consumer failed");
+    }
+    names.push_back(record.identity.file_name);
+  }
+  std::vector<std::string> names;
+
+ private:
+  Readers& readers_;
+  int throw_at_;
+};
+
+std::shared_ptr<const FolderHandle> OpenTop(const TempFolder& tree) {
+  int error = 0;
+  auto top = FolderHandle::Open(tree.Folder(), &error);
+  EXPECT_NE(top, nullptr) << error;
+  return top;
+}
+
+TEST(ScanFailure, AThrowingReaderEndsTheRunAfterEveryOtherReader) {
+  TempFolder tree;
+  WriteImages(tree);
+  Readers readers;
+  auto scan = std::make_unique<Scan>(OpenTop(tree), 8);
+  scan->set_examiner(Examiner(readers, kLastQuickImage, true));
+  NameConsumer consumer(readers, -1);
+  try {
+    scan->Run(consumer);
+    ADD_FAILURE() << "the reader's exception did not reach the caller";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "reader failed");
+  }
+  EXPECT_EQ(readers.running.load(), 0) << "readers still at work after Run ended";
+  // The images before the failing one were handed on, in order.
+  EXPECT_EQ(consumer.names, (std::vector<std::string>{"D00.ATR", "D01.ATR", "D02.ATR"}));
+
+  // The same scan runs again in full once the reader no longer fails.
+  scan->set_examiner(Examiner(readers, "", false));
+  NameConsumer again(readers, -1);
+  scan->Run(again);
+  EXPECT_EQ(again.names.size(), static_cast<std::size_t>(kImages));
+  scan.reset();
+  EXPECT_EQ(readers.running.load(), 0);
+}
+
+TEST(ScanFailure, AThrowingConsumerEndsTheRunAfterEveryReader) {
+  TempFolder tree;
+  WriteImages(tree);
+  Readers readers;
+  auto scan = std::make_unique<Scan>(OpenTop(tree), 8);
+  scan->set_examiner(Examiner(readers, "", true));
+  NameConsumer consumer(readers, 3);
+  EXPECT_THROW(scan->Run(consumer), std::runtime_error);
+  EXPECT_EQ(readers.running.load(), 0) << "readers still at work after Run ended";
+  EXPECT_EQ(consumer.names.size(), 3u);
+  scan.reset();
+}
+
+// The whole search passes the reader's exception on to its caller (the main
+// window's worker catches it there), its readers ended.
+TEST(ScanFailure, TheSearchPassesAReadersExceptionOn) {
+  TempFolder tree;
+  WriteImages(tree);
+  Language language;
+  language.INITSPRACHEN();
+  language.SPRACHEWAEHLEN();
+  testing::RecordingBoxes boxes;
+  Readers readers;
+  EXPECT_THROW(SearchFolder(tree.Folder(), "*.*", language, boxes, nullptr, 8,
+                            Examiner(readers, kLastQuickImage, true)),
+               std::runtime_error);
+  EXPECT_EQ(readers.running.load(), 0);
+}
+
+}  // namespace
+}  // namespace brenvik
