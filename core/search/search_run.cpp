@@ -80,6 +80,7 @@ void SearchRun::RecordReady(ImageRecord record) {
     window_.EnableDisplayCommand(main.FUND > 0 || !results.EXCLISTE.empty() ||
                                  !results.ERRLISTE.empty());
   }
+  if (record_sink_ != nullptr) record_sink_->TakeRecord(std::move(record));
 }
 
 void SearchRun::ShowCurrentFolderList() {

@@ -41,6 +41,15 @@ class HeadlessSearchWindow : public SearchRunWindow {
   void EnableDisplayCommand(bool) override {}
 };
 
+// Takes each image's record after the report has taken it, on the run's
+// thread and in the report's order: the main window's hit list collects its
+// rows this way.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void TakeRecord(ImageRecord record) = 0;
+};
+
 // One search of the main window over its work folder and every folder below
 // it: the scan's records become the report's lists, and the window follows
 // the search from folder to folder.
@@ -66,6 +75,9 @@ class SearchRun : public ScanConsumer {
   bool cancelled() const { return cancelled_; }
 
   void set_examiner(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
+  // SINK, when set, gets every record after the report; it leaves the report
+  // as it is.
+  void set_record_sink(RecordSink* sink) { record_sink_ = sink; }
 
   void FolderReached(std::size_t index, const std::string& path,
                      const std::vector<PFILES>& images) override;
@@ -80,6 +92,7 @@ class SearchRun : public ScanConsumer {
   const std::atomic<bool>* cancel_;
   std::size_t threads_;
   Scan::ImageExaminer examiner_;
+  RecordSink* record_sink_ = nullptr;
   bool cancelled_ = false;
   bool folder_below_reached_ = false;
   std::string WDIR;
