@@ -40,6 +40,7 @@ void SearchWorker::RunOnThread() {
   try {
     SearchRun run(state_, recorder_, &cancel_);
     if (examiner_) run.set_examiner(examiner_);
+    run.set_record_sink(record_sink_);
     run.Run();
   } catch (const std::exception& error) {
     failure_ = error.what();
