@@ -284,8 +284,9 @@ void HitListWindow::ShowContentsClick() {
   const HitRow* hit = CurrentHit();
   if (hit == nullptr) return;
   const std::size_t entry = hit->entry;
+  const QString name = FromBytes(ShownName(ImageName(hits_->store().images[hit->image])));
   std::unique_ptr<OpenImage> opened = OpenCurrentImage();
-  if (opened != nullptr) contents_->ShowImage(std::move(opened), entry);
+  if (opened != nullptr) contents_->ShowImage(std::move(opened), name, entry);
 }
 
 void HitListWindow::OpenFolderClick() {

@@ -77,8 +77,10 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
 
 ImageContentsWindow::~ImageContentsWindow() = default;
 
-void ImageContentsWindow::ShowImage(std::unique_ptr<OpenImage> image, std::size_t selected) {
+void ImageContentsWindow::ShowImage(std::unique_ptr<OpenImage> image, const QString& image_name,
+                                    std::size_t selected) {
   image_ = std::move(image);
+  image_name_ = image_name;
   FillTree(selected);
   ApplyLanguage();
   show();
@@ -124,8 +126,7 @@ void ImageContentsWindow::ApplyLanguage() {
                           HitListString(language, kSizeColumn), HitListString(language, kDateColumn)});
   if (image_ == nullptr) return;
   const ImageRecord& record = image_->record;
-  setWindowTitle(HitListString(language, kContentsTitle)
-                     .arg(QFile::decodeName(QByteArray::fromStdString(ShownName(record.name)))));
+  setWindowTitle(HitListString(language, kContentsTitle).arg(image_name_));
   format_label_->setText(
       HitListString(language, kFormatAndFileSystem)
           .arg(QString::fromLatin1(record.format),

@@ -3,6 +3,7 @@
 // system, and any of its files saved to the PC.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <memory>
@@ -31,8 +32,10 @@ class ImageContentsWindow : public QWidget {
 
   void SetWindowSettings(WindowSettings* settings) { window_settings_ = settings; }
 
-  // Shows IMAGE (opened by the caller), its entry SELECTED current.
-  void ShowImage(std::unique_ptr<OpenImage> image, std::size_t selected);
+  // Shows IMAGE (opened by the caller), named IMAGE_NAME in the caption, its
+  // entry SELECTED current.
+  void ShowImage(std::unique_ptr<OpenImage> image, const QString& image_name,
+                 std::size_t selected);
   void ApplyLanguage();
 
   // Saves the current entry's file.
@@ -54,6 +57,7 @@ class ImageContentsWindow : public QWidget {
   AtariFileSaver& saver_;
   WindowSettings* window_settings_ = nullptr;
   std::unique_ptr<OpenImage> image_;
+  QString image_name_;
   bool placed_ = false;
 
   QLabel* format_label_ = nullptr;
