@@ -4,8 +4,10 @@
 // own thread, at its own pace.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/search/search_run.h"
 #include "forms/hit_store.h"
@@ -18,15 +20,23 @@ class HitCollector : public RecordSink {
   explicit HitCollector(std::string search_text) : SUCHTEXT(std::move(search_text)) {}
 
   // On the worker thread.
-  void TakeRecord(ImageRecord record) override;
+  void TakeRecord(ImageRecord record, std::int64_t hits) override;
 
   // On the window's thread: what was collected since the last take.
   HitStore TakeBatch();
 
  private:
+  // The batch's index of RECORD's folder, added when it is a new one.
+  std::uint32_t FolderIndex(const ImageRecord& record);
+  // Adds entry INDEX of RECORD, an image of the batch at IMAGE, as a hit.
+  void AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index);
+
   const std::string SUCHTEXT;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards the batch, which the window takes
   HitStore batch_;
+  // Per entry of the record being taken, the batch's index of the directory
+  // it is; unknown until a hit lies in it.
+  std::vector<std::uint32_t> directory_index_;
 };
 
 }  // namespace brenvik

@@ -30,10 +30,11 @@ void HitStore::Append(HitStore&& batch) {
   }
   directories.insert(directories.end(), std::make_move_iterator(batch.directories.begin() + 1),
                      std::make_move_iterator(batch.directories.end()));
-  for (HitRow row : batch.rows) {
-    row.image += image_offset;
-    if (row.directory != 0) row.directory += directory_offset;
-    rows.push_back(row);
+  const std::size_t first_row = rows.size();
+  rows.insert(rows.end(), batch.rows.begin(), batch.rows.end());
+  for (auto row = rows.begin() + static_cast<std::ptrdiff_t>(first_row); row != rows.end(); ++row) {
+    row->image += image_offset;
+    if (row->directory != 0) row->directory += directory_offset;
   }
   for (ProblemImage& problem : batch.problems) {
     problem.folder = folder_index[problem.folder];

@@ -97,6 +97,20 @@ void HitTableModel::Append(HitStore&& batch) {
 
   MatchImages(first_image);
   MatchDirectories(first_directory);
+  if (terms_.empty() && sort_column_ < 0) {
+    // No filter and the order found, as during most searches: every new row
+    // shows at the end.
+    passes_.resize(rows, true);
+    ordered_.resize(rows);
+    std::iota(ordered_.begin() + static_cast<std::ptrdiff_t>(first_row), ordered_.end(),
+              static_cast<std::uint32_t>(first_row));
+    const int at = static_cast<int>(visible_.size());
+    beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows - first_row) - 1);
+    visible_.insert(visible_.end(), ordered_.begin() + static_cast<std::ptrdiff_t>(first_row),
+                    ordered_.end());
+    endInsertRows();
+    return;
+  }
   passes_.resize(rows);
   for (std::size_t row = first_row; row < rows; ++row) {
     passes_[row] = Passes(static_cast<std::uint32_t>(row));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,11 +44,12 @@ class HeadlessSearchWindow : public SearchRunWindow {
 
 // Takes each image's record after the report has taken it, on the run's
 // thread and in the report's order: the main window's hit list collects its
-// rows this way.
+// rows this way. HITS is the number of hit lines the report wrote for the
+// record (0 when none of its entries matched, all of them when every one did).
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
-  virtual void TakeRecord(ImageRecord record) = 0;
+  virtual void TakeRecord(ImageRecord record, std::int64_t hits) = 0;
 };
 
 // One search of the main window over its work folder and every folder below
