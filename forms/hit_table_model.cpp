@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "core/text/shown_name.h"
 #include "forms/hit_list_texts.h"
@@ -53,11 +55,37 @@ void RankNames(std::size_t count, const std::function<std::string(std::size_t)>&
   }
 }
 
-std::array<char, 16> NameKey(const HitRow& row) {
-  std::array<char, 16> key{};
-  const std::string name = RowName(row);
-  std::memcpy(key.data(), name.data(), std::min(name.size(), key.size()));
-  return key;
+// A row's shown name, as AtariDisplayName makes it (at most twelve
+// characters), as two numbers that compare as its bytes do. It is made
+// without building the name: sorting by name makes one for every row.
+std::pair<std::uint64_t, std::uint64_t> NameKey(const HitRow& row) {
+  const auto showable = [](char c) {
+    const unsigned plain = static_cast<unsigned char>(c) & 0x7Fu;
+    return plain < 0x20 || plain > 0x7A ? '.' : static_cast<char>(plain);
+  };
+  char shown[16] = {};
+  std::size_t length = 0;
+  const auto put = [&](char c) {
+    if (c != ' ' && length < sizeof shown) shown[length++] = c;
+  };
+  const bool blank_first = showable(row.raw_name[0]) == ' ';
+  if (blank_first || row.is_directory()) {
+    for (char c : row.raw_name) put(showable(c));
+    if (!blank_first) {
+      put('>');
+    } else if (length == 0) {
+      shown[length++] = ' ';
+    }
+  } else {
+    for (std::size_t k = 0; k < 8; ++k) put(showable(row.raw_name[k]));
+    put('.');
+    for (std::size_t k = 8; k < 11; ++k) put(showable(row.raw_name[k]));
+  }
+  std::uint64_t part[2] = {0, 0};
+  for (std::size_t k = 0; k < length; ++k) {
+    part[k / 8] |= std::uint64_t{static_cast<unsigned char>(shown[k])} << (8 * (7 - k % 8));
+  }
+  return {part[0], part[1]};
 }
 
 const char* FileSystemName(const HitImage& image) {
@@ -82,7 +110,6 @@ void HitTableModel::Clear(const std::string& base) {
   std::vector<TermMask>().swap(directory_terms_);
   std::vector<bool>().swap(passes_);
   std::vector<std::uint32_t>().swap(ranks_);
-  std::vector<std::array<char, 16>>().swap(name_keys_);
   MatchDirectories(0);  // the root
   endResetModel();
 }
@@ -133,13 +160,20 @@ void HitTableModel::Append(HitStore&& batch) {
     return;
   }
   // In sorted order: the new rows are sorted and merged in.
-  PrepareKeys();
-  const auto in_order = [this](std::uint32_t a, std::uint32_t b) { return InOrder(a, b); };
-  std::stable_sort(added.begin(), added.end(), in_order);
-  const std::size_t middle = ordered_.size();
-  ordered_.insert(ordered_.end(), added.begin(), added.end());
-  std::inplace_merge(ordered_.begin(), ordered_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     ordered_.end(), in_order);
+  RankParts();
+  std::vector<SortItem> items = OrderedItems();
+  const std::size_t middle = items.size();
+  for (std::uint32_t row : added) {
+    items.push_back(KeyOf(row, static_cast<std::uint32_t>(items.size())));
+  }
+  const auto by_key = [](const SortItem& a, const SortItem& b) {
+    return std::tie(a.high, a.low, a.before) < std::tie(b.high, b.low, b.before);
+  };
+  std::sort(items.begin() + static_cast<std::ptrdiff_t>(middle), items.end(), by_key);
+  std::inplace_merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(middle),
+                     items.end(), by_key);
+  ordered_.resize(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) ordered_[k] = items[k].row;
   ShowOrderedRows();
 }
 
@@ -150,6 +184,7 @@ void HitTableModel::SetFilter(const QString& text) {
     terms_.push_back({word, UpperUtf8(word)});
   }
   all_terms_ = terms_.size() == kMostTerms ? ~TermMask{0} : (TermMask{1} << terms_.size()) - 1;
+  MarkSizeTerms();
   MatchImages(0);
   MatchDirectories(0);
   for (std::size_t row = 0; row < store_.rows.size(); ++row) {
@@ -171,10 +206,19 @@ void HitTableModel::LanguageChanged() {
   }
   // A filter on a size's unit now looks for the words of this language.
   if (!terms_.empty()) {
+    MarkSizeTerms();
     for (std::size_t row = 0; row < store_.rows.size(); ++row) {
       passes_[row] = Passes(static_cast<std::uint32_t>(row));
     }
     ShowOrderedRows();
+  }
+}
+
+void HitTableModel::MarkSizeTerms() {
+  std::string size_letters = "0123456789 ";
+  for (const auto& words : unit_words_) size_letters += words[0] + words[1];
+  for (Term& term : terms_) {
+    term.may_be_size = term.upper.find_first_not_of(size_letters) == std::string::npos;
   }
 }
 
@@ -216,44 +260,50 @@ bool HitTableModel::Passes(std::uint32_t index) const {
   const HitRow& row = store_.rows[index];
   TermMask found = image_terms_[row.image] | directory_terms_[row.directory];
   if (found == all_terms_) return true;
-  // Names and sizes are Atari text (ASCII); the unit's word may not be.
+  // Names and sizes are Atari text (ASCII); the unit's word may not be. The
+  // size's text is made only for a term that could be part of it.
   std::string name = RowName(row);
   for (char& c : name) c = UpperAscii(c);
-  const std::string& unit =
-      unit_words_[static_cast<std::size_t>(row.unit())][row.size == 1 ? 0 : 1];
-  const std::string size = std::to_string(row.size) + ' ' + unit;
+  std::string size;
   for (std::size_t t = 0; t < terms_.size(); ++t) {
     const TermMask bit = TermMask{1} << t;
     if ((found & bit) != 0) continue;
-    if (name.find(terms_[t].upper) != std::string::npos ||
-        size.find(terms_[t].upper) != std::string::npos) {
-      found |= bit;
-    } else {
-      return false;
+    const Term& term = terms_[t];
+    if (name.find(term.upper) != std::string::npos) continue;
+    if (!term.may_be_size) return false;
+    if (size.empty()) {
+      size = std::to_string(row.size) + ' ' +
+             unit_words_[static_cast<std::size_t>(row.unit())][row.size == 1 ? 0 : 1];
     }
+    if (size.find(term.upper) == std::string::npos) return false;
   }
-  return found == all_terms_;
+  return true;
 }
 
 void HitTableModel::sort(int column, Qt::SortOrder order) {
   if (column >= kColumnCount) return;
+  // The rows are kept in the order in force as they come: asked again for
+  // it (as the view does when its sort indicator moves), there is nothing to do.
+  if (column == sort_column_ && (column < 0 || order == sort_order_)) return;
   sort_column_ = column;
   sort_order_ = order;
-  if (column != kName) std::vector<std::array<char, 16>>().swap(name_keys_);
   if (column < 0) {
     std::vector<std::uint32_t>().swap(ranks_);
     std::iota(ordered_.begin(), ordered_.end(), 0u);
   } else {
-    // Rows that are equal in this column keep the order they had, so that
-    // sorting by one column and then by another sorts by both.
-    PrepareKeys();
-    std::stable_sort(ordered_.begin(), ordered_.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return InOrder(a, b); });
+    // The keys are made once and sorted in one block of memory: comparing
+    // rows through their parts would take several times as long.
+    RankParts();
+    std::vector<SortItem> items = OrderedItems();
+    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+      return std::tie(a.high, a.low, a.before) < std::tie(b.high, b.low, b.before);
+    });
+    for (std::size_t k = 0; k < items.size(); ++k) ordered_[k] = items[k].row;
   }
   ShowOrderedRows();
 }
 
-void HitTableModel::PrepareKeys() {
+void HitTableModel::RankParts() {
   switch (sort_column_) {
     case kFolder:
       RankNames(store_.folders.size(),
@@ -273,39 +323,42 @@ void HitTableModel::PrepareKeys() {
                 [this](std::size_t k) { return std::string(FileSystemName(store_.images[k])); },
                 ranks_);
       break;
-    case kName:
-      name_keys_.reserve(store_.rows.size());
-      while (name_keys_.size() < store_.rows.size()) {
-        name_keys_.push_back(NameKey(store_.rows[name_keys_.size()]));
-      }
-      break;
     default:
+      std::vector<std::uint32_t>().swap(ranks_);
       break;
   }
 }
 
-bool HitTableModel::Before(std::uint32_t a, std::uint32_t b) const {
-  const HitRow& x = store_.rows[a];
-  const HitRow& y = store_.rows[b];
+HitTableModel::SortItem HitTableModel::KeyOf(std::uint32_t index, std::uint32_t before) const {
+  const HitRow& row = store_.rows[index];
+  SortItem item{0, 0, before, index};
   switch (sort_column_) {
-    case kFolder:
-      return ranks_[store_.images[x.image].folder] < ranks_[store_.images[y.image].folder];
+    case kFolder: item.high = ranks_[store_.images[row.image].folder]; break;
     case kImage:
-    case kFileSystem:
-      return ranks_[x.image] < ranks_[y.image];
-    case kPath:
-      return ranks_[x.directory] < ranks_[y.directory];
-    case kName:
-      return std::memcmp(name_keys_[a].data(), name_keys_[b].data(), name_keys_[a].size()) < 0;
+    case kFileSystem: item.high = ranks_[row.image]; break;
+    case kPath: item.high = ranks_[row.directory]; break;
+    case kName: std::tie(item.high, item.low) = NameKey(row); break;
     case kSize:
-      return x.size != y.size ? x.size < y.size : x.unit() < y.unit();
-    default:
-      return false;
+      item.high = row.size;
+      item.low = static_cast<std::uint64_t>(row.unit());
+      break;
+    default: break;
   }
+  // Descending: the keys turned round; rows of equal keys keep their order.
+  if (sort_order_ == Qt::DescendingOrder) {
+    item.high = ~item.high;
+    item.low = ~item.low;
+  }
+  return item;
 }
 
-bool HitTableModel::InOrder(std::uint32_t a, std::uint32_t b) const {
-  return sort_order_ == Qt::AscendingOrder ? Before(a, b) : Before(b, a);
+std::vector<HitTableModel::SortItem> HitTableModel::OrderedItems() const {
+  std::vector<SortItem> items;
+  items.reserve(store_.rows.size());
+  for (std::size_t k = 0; k < ordered_.size(); ++k) {
+    items.push_back(KeyOf(ordered_[k], static_cast<std::uint32_t>(k)));
+  }
+  return items;
 }
 
 void HitTableModel::ShowOrderedRows() {
@@ -353,7 +406,7 @@ QString HitTableModel::CellText(const HitRow& row, int column) const {
 std::size_t HitTableModel::IndexBytes() const {
   return (ordered_.capacity() + visible_.capacity() + ranks_.capacity()) * sizeof(std::uint32_t) +
          (image_terms_.capacity() + directory_terms_.capacity()) * sizeof(TermMask) +
-         passes_.capacity() / 8 + name_keys_.capacity() * sizeof(name_keys_[0]);
+         passes_.capacity() / 8;
 }
 
 int HitTableModel::rowCount(const QModelIndex& parent) const {

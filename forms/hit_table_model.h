@@ -61,7 +61,8 @@ class HitTableModel : public QAbstractTableModel {
  private:
   struct Term {
     QString text;
-    std::string upper;  // UTF-8, upper-cased
+    std::string upper;         // UTF-8, upper-cased
+    bool may_be_size = false;  // only digits, blanks and letters of the units' words
   };
   using TermMask = std::uint64_t;  // a bit per term found
 
@@ -70,10 +71,23 @@ class HitTableModel : public QAbstractTableModel {
   void MatchImages(std::size_t first);
   void MatchDirectories(std::size_t first);
   bool Passes(std::uint32_t row) const;
-  // Sort: the keys of the column in force for every row there is.
-  void PrepareKeys();
-  bool Before(std::uint32_t a, std::uint32_t b) const;
-  bool InOrder(std::uint32_t a, std::uint32_t b) const;
+  // Whether each term could be part of a size's text, in this language.
+  void MarkSizeTerms();
+  // Sort: a row's place in the order in force is its key (two numbers
+  // compared in turn), then the place it had before, so that rows equal in
+  // this column keep their earlier order.
+  struct SortItem {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t before;  // place in the earlier order
+    std::uint32_t row;
+  };
+  // Ranks of the shared parts (folders, images, directories) in the column
+  // in force; made anew before keys are made.
+  void RankParts();
+  SortItem KeyOf(std::uint32_t row, std::uint32_t before) const;
+  // The rows of ordered_ with their keys, in that order.
+  std::vector<SortItem> OrderedItems() const;
   // Rebuilds the shown rows from the ordered ones, keeping the views'
   // selection on the hits that stay.
   void ShowOrderedRows();
@@ -92,10 +106,7 @@ class HitTableModel : public QAbstractTableModel {
   std::array<std::array<std::string, 2>, 3> unit_words_;  // upper-cased, per unit: one, many
   std::vector<bool> passes_;               // per row
 
-  // Ranks of the shared parts in the column in force, and the rows' shown
-  // names while the order is by name.
   std::vector<std::uint32_t> ranks_;
-  std::vector<std::array<char, 16>> name_keys_;
 };
 
 }  // namespace brenvik

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "core/program_state.h"
 #include "core/search/image_record.h"
 #include "core/text/file_names.h"
+#include "forms/hit_store.h"
 #include "forms/hit_table_model.h"
 #include "forms/image_contents_window.h"
 #include "forms/problem_table_model.h"
@@ -389,6 +391,77 @@ TEST_F(HitListTest, FilterNarrowsTheRowsAsItIsTyped) {
             "ZAXXON.COM");
   QTest::keyClicks(Filter(), "p");
   EXPECT_EQ(Column(HitTableModel::kName), Lines{"COPY.COM"});
+}
+
+// A batch of hits in one image of FOLDER, one row per raw name (sizes
+// counting up from SIZE), as the collector hands them over.
+HitStore Batch(const std::string& folder, const std::vector<std::string>& raw_names,
+               std::uint32_t size = 1) {
+  HitStore batch;
+  batch.folders.push_back(folder);
+  batch.images.push_back(HitImage{0, "DISK.ATR", "", "ATR", nullptr});
+  for (const std::string& raw : raw_names) {
+    HitRow row{};
+    row.entry = static_cast<std::uint32_t>(batch.rows.size());
+    row.size = size++;
+    std::memcpy(row.raw_name, raw.data(), sizeof row.raw_name);
+    row.kind = static_cast<std::uint8_t>(SizeUnit::kSectors);
+    if (raw.size() > 11 && raw[11] == '>') row.kind |= HitRow::kDirectoryBit;
+    batch.rows.push_back(row);
+  }
+  return batch;
+}
+
+std::vector<std::string> NameColumn(const HitTableModel& model) {
+  std::vector<std::string> names;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    names.push_back(model.data(model.index(row, HitTableModel::kName)).toString().toStdString());
+  }
+  return names;
+}
+
+// Names sort as they are shown, whatever bytes they are stored as: inverse
+// video, control bytes, lower case, a blank first, blanks only, directories.
+TEST(HitTableModelTest, SortsNamesAsTheyAreShown) {
+  Language language;
+  language.INITSPRACHEN();
+  HitTableModel model(language);
+  model.Clear("/base/");
+  model.Append(Batch("", {"DOS     SYS", std::string("\xC4OS     SYS"), "dos     sys",
+                          "  AB    C  ", "           ", std::string("A\x1B      COM"),
+                          "ZZZZZZZZZZZ", "GAMES      >", "GAMES   COM", "A          ",
+                          std::string("\xA0\xA0X        ")}));
+  std::vector<std::string> shown = NameColumn(model);
+  std::sort(shown.begin(), shown.end());
+  model.sort(HitTableModel::kName, Qt::AscendingOrder);
+  EXPECT_EQ(NameColumn(model), shown);
+  model.sort(HitTableModel::kName, Qt::DescendingOrder);
+  std::reverse(shown.begin(), shown.end());
+  EXPECT_EQ(NameColumn(model), shown);
+}
+
+// Rows that come while the list is sorted and filtered go to their places,
+// and only those that pass show; the order found comes back whole.
+TEST(HitTableModelTest, RowsArrivingKeepTheOrderAndTheFilter) {
+  Language language;
+  language.INITSPRACHEN();
+  HitTableModel model(language);
+  model.Clear("/base/");
+  model.Append(Batch("", {"CHARLY  COM", "ALPHA   COM", "ECHO    SYS"}));
+  model.sort(HitTableModel::kName, Qt::AscendingOrder);
+  model.SetFilter("com");
+  model.Append(Batch("", {"DELTA   COM", "BRAVO   SYS"}, 10));
+  model.Append(Batch("SUB/", {"BRAVO   COM", "AARDVARKCOM"}, 20));
+  EXPECT_EQ(NameColumn(model),
+            (Lines{"AARDVARK.COM", "ALPHA.COM", "BRAVO.COM", "CHARLY.COM", "DELTA.COM"}));
+  EXPECT_EQ(model.total(), 7u);
+  model.SetFilter("");
+  model.sort(-1, Qt::AscendingOrder);
+  EXPECT_EQ(NameColumn(model), (Lines{"CHARLY.COM", "ALPHA.COM", "ECHO.SYS", "DELTA.COM",
+                                      "BRAVO.SYS", "BRAVO.COM", "AARDVARK.COM"}));
+  // The batches' folders and sizes stay with their rows.
+  EXPECT_EQ(model.data(model.index(6, HitTableModel::kFolder)).toString(), ".../SUB/");
+  EXPECT_EQ(model.data(model.index(6, HitTableModel::kSize)).toString(), "21 Sektoren");
 }
 
 // The CSV file: UTF-8, a header row, the rows as shown with the folder's full
