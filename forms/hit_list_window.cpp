@@ -51,6 +51,9 @@ QString FromBytes(const std::string& bytes) {
 // A table of many rows: every row as high as one line of text (so that the
 // view never measures rows), whole rows selected, one at a time.
 void SetUpTable(QTableView* table) {
+  // Tab leaves the table, and Ctrl+Tab reaches the tabs, instead of moving
+  // from cell to cell of a row that is selected whole.
+  table->setTabKeyNavigation(false);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setWordWrap(false);
@@ -202,6 +205,8 @@ void HitListWindow::StartSearch(const std::string& base) {
   problems_->Refresh();
   UpdateCounts();
   if (isVisible()) return;
+  // Placed before it is shown, so that the window manager takes the place.
+  PlaceOnce();
   // The main window keeps the focus: Escape there cancels the search.
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   show();
@@ -216,6 +221,7 @@ void HitListWindow::AddBatch(HitStore&& batch) {
 }
 
 void HitListWindow::ShowWindow() {
+  PlaceOnce();
   show();
   setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
@@ -334,14 +340,18 @@ void HitListWindow::ExportClick() {
 
 void HitListWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous() || placed_) return;
+  if (!event->spontaneous()) PlaceOnce();
+}
+
+void HitListWindow::PlaceOnce() {
+  if (placed_) return;
   placed_ = true;
   // Where the user left it last, or else right of the main window.
   if (window_settings_ == nullptr || !window_settings_->RestorePlace(kSettingsName, *this)) {
     resize(kFirstWidth, kFirstHeight);
     if (parentWidget() != nullptr) {
-      const QRect main = parentWidget()->frameGeometry();
-      move(main.right() + kGapToMainWindow, main.top());
+      const QWidget& main = *parentWidget();
+      move(main.frameGeometry().right() + kGapToMainWindow, main.pos().y());
     }
   }
   KeepOnScreen(*this);
@@ -367,9 +377,7 @@ bool HitListWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == filter_ && (enter || key == Qt::Key_Down)) {
       tabs_->setCurrentWidget(hit_table_);
       hit_table_->setFocus(Qt::TabFocusReason);
-      if (!hit_table_->currentIndex().isValid() && hits_->rowCount() > 0) {
-        hit_table_->setCurrentIndex(hits_->index(0, 0));
-      }
+      if (!hit_table_->currentIndex().isValid() && hits_->rowCount() > 0) hit_table_->selectRow(0);
       return true;
     }
   }

@@ -75,6 +75,8 @@ class HitListWindow : public QWidget {
   std::unique_ptr<OpenImage> OpenCurrentImage();
   void UpdateCommands();
   void UpdateCounts();
+  // The first time the window shows: where it was left, or right of the main window.
+  void PlaceOnce();
 
   ProgramState& state_;
   Prompter& prompter_;

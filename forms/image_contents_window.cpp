@@ -83,6 +83,7 @@ void ImageContentsWindow::ShowImage(std::unique_ptr<OpenImage> image, const QStr
   image_name_ = image_name;
   FillTree(selected);
   ApplyLanguage();
+  PlaceOnce();
   show();
   raise();
   activateWindow();
@@ -161,7 +162,11 @@ void ImageContentsWindow::SaveFileClick() {
 
 void ImageContentsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous() || placed_) return;
+  if (!event->spontaneous()) PlaceOnce();
+}
+
+void ImageContentsWindow::PlaceOnce() {
+  if (placed_) return;
   placed_ = true;
   // Where the user left it last, or else beside its parent.
   if (window_settings_ == nullptr || !window_settings_->RestorePlace(kSettingsName, *this)) {

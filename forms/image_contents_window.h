@@ -51,6 +51,8 @@ class ImageContentsWindow : public QWidget {
  private:
   void FillTree(std::size_t selected);
   void UpdateCommands();
+  // The first time the window shows: where it was left, or near the hit list.
+  void PlaceOnce();
 
   ProgramState& state_;
   Prompter& prompter_;

@@ -704,6 +704,9 @@ TEST_F(HitListTest, CommandKeysAndPlace) {
   EXPECT_EQ(Hits().rowCount(), 1);
   EXPECT_EQ(HitTable()->currentIndex().row(), 0);
   EXPECT_TRUE(ListAction("SaveHitFile")->isEnabled());
+  // Ctrl+Tab goes from the rows to the Problems tab.
+  QTest::keyClick(HitTable(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(List().findChild<QTabWidget*>("HitTabs")->currentIndex(), 1);
   // Every command on a hit is in its context menu too.
   const QList<QAction*> menu = HitTable()->actions();
   for (const char* name : {"SaveHitFile", "ShowImageContents", "OpenHitFolder", "CopyHitPath"}) {
