@@ -403,12 +403,6 @@ QString HitTableModel::CellText(const HitRow& row, int column) const {
   }
 }
 
-std::size_t HitTableModel::IndexBytes() const {
-  return (ordered_.capacity() + visible_.capacity() + ranks_.capacity()) * sizeof(std::uint32_t) +
-         (image_terms_.capacity() + directory_terms_.capacity()) * sizeof(TermMask) +
-         passes_.capacity() / 8;
-}
-
 int HitTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(visible_.size());
 }

@@ -46,9 +46,6 @@ class HitTableModel : public QAbstractTableModel {
 
   // The text COLUMN shows for ROW.
   QString CellText(const HitRow& row, int column) const;
-  // The sizes of the index vectors and caches, in bytes (the store's rows not
-  // counted).
-  std::size_t IndexBytes() const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
