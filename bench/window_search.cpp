@@ -1,9 +1,12 @@
 // Times the main window's search without a screen: builds the program's
 // windows on Qt's offscreen platform with the tests' scripted prompter, makes
 // FOLDER the work folder, answers the search dialog with TEXT and runs Find
-// until the window has shown the run's end. Prints the best of ROUNDS runs.
+// until the window has shown the run's end. The hit list opens with the search
+// and fills as it runs, as it does for a user. Prints the best of ROUNDS runs.
+// With --hit-list it then times sorting the hit list by each column and
+// filtering it, and measures the heap the list holds per hit.
 //
-//   window_search FOLDER TEXT [ROUNDS]
+//   window_search FOLDER TEXT [ROUNDS] [--hit-list]
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -13,16 +16,20 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/program_state.h"
 #include "core/text/file_names.h"
+#include "forms/hit_table_model.h"
 #include "forms/program_windows.h"
 #include "tests/forms/fake_prompter.h"
 
@@ -38,11 +45,84 @@ bool WriteSettings(const QString& home, const std::string& work_folder) {
          static_cast<qint64>(text.size());
 }
 
+// Bytes the heap has handed out and not taken back: the arenas' blocks and
+// the large blocks mapped on their own.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Seconds that ACT takes, with the window's events after it (the repaint of
+// the rows shown).
+template <typename Act>
+double SecondsOf(Act act) {
+  QElapsedTimer clock;
+  clock.start();
+  act();
+  QApplication::processEvents();
+  return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+// Sorts and filters the filled hit list as a user would, prints each time
+// and the longest, then the heap the list holds per hit.
+void MeasureHitList(brenvik::ProgramWindows& windows, const std::string& base) {
+  brenvik::HitListWindow& list = windows.HitList;
+  brenvik::HitTableModel& hits = list.hits();
+  auto* table = list.findChild<QTableView*>(QStringLiteral("HitTable"));
+  auto* filter = list.findChild<QLineEdit*>(QStringLiteral("HitFilter"));
+  const auto rows = static_cast<double>(hits.total());
+  if (table == nullptr || filter == nullptr || rows == 0) {
+    std::printf("hit list: no rows\n");
+    return;
+  }
+  QApplication::processEvents();
+  const std::size_t filled = HeapInUse();
+
+  double slowest_sort = 0;
+  for (int column = 0; column < brenvik::HitTableModel::kColumnCount; ++column) {
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      const double seconds = SecondsOf([&] { table->sortByColumn(column, order); });
+      slowest_sort = std::max(slowest_sort, seconds);
+      std::printf("hit list: sort by %s %s: %.3f s\n",
+                  hits.headerData(column, Qt::Horizontal).toString().toLocal8Bit().constData(),
+                  order == Qt::AscendingOrder ? "up" : "down", seconds);
+    }
+  }
+  table->sortByColumn(brenvik::HitTableModel::kName, Qt::AscendingOrder);
+  const std::size_t sorted_by_name = HeapInUse();
+
+  double slowest_filter = 0;
+  const auto time_filter = [&](const QString& text) {
+    const double seconds = SecondsOf([&] { filter->setText(text); });
+    slowest_filter = std::max(slowest_filter, seconds);
+    std::printf("hit list: filter \"%s\" (%d rows): %.3f s\n", text.toLocal8Bit().constData(),
+                hits.rowCount(), seconds);
+  };
+  // Typed key by key, then whole words, then emptied.
+  const QString typed = QStringLiteral("dos.sys");
+  for (int length = 1; length <= typed.size(); ++length) time_filter(typed.left(length));
+  for (const char* text : {"com", "sektoren 1", "zzz", "dos 2 /", ""}) {
+    time_filter(QString::fromLatin1(text));
+  }
+  table->sortByColumn(-1, Qt::AscendingOrder);
+  QApplication::processEvents();
+
+  // What the list holds is what goes when it is emptied, as at the next search.
+  list.StartSearch(base);
+  QApplication::processEvents();
+  const std::size_t empty = HeapInUse();
+  std::printf("hit list: %.0f rows; slowest sort %.3f s, slowest filter %.3f s\n", rows,
+              slowest_sort, slowest_filter);
+  std::printf("hit list: heap per hit %.1f bytes, %.1f bytes while sorted by name\n",
+              static_cast<double>(filled - empty) / rows,
+              static_cast<double>(sorted_by_name - empty) / rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: window_search FOLDER TEXT [ROUNDS]\n");
+    std::fprintf(stderr, "usage: window_search FOLDER TEXT [ROUNDS] [--hit-list]\n");
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -56,6 +136,7 @@ int main(int argc, char** argv) {
   }
   const QString text = QString::fromLocal8Bit(argv[2]);
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const bool measure_hit_list = argc > 4 && std::string(argv[4]) == "--hit-list";
 
   // A home folder of its own: the program reads and writes its settings there.
   QTemporaryDir home;
@@ -99,6 +180,7 @@ int main(int argc, char** argv) {
               text.toLocal8Bit().constData(), static_cast<long long>(state->main.IMGCNT),
               static_cast<long long>(state->main.FUND), rounds,
               static_cast<double>(best_ms) / 1000.0);
+  if (measure_hit_list) MeasureHitList(windows, state->main.WORK_DIR);
   const bool unexpected = !prompter.calls.filter(QStringLiteral("error:")).isEmpty();
   if (unexpected) std::fprintf(stderr, "window_search: %s\n", qPrintable(prompter.calls.join('|')));
   return unexpected ? 1 : 0;

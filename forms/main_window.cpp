@@ -31,6 +31,9 @@
 #include "core/text/text_helpers.h"
 #include "forms/design_fonts.h"
 #include "forms/help_launcher.h"
+#include "forms/hit_collector.h"
+#include "forms/hit_list_texts.h"
+#include "forms/hit_list_window.h"
 #include "forms/info_window.h"
 #include "forms/language_dialog.h"
 #include "forms/prompter.h"
@@ -173,6 +176,11 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
   CfgForm_ = &cfg_form;
 }
 
+void THauptForm::SetHitList(HitListWindow& hit_list) {
+  hit_list_ = &hit_list;
+  hit_list_->SetWindowSettings(window_settings_.get());
+}
+
 void THauptForm::FormCreate() {
   // Before the first label is made, so that it measures its text in the font
   // it is drawn in.
@@ -303,12 +311,15 @@ void THauptForm::createActions() {
   MenuItemAnzeigen_->setIcon(show_results);
   MenuItemHelp_ = MakeAction(this, "MenuItemHelp", QKeySequence(Qt::Key_F1));
   MenuItemInfo_ = MakeAction(this, "MenuItemInfo");
+  MenuItemHitList_ = MakeAction(this, "MenuItemHitList", QKeySequence(Qt::CTRL | Qt::Key_L),
+                                QStringLiteral(":/icons/hit_list.svg"));
   // Only while a search goes on; its button shows then.
   CancelSearchAction_ = MakeAction(this, "CancelSearch", QKeySequence(Qt::Key_Escape));
   CancelSearchAction_->setEnabled(false);
   addAction(CancelSearchAction_);  // Escape works wherever the focus is
   // The pictures belong to the tool buttons; the menu shows captions only.
-  for (QAction* action : {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_}) {
+  for (QAction* action :
+       {MenuItemOpen_, MenuItemBeenden_, MenuItemFind_, MenuItemAnzeigen_, MenuItemHitList_}) {
     action->setIconVisibleInMenu(false);
   }
 
@@ -321,6 +332,7 @@ void THauptForm::createActions() {
   connect(MenuItemAnzeigen_, &QAction::triggered, this, &THauptForm::MenuItemAnzeigenClick);
   connect(MenuItemHelp_, &QAction::triggered, this, &THauptForm::MenuItemHelpClick);
   connect(MenuItemInfo_, &QAction::triggered, this, &THauptForm::MenuItemInfoClick);
+  connect(MenuItemHitList_, &QAction::triggered, this, &THauptForm::MenuItemHitListClick);
   connect(CancelSearchAction_, &QAction::triggered, this, &THauptForm::CancelSearchClick);
 }
 
@@ -343,6 +355,7 @@ void THauptForm::createMenu() {
   MenuItemBearbeiten_->addAction(MenuItemFind_);
   MenuItemBearbeiten_->addSeparator()->setObjectName("MenuItemTrennung1");
   MenuItemBearbeiten_->addAction(MenuItemAnzeigen_);
+  MenuItemBearbeiten_->addAction(MenuItemHitList_);
 
   MenuItemHilfe_ = MainMenu1->addMenu(QString());
   MenuItemHilfe_->setObjectName("MenuItemHilfe");
@@ -368,6 +381,7 @@ void THauptForm::createToolBar() {
   OpenButton_ = add_button("OpenButton", MenuItemOpen_, 58, 0);
   SuchButton_ = add_button("SuchButton", MenuItemFind_, 109, 0);
   AnzeigeButton_ = add_button("AnzeigeButton", MenuItemAnzeigen_, 141, 0);
+  HitListButton_ = add_button("HitListButton", MenuItemHitList_, 173, 0);
 }
 
 void THauptForm::createListPanel() {
@@ -459,6 +473,8 @@ void THauptForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The hit list goes with the program, its place kept too.
+  if (hit_list_ != nullptr) hit_list_->close();
   // However the window closes, its place is kept for the next start.
   if (window_settings_ != nullptr) window_settings_->StorePlace(kSettingsName, *this);
   QMainWindow::closeEvent(event);
@@ -512,6 +528,7 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemHilfe_->setTitle(WithAccessKey(menu(10)));
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
+  MenuItemHitList_->setText(HitListString(language, kHitListTitle));
   CancelSearchAction_->setText(FromUtf8(language.Text(TextTable::F_LAB, 3)));
   // Qt's boxes and dialogs speak the language the windows speak.
   qt_texts_.Use(language.SPX() == kEnglish ? "en" : "de");
@@ -520,9 +537,11 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemOpen_->setToolTip(hint(2));
   MenuItemFind_->setToolTip(hint(3));
   MenuItemAnzeigen_->setToolTip(hint(4));
+  MenuItemHitList_->setToolTip(HitListString(language, kHitListHint));
   SetStaticText(StaticText4_, FromUtf8(language.Text(TextTable::H_LAB, 1)), 77);
   SetStaticText(StaticText6_, FromUtf8(language.Text(TextTable::H_LAB, 2)), 47);
   EmptyListHint_->setText(FromUtf8(language.Text(TextTable::H_MSG, 5)));
+  if (hit_list_ != nullptr) hit_list_->ApplyLanguage();
 }
 
 void THauptForm::MenuItemOpenClick() {
@@ -673,6 +692,12 @@ void THauptForm::StartSearch() {
             Qt::QueuedConnection);
       },
       examiner_);
+  // The hit list starts anew with every search and fills as it goes.
+  if (hit_list_ != nullptr) {
+    hit_collector_ = std::make_unique<HitCollector>(state_.main.SUCHTEXT);
+    worker_->set_record_sink(hit_collector_.get());
+    hit_list_->StartSearch(state_.main.WORK_DIR);
+  }
   UpdateCommands();
   progress_timer_->start();
   worker_->Start();
@@ -680,6 +705,10 @@ void THauptForm::StartSearch() {
 
 void THauptForm::ShowSearchProgress() {
   if (worker_ != nullptr) ShowProgress(worker_->TakeProgress());
+  // The hits found since the last tick, in one batch.
+  if (hit_collector_ != nullptr && hit_list_ != nullptr) {
+    hit_list_->AddBatch(hit_collector_->TakeBatch());
+  }
 }
 
 void THauptForm::ShowProgress(const SearchProgress& progress) {
@@ -711,6 +740,7 @@ void THauptForm::EndSearch() {
   ShowSearchProgress();  // the run's last state
   const std::string failure = worker_->failure();
   worker_.reset();
+  hit_collector_.reset();
   UpdateCommands();
   // As the run's last selection left it.
   PcList_->setFocus();
@@ -761,6 +791,10 @@ void THauptForm::MenuItemInfoClick() {
   if (InfoForm_ == nullptr) return;
   prompter_.RunModal(*InfoForm_);
   FormActivate();
+}
+
+void THauptForm::MenuItemHitListClick() {
+  if (hit_list_ != nullptr) hit_list_->ShowWindow();
 }
 
 void THauptForm::MenuItemBeendenClick() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ class QToolButton;
 
 namespace brenvik {
 
+class HitCollector;
+class HitListWindow;
 class Prompter;
 class SearchWorker;
 struct SearchProgress;
@@ -54,6 +57,8 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // The windows this one opens; they are created right after it.
   void SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoForm& info_form,
                   TCfgForm& cfg_form);
+  // The hit list, which every search fills; it is made right after the others.
+  void SetHitList(HitListWindow& hit_list);
 
   // Applies the language and re-reads the work folder's list. Runs at the first
   // showing and after each of the program's modal windows and boxes closes.
@@ -70,6 +75,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   void MenuItemAnzeigenClick();
   void MenuItemHelpClick();
   void MenuItemInfoClick();
+  void MenuItemHitListClick();
   void PcListDblClick();
   // Cancel button and Escape: stops the search going on.
   void CancelSearchClick();
@@ -180,6 +186,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QAction* MenuItemAnzeigen_ = nullptr;
   QAction* MenuItemHelp_ = nullptr;
   QAction* MenuItemInfo_ = nullptr;
+  QAction* MenuItemHitList_ = nullptr;
 
   QWidget* client_ = nullptr;
   QFrame* IconLeiste_ = nullptr;
@@ -187,6 +194,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QToolButton* OpenButton_ = nullptr;
   QToolButton* SuchButton_ = nullptr;
   QToolButton* AnzeigeButton_ = nullptr;
+  QToolButton* HitListButton_ = nullptr;
   QAction* CancelSearchAction_ = nullptr;
   QToolButton* CancelSearchButton_ = nullptr;
   QFrame* ListenPanel_ = nullptr;
@@ -208,6 +216,12 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // What the find and display commands would be without a search going on.
   bool find_wanted_ = false;
   bool display_wanted_ = false;
+  // The hit list may go before this window (the program's windows end in
+  // reverse order), and a search going on is stopped after that.
+  QPointer<HitListWindow> hit_list_;
+  // Collects the running search's hits for the hit list; it outlives the
+  // worker that hands it the records.
+  std::unique_ptr<HitCollector> hit_collector_;
   std::unique_ptr<SearchWorker> worker_;
   Scan::ImageExaminer examiner_;
   QTimer* progress_timer_ = nullptr;

@@ -1,7 +1,8 @@
-// The program's five windows, created once in this order and kept for the
-// whole run: the main window first, then the windows it opens.
+// The program's windows, created once in this order and kept for the whole
+// run: the main window first, then the windows it opens.
 #pragma once
 
+#include "forms/hit_list_window.h"
 #include "forms/info_window.h"
 #include "forms/language_dialog.h"
 #include "forms/main_window.h"
@@ -20,8 +21,10 @@ class ProgramWindows {
         FindForm(state, prompter, &HauptForm),
         TextForm(state, prompter, &HauptForm),
         InfoForm(state, prompter, &HauptForm),
-        CfgForm(state, prompter, &HauptForm) {
+        CfgForm(state, prompter, &HauptForm),
+        HitList(state, prompter, &HauptForm) {
     HauptForm.SetWindows(FindForm, TextForm, InfoForm, CfgForm);
+    HauptForm.SetHitList(HitList);
   }
 
   // Members are built in declaration order and destroyed in reverse, so the
@@ -31,6 +34,7 @@ class ProgramWindows {
   TTextForm TextForm;
   TInfoForm InfoForm;
   TCfgForm CfgForm;
+  HitListWindow HitList;
 };
 
 }  // namespace brenvik

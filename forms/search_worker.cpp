@@ -48,6 +48,7 @@ void SearchWorker::RunOnThread() {
   try {
     SearchRun run(state_, recorder_, &cancel_);
     if (examiner_) run.set_examiner(examiner_);
+    run.set_record_sink(record_sink_);
     run.Run();
   } catch (const std::bad_alloc&) {
     // What was found so far stays; the box says why the search ended, in

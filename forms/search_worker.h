@@ -30,6 +30,10 @@ class SearchWorker {
   SearchWorker(const SearchWorker&) = delete;
   SearchWorker& operator=(const SearchWorker&) = delete;
 
+  // SINK, when set before Start, takes every image's record on the worker
+  // thread after the report has.
+  void set_record_sink(RecordSink* sink) { record_sink_ = sink; }
+
   // Starts the run on its thread.
   void Start();
   // Asks the run to stop; it ends within milliseconds. From any thread.
@@ -52,6 +56,7 @@ class SearchWorker {
   SearchProgressRecorder recorder_;
   std::function<void()> finished_;
   Scan::ImageExaminer examiner_;
+  RecordSink* record_sink_ = nullptr;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> done_{false};
   std::string failure_;

@@ -7,13 +7,14 @@
 
 namespace brenvik {
 
-// The eleven tables; the prefix names the window, the suffix the kind of text.
+// The twelve tables; the prefix names the window, the suffix the kind of text.
 enum class TextTable {
   H_MENU, H_HINT, H_MSG, H_LAB,  // main window
   T_MENU, T_HINT, T_MSG,         // result window
   F_LAB, F_MSG,                  // search dialog
   S_LAB,                         // language dialog
   ERRMSG,                        // any window
+  HIT_LIST,                      // hit list and image contents windows
 };
 
 constexpr int kGerman = 1;
@@ -47,7 +48,7 @@ class Language {
   std::string sprache_;
   int spx_ = 0;
   std::vector<std::string> sprachliste_;
-  std::array<std::vector<std::array<std::string, 2>>, 11> tables_;
+  std::array<std::vector<std::array<std::string, 2>>, 12> tables_;
 };
 
 }  // namespace brenvik

@@ -10,6 +10,7 @@ set(BRENVIK_HELP_SOURCES ${PROJECT_SOURCE_DIR}/resources/help)
 set(BRENVIK_HELP_PICTURES
     ${PROJECT_SOURCE_DIR}/resources/icons/brenvik.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/font.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/hit_list.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/open_folder.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/print.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/quit.svg

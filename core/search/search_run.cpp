@@ -70,6 +70,7 @@ void SearchRun::FolderReached(std::size_t index, const std::string& path,
 void SearchRun::ListEntryReached(std::size_t k) { window_.SelectListLine(static_cast<int>(k)); }
 
 void SearchRun::RecordReady(ImageRecord record) {
+  const std::int64_t hits_before = report_->FUND;
   report_->Take(record);
   MainWindowState& main = state_.main;
   main.IMGCNT = report_->IMGCNT;
@@ -79,6 +80,9 @@ void SearchRun::RecordReady(ImageRecord record) {
     window_.ShowHitCount(ZKZAHL(main.FUND));
     window_.EnableDisplayCommand(main.FUND > 0 || !results.EXCLISTE.empty() ||
                                  !results.ERRLISTE.empty());
+  }
+  if (record_sink_ != nullptr) {
+    record_sink_->TakeRecord(std::move(record), report_->FUND - hits_before);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ class HeadlessSearchWindow : public SearchRunWindow {
   void EnableDisplayCommand(bool) override {}
 };
 
+// Takes each image's record after the report has taken it, on the run's
+// thread and in the report's order: the main window's hit list collects its
+// rows this way. HITS is the number of hit lines the report wrote for the
+// record (0 when none of its entries matched, all of them when every one did).
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void TakeRecord(ImageRecord record, std::int64_t hits) = 0;
+};
+
 // One search of the main window over its work folder and every folder below
 // it: the scan's records become the report's lists, and the window follows
 // the search from folder to folder.
@@ -66,6 +77,9 @@ class SearchRun : public ScanConsumer {
   bool cancelled() const { return cancelled_; }
 
   void set_examiner(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
+  // SINK, when set, gets every record after the report; it leaves the report
+  // as it is.
+  void set_record_sink(RecordSink* sink) { record_sink_ = sink; }
 
   void FolderReached(std::size_t index, const std::string& path,
                      const std::vector<PFILES>& images) override;
@@ -80,6 +94,7 @@ class SearchRun : public ScanConsumer {
   const std::atomic<bool>* cancel_;
   std::size_t threads_;
   Scan::ImageExaminer examiner_;
+  RecordSink* record_sink_ = nullptr;
   bool cancelled_ = false;
   bool folder_below_reached_ = false;
   std::string WDIR;

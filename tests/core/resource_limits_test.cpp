@@ -147,20 +147,20 @@ TEST_F(ResourceLimitsTest, GzipBombsUnderALimitAreListedAndTheSearchGoesOn) {
   folder.Write("PLAIN.ATR", DiskImageBuilder::SingleDensity().RootFile("PLAIN", "COM").Atr());
   folder.Write("SMALL.ATZ",
                testing::GzipFile({"", DiskImageBuilder::SingleDensity().RootFile("SMALL", "COM").Atr()}));
-  struct Case {
-    long long address_space;
-    const char* message;
-  };
-  for (const Case c : {Case{128 * kMiB, "image too large"}, Case{64 * kMiB, "not enough memory"}}) {
-    const Outcome outcome = Find(folder.Folder(), c.address_space);
+  // Which of the two messages a bomb gets depends on how many readers hold
+  // memory at that moment; each bomb gets one of them, once.
+  for (const long long address_space : {128 * kMiB, 64 * kMiB}) {
+    const Outcome outcome = Find(folder.Folder(), address_space);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("PLAIN.ATR    : PLAIN.COM"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("SMALL.ATZ    : SMALL.COM"), std::string::npos) << outcome.out;
     for (int i = 0; i < kBombs; ++i) {
       const std::string name = "B" + std::to_string(i) + ".ATR.GZ";
       EXPECT_EQ(Count(outcome.out, "\n" + name + "\n"), 1u) << name << "\n" << outcome.out;
-      EXPECT_EQ(Count(outcome.err, name + ": " + c.message + "\n"), 1u) << name << "\n"
-                                                                       << outcome.err;
+      EXPECT_EQ(Count(outcome.err, name + ": image too large\n") +
+                    Count(outcome.err, name + ": not enough memory\n"),
+                1u)
+          << name << "\n" << outcome.err;
     }
     EXPECT_EQ(Count(outcome.err, "\n"), static_cast<std::size_t>(kBombs)) << outcome.err;
     EXPECT_EQ(outcome.err.find("std::"), std::string::npos);

@@ -185,6 +185,12 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       {TextTable::T_MSG, 7},   {TextTable::T_MSG, 8},   {TextTable::T_MSG, 9},
       {TextTable::T_MSG, 10},  {TextTable::S_LAB, 3},   {TextTable::ERRMSG, 2},
       {TextTable::ERRMSG, 3},  {TextTable::ERRMSG, 8},  {TextTable::ERRMSG, 9},
+      {TextTable::HIT_LIST, 1},  {TextTable::HIT_LIST, 3},  {TextTable::HIT_LIST, 4},
+      {TextTable::HIT_LIST, 5},  {TextTable::HIT_LIST, 6},  {TextTable::HIT_LIST, 8},
+      {TextTable::HIT_LIST, 10}, {TextTable::HIT_LIST, 11}, {TextTable::HIT_LIST, 21},
+      {TextTable::HIT_LIST, 27}, {TextTable::HIT_LIST, 28}, {TextTable::HIT_LIST, 29},
+      {TextTable::HIT_LIST, 30}, {TextTable::HIT_LIST, 31}, {TextTable::HIT_LIST, 32},
+      {TextTable::HIT_LIST, 36},
   };
   const struct {
     int language_index;
@@ -202,7 +208,8 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << wanted.toStdString();
     }
     for (const char* fact :
-         {"brenvik.cfg", "brenvik-windows.ini", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1"}) {
+         {"brenvik.cfg", "brenvik-windows.ini", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1",
+          "Ctrl+L"}) {
       QString wanted = QString::fromUtf8(fact);
       if (document.language_index == kGerman) wanted.replace("Ctrl+", "Strg+");
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << fact;

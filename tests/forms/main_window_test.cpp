@@ -1360,7 +1360,7 @@ TEST_F(MainWindowTest, MenusShowCaptionsOnly) {
       }
     }
   }
-  EXPECT_EQ(with_icon, 8);  // four tool buttons in each window
+  EXPECT_EQ(with_icon, 9);  // the main window's five tool buttons, the report's four
 }
 
 }  // namespace

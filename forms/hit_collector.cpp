@@ -1,0 +1,106 @@
+#include "forms/hit_collector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "core/fs/atari_names.h"
+#include "core/search/entry_display.h"
+#include "core/search/name_match.h"
+
+namespace brenvik {
+namespace {
+
+constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+std::uint32_t HitCollector::FolderIndex(const ImageRecord& record) {
+  // The records of one folder come one after another.
+  if (batch_.folders.empty() || batch_.folders.back() != record.identity.folder) {
+    batch_.folders.push_back(record.identity.folder);
+  }
+  return static_cast<std::uint32_t>(batch_.folders.size() - 1);
+}
+
+void HitCollector::AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index) {
+  const std::vector<DirectoryEntry>& entries = record.entries;
+  const DirectoryEntry& entry = entries[index];
+  // The directory the entry lies in, when its parent index points at an
+  // earlier directory entry (as the report's paths count it); else the root.
+  std::uint32_t directory = 0;
+  const std::int32_t parent = entry.parent;
+  if (parent >= 0 && static_cast<std::size_t>(parent) < index &&
+      entries[static_cast<std::size_t>(parent)].is_directory) {
+    std::uint32_t& known = directory_index_[static_cast<std::size_t>(parent)];
+    if (known == kUnknown) {
+      known = static_cast<std::uint32_t>(batch_.directories.size());
+      batch_.directories.push_back(AtariPath(entries, static_cast<std::size_t>(parent)));
+    }
+    directory = known;
+  }
+  HitRow& row = batch_.rows.emplace_back();
+  row.image = image;
+  row.entry = static_cast<std::uint32_t>(index);
+  row.directory = directory;
+  row.size = entry.size;
+  std::memset(row.raw_name, ' ', sizeof row.raw_name);
+  std::memcpy(row.raw_name, entry.raw_name.data(),
+              std::min(entry.raw_name.size(), sizeof row.raw_name));
+  row.kind = static_cast<std::uint8_t>(static_cast<std::uint8_t>(entry.size_unit) &
+                                       HitRow::kUnitBits);
+  if (entry.is_directory) row.kind |= HitRow::kDirectoryBit;
+}
+
+void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
+  const bool problem =
+      record.grade != ImageGrade::kSearched || record.problem != ImageProblem::kNone;
+  if (hits <= 0 && !problem) return;
+
+  // The window waits for the lock at most as long as one image's rows take.
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint32_t folder = FolderIndex(record);
+  if (hits > 0) {
+    const auto image = static_cast<std::uint32_t>(batch_.images.size());
+    HitImage& added = batch_.images.emplace_back();
+    added.folder = folder;
+    added.file_name = record.identity.file_name;
+    added.member = record.identity.member;
+    added.format = record.format;
+    added.file_system = record.file_system;
+    directory_index_.assign(record.entries.size(), kUnknown);
+    // The report's count tells when every entry is a hit (a "*.*" search),
+    // and the names need not be compared again.
+    const bool all = static_cast<std::size_t>(hits) == record.entries.size();
+    std::string name;
+    for (std::size_t index = 0; index < record.entries.size(); ++index) {
+      if (!all) {
+        const DirectoryEntry& entry = record.entries[index];
+        name = AtariDisplayName(entry.raw_name, entry.is_directory);
+        if (!VERGLNAMEN(SUCHTEXT, name)) continue;
+      }
+      AddRow(record, image, index);
+    }
+  }
+  if (problem) {
+    ProblemImage& shown = batch_.problems.emplace_back();
+    shown.folder = folder;
+    shown.name = record.name;
+    shown.grade = record.grade;
+    shown.problem = record.problem;
+    shown.io_code = record.io_code;
+    shown.has_format = record.format != nullptr && record.format[0] != '\0';
+  }
+}
+
+HitStore HitCollector::TakeBatch() {
+  HitStore taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::swap(taken, batch_);
+  }
+  return taken;
+}
+
+}  // namespace brenvik

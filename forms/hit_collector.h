@@ -1,0 +1,42 @@
+// Collects the hit list's rows on the search's worker thread: each record's
+// hits (the entries whose shown name matches the search text, as the report
+// counts them) and its problems go into a batch that the window takes on its
+// own thread, at its own pace.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/search/search_run.h"
+#include "forms/hit_store.h"
+
+namespace brenvik {
+
+class HitCollector : public RecordSink {
+ public:
+  // SUCHTEXT: the completed, upper-cased search text.
+  explicit HitCollector(std::string search_text) : SUCHTEXT(std::move(search_text)) {}
+
+  // On the worker thread.
+  void TakeRecord(ImageRecord record, std::int64_t hits) override;
+
+  // On the window's thread: what was collected since the last take.
+  HitStore TakeBatch();
+
+ private:
+  // The batch's index of RECORD's folder, added when it is a new one.
+  std::uint32_t FolderIndex(const ImageRecord& record);
+  // Adds entry INDEX of RECORD, an image of the batch at IMAGE, as a hit.
+  void AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index);
+
+  const std::string SUCHTEXT;
+  std::mutex mutex_;  // guards the batch, which the window takes
+  HitStore batch_;
+  // Per entry of the record being taken, the batch's index of the directory
+  // it is; unknown until a hit lies in it.
+  std::vector<std::uint32_t> directory_index_;
+};
+
+}  // namespace brenvik

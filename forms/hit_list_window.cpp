@@ -1,0 +1,387 @@
+#include "forms/hit_list_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cstring>
+#include <vector>
+
+#include "core/export/whole_file_writer.h"
+#include "core/program_state.h"
+#include "core/search/image_access.h"
+#include "core/text/file_names.h"
+#include "core/text/shown_name.h"
+#include "forms/atari_file_saver.h"
+#include "forms/hit_list_csv.h"
+#include "forms/hit_list_texts.h"
+#include "forms/hit_table_model.h"
+#include "forms/image_contents_window.h"
+#include "forms/problem_table_model.h"
+#include "forms/prompter.h"
+#include "forms/screen_fit.h"
+#include "forms/widget_helpers.h"
+#include "forms/window_settings.h"
+
+namespace brenvik {
+namespace {
+
+const QString kSettingsName = QStringLiteral("HitList");
+// The first place: right of the main window, this large.
+constexpr int kGapToMainWindow = 12;
+constexpr int kFirstWidth = 880;
+constexpr int kFirstHeight = 520;
+
+QString FromBytes(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// A table of many rows: every row as high as one line of text (so that the
+// view never measures rows), whole rows selected, one at a time.
+void SetUpTable(QTableView* table) {
+  // Tab leaves the table, and Ctrl+Tab reaches the tabs, instead of moving
+  // from cell to cell of a row that is selected whole.
+  table->setTabKeyNavigation(false);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setWordWrap(false);
+  table->setTextElideMode(Qt::ElideMiddle);
+  table->setAlternatingRowColors(true);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->horizontalHeader()->setHighlightSections(false);
+}
+
+}  // namespace
+
+HitListWindow::HitListWindow(ProgramState& state, Prompter& prompter, QWidget* main_window)
+    : QWidget(main_window, Qt::Window),
+      state_(state),
+      prompter_(prompter),
+      saver_(std::make_unique<AtariFileSaver>(state, prompter)) {
+  setObjectName(QStringLiteral("HitListWindow"));
+  hits_ = new HitTableModel(state_.language, this);
+  problems_ = new ProblemTableModel(state_.language, hits_->store(), this);
+  contents_ = new ImageContentsWindow(state_, prompter_, *saver_, this);
+  createActions();
+  createWidgets();
+  ApplyLanguage();
+  UpdateCommands();
+}
+
+HitListWindow::~HitListWindow() = default;
+
+void HitListWindow::SetWindowSettings(WindowSettings* settings) {
+  window_settings_ = settings;
+  contents_->SetWindowSettings(settings);
+}
+
+void HitListWindow::createActions() {
+  save_ = MakeAction(this, "SaveHitFile", QKeySequence(Qt::CTRL | Qt::Key_S));
+  contents_action_ = MakeAction(this, "ShowImageContents", QKeySequence(Qt::CTRL | Qt::Key_I));
+  open_folder_ = MakeAction(this, "OpenHitFolder", QKeySequence(Qt::CTRL | Qt::Key_O));
+  copy_path_ = MakeAction(this, "CopyHitPath", QKeySequence(Qt::CTRL | Qt::Key_C));
+  export_ = MakeAction(this, "ExportHitList", QKeySequence(Qt::CTRL | Qt::Key_E));
+  focus_filter_ = MakeAction(this, "FocusHitFilter", QKeySequence(Qt::CTRL | Qt::Key_F));
+  close_ = MakeAction(this, "CloseHitList", QKeySequence(Qt::Key_Escape));
+  // Their keys work wherever the focus is in the window; the filter field
+  // keeps Ctrl+C for its own text.
+  addActions({save_, contents_action_, open_folder_, copy_path_, export_, focus_filter_, close_});
+
+  connect(save_, &QAction::triggered, this, &HitListWindow::SaveFileClick);
+  connect(contents_action_, &QAction::triggered, this, &HitListWindow::ShowContentsClick);
+  connect(open_folder_, &QAction::triggered, this, &HitListWindow::OpenFolderClick);
+  connect(copy_path_, &QAction::triggered, this, &HitListWindow::CopyPathClick);
+  connect(export_, &QAction::triggered, this, &HitListWindow::ExportClick);
+  connect(focus_filter_, &QAction::triggered, this, [this] {
+    filter_->setFocus(Qt::ShortcutFocusReason);
+    filter_->selectAll();
+  });
+  connect(close_, &QAction::triggered, this, &QWidget::close);
+}
+
+void HitListWindow::createWidgets() {
+  auto* layout = new QVBoxLayout(this);
+
+  auto* tool_bar = new QToolBar(this);
+  tool_bar->setObjectName(QStringLiteral("HitListToolBar"));
+  tool_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tool_bar->addActions({save_, contents_action_, open_folder_, copy_path_});
+  tool_bar->addSeparator();
+  tool_bar->addActions({export_, close_});
+  layout->addWidget(tool_bar);
+
+  auto* filter_row = new QHBoxLayout;
+  filter_label_ = new QLabel(this);
+  filter_label_->setObjectName(QStringLiteral("HitFilterLabel"));
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QStringLiteral("HitFilter"));
+  filter_->setClearButtonEnabled(true);
+  filter_->installEventFilter(this);
+  filter_label_->setBuddy(filter_);
+  count_label_ = new QLabel(this);
+  count_label_->setObjectName(QStringLiteral("HitCount"));
+  filter_row->addWidget(filter_label_);
+  filter_row->addWidget(filter_, 1);
+  filter_row->addWidget(count_label_);
+  layout->addLayout(filter_row);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("HitTabs"));
+  hit_table_ = new QTableView(tabs_);
+  hit_table_->setObjectName(QStringLiteral("HitTable"));
+  hit_table_->setModel(hits_);
+  SetUpTable(hit_table_);
+  // The order the search found the hits in until a column is clicked; a
+  // third click on a column brings it back.
+  hit_table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  hit_table_->horizontalHeader()->setSortIndicatorClearable(true);
+  hit_table_->setSortingEnabled(true);
+  const int widths[HitTableModel::kColumnCount] = {170, 170, 120, 110, 100, 90};
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    hit_table_->setColumnWidth(column, widths[column]);
+  }
+  hit_table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  hit_table_->addActions({save_, contents_action_, open_folder_, copy_path_});
+  hit_table_->installEventFilter(this);
+  connect(hit_table_, &QTableView::doubleClicked, this, &HitListWindow::SaveFileClick);
+  connect(hit_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &HitListWindow::UpdateCommands);
+  connect(hits_, &QAbstractItemModel::modelReset, this, &HitListWindow::UpdateCommands);
+  connect(hits_, &QAbstractItemModel::layoutChanged, this, &HitListWindow::UpdateCommands);
+  connect(hits_, &QAbstractItemModel::rowsInserted, this, &HitListWindow::UpdateCommands);
+
+  problem_table_ = new QTableView(tabs_);
+  problem_table_->setObjectName(QStringLiteral("ProblemTable"));
+  problem_table_->setModel(problems_);
+  SetUpTable(problem_table_);
+  problem_table_->setColumnWidth(ProblemTableModel::kPath, 380);
+
+  tabs_->addTab(hit_table_, QString());
+  tabs_->addTab(problem_table_, QString());
+  layout->addWidget(tabs_, 1);
+
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    hits_->SetFilter(text);
+    UpdateCounts();
+  });
+  setFocusProxy(hit_table_);
+}
+
+void HitListWindow::ApplyLanguage() {
+  const Language& language = state_.language;
+  setWindowTitle(HitListString(language, kHitListTitle));
+  filter_label_->setText(HitListString(language, kFilterLabel));
+  filter_->setPlaceholderText(HitListString(language, kFilterPlaceholder));
+  save_->setText(HitListString(language, kSaveFileCommand));
+  contents_action_->setText(HitListString(language, kImageContentsCommand));
+  open_folder_->setText(HitListString(language, kOpenFolderCommand));
+  copy_path_->setText(HitListString(language, kCopyPathCommand));
+  export_->setText(HitListString(language, kExportCsvCommand));
+  close_->setText(HitListString(language, kCloseCommand));
+  hits_->LanguageChanged();
+  problems_->LanguageChanged();
+  contents_->ApplyLanguage();
+  UpdateCounts();
+}
+
+void HitListWindow::StartSearch(const std::string& base) {
+  hits_->Clear(base);
+  problems_->Refresh();
+  UpdateCounts();
+  if (isVisible()) return;
+  // Placed before it is shown, so that the window manager takes the place.
+  PlaceOnce();
+  // The main window keeps the focus: Escape there cancels the search.
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void HitListWindow::AddBatch(HitStore&& batch) {
+  if (batch.empty()) return;
+  hits_->Append(std::move(batch));
+  problems_->Refresh();
+  UpdateCounts();
+}
+
+void HitListWindow::ShowWindow() {
+  PlaceOnce();
+  show();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+  hit_table_->setFocus();
+}
+
+void HitListWindow::UpdateCounts() {
+  const Language& language = state_.language;
+  count_label_->setText(HitListString(language, kShownOfAllHits)
+                            .arg(hits_->rowCount())
+                            .arg(static_cast<qulonglong>(hits_->total())));
+  tabs_->setTabText(0, QStringLiteral("%1 (%2)")
+                           .arg(HitListString(language, kHitsTab))
+                           .arg(static_cast<qulonglong>(hits_->total())));
+  tabs_->setTabText(1, QStringLiteral("%1 (%2)")
+                           .arg(HitListString(language, kProblemsTab))
+                           .arg(problems_->rowCount()));
+}
+
+const HitRow* HitListWindow::CurrentHit() const {
+  const QModelIndex current = hit_table_->currentIndex();
+  if (!current.isValid() || current.row() >= hits_->rowCount()) return nullptr;
+  return &hits_->RowAt(current.row());
+}
+
+void HitListWindow::UpdateCommands() {
+  const HitRow* hit = CurrentHit();
+  save_->setEnabled(hit != nullptr && !hit->is_directory());
+  contents_action_->setEnabled(hit != nullptr);
+  open_folder_->setEnabled(hit != nullptr);
+  copy_path_->setEnabled(hit != nullptr);
+  export_->setEnabled(hits_->rowCount() > 0);
+}
+
+std::unique_ptr<OpenImage> HitListWindow::OpenCurrentImage() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr) return nullptr;
+  const HitStore& store = hits_->store();
+  const HitImage& image = store.images[hit->image];
+  std::unique_ptr<OpenImage> opened = OpenImageMember(ImageFilePath(store, image), image.member);
+  // The row names its entry by its place in the walk; the entry there must
+  // still be the one found.
+  const bool same =
+      opened != nullptr && hit->entry < opened->record.entries.size() &&
+      opened->record.entries[hit->entry].is_directory == hit->is_directory() &&
+      opened->record.entries[hit->entry].raw_name ==
+          std::string(hit->raw_name, sizeof hit->raw_name);
+  if (!same) {
+    prompter_.ShowError(this, HitListString(state_.language, kImageGoneOrChanged) +
+                                  QLatin1Char('\n') + FromBytes(ShownName(ImagePcPath(store, image))));
+    return nullptr;
+  }
+  return opened;
+}
+
+void HitListWindow::SaveFileClick() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr || hit->is_directory()) return;
+  const std::size_t entry = hit->entry;
+  std::unique_ptr<OpenImage> opened = OpenCurrentImage();
+  if (opened != nullptr) saver_->Save(this, *opened, entry);
+}
+
+void HitListWindow::ShowContentsClick() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr) return;
+  const std::size_t entry = hit->entry;
+  const QString name = FromBytes(ShownName(ImageName(hits_->store().images[hit->image])));
+  std::unique_ptr<OpenImage> opened = OpenCurrentImage();
+  if (opened != nullptr) contents_->ShowImage(std::move(opened), name, entry);
+}
+
+void HitListWindow::OpenFolderClick() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr) return;
+  const HitStore& store = hits_->store();
+  // The folder that holds the image file, or the archive an image lies in.
+  const QString folder = FromBytes(store.base + store.folders[store.images[hit->image].folder]);
+  if (!prompter_.OpenDocument(folder)) {
+    prompter_.ShowError(this, HitListString(state_.language, kFolderNotOpened) + QLatin1Char('\n') +
+                                  QDir::toNativeSeparators(folder));
+  }
+}
+
+void HitListWindow::CopyPathClick() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr) return;
+  const HitStore& store = hits_->store();
+  // The image's path on the PC (through an archive to its member) goes on
+  // into the image, as a folder's path would.
+  QGuiApplication::clipboard()->setText(FromBytes(ImagePcPath(store, store.images[hit->image])) +
+                                        QLatin1Char('/') +
+                                        QString::fromLatin1(RowAtariPath(store, *hit)));
+}
+
+void HitListWindow::ExportClick() {
+  if (hits_->rowCount() == 0) return;
+  const Language& language = state_.language;
+  const std::string suggestion = WithTrailingSeparator(state_.folders.STAMMPFAD) +
+                                 HitListString(language, kCsvFileName).toStdString() + ".csv";
+  const QString chosen =
+      prompter_.ChooseSaveFile(this, FromBytes(suggestion), HitListString(language, kCsvFilter),
+                               QStringLiteral("csv"));
+  if (chosen.isEmpty()) return;
+  const std::string text = HitListCsv(*hits_, language);
+  // The dialog has asked before an existing file is replaced.
+  const int error = WriteWholeFile(QFile::encodeName(chosen).toStdString(),
+                                   std::vector<unsigned char>(text.begin(), text.end()), true);
+  if (error != 0) {
+    prompter_.ShowError(this, HitListString(language, kFileNotSaved) + QLatin1Char('\n') +
+                                  QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('\n') +
+                                  QDir::toNativeSeparators(chosen));
+  }
+}
+
+void HitListWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) PlaceOnce();
+}
+
+void HitListWindow::PlaceOnce() {
+  if (placed_) return;
+  placed_ = true;
+  // Where the user left it last, or else right of the main window.
+  if (window_settings_ == nullptr || !window_settings_->RestorePlace(kSettingsName, *this)) {
+    resize(kFirstWidth, kFirstHeight);
+    if (parentWidget() != nullptr) {
+      const QWidget& main = *parentWidget();
+      move(main.frameGeometry().right() + kGapToMainWindow, main.pos().y());
+    }
+  }
+  KeepOnScreen(*this);
+}
+
+void HitListWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous() && window_settings_ != nullptr) {
+    window_settings_->StorePlace(kSettingsName, *this);
+  }
+}
+
+bool HitListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Enter on a hit saves its file, as a double-click does.
+    if (watched == hit_table_ && enter) {
+      SaveFileClick();
+      return true;
+    }
+    // From the filter, Enter and Down go on to the rows it left.
+    if (watched == filter_ && (enter || key == Qt::Key_Down)) {
+      tabs_->setCurrentWidget(hit_table_);
+      hit_table_->setFocus(Qt::TabFocusReason);
+      if (!hit_table_->currentIndex().isValid() && hits_->rowCount() > 0) hit_table_->selectRow(0);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace brenvik

@@ -1,0 +1,106 @@
+// The hit list: every hit of the last search in a table that fills while the
+// search runs, can be sorted by any column and narrowed by a filter, and from
+// which a hit's file is saved, its image's contents shown, its folder opened
+// and its path copied. A second tab lists the images that were not searched
+// or not read completely. The window is made once and only hidden when
+// closed, so the hits stay until the next search starts.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+
+namespace brenvik {
+
+class AtariFileSaver;
+class HitTableModel;
+class ImageContentsWindow;
+class ProblemTableModel;
+class Prompter;
+class WindowSettings;
+struct HitRow;
+struct HitStore;
+struct OpenImage;
+struct ProgramState;
+
+class HitListWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  HitListWindow(ProgramState& state, Prompter& prompter, QWidget* main_window = nullptr);
+  ~HitListWindow() override;
+
+  // Where the places of this window and of the contents window are kept.
+  void SetWindowSettings(WindowSettings* settings);
+
+  // A search of BASE begins: the last search's hits go, and the window shows
+  // (without taking the focus from the main window).
+  void StartSearch(const std::string& base);
+  // Hits and problems found since the last batch.
+  void AddBatch(HitStore&& batch);
+  // Shows the window in front, the focus on the table.
+  void ShowWindow();
+  // Captions, column titles and the words of sizes and reasons.
+  void ApplyLanguage();
+
+  // The commands on the current hit, and the window's own.
+  void SaveFileClick();
+  void ShowContentsClick();
+  void OpenFolderClick();
+  void CopyPathClick();
+  void ExportClick();
+
+  HitTableModel& hits() const { return *hits_; }
+  ProblemTableModel& problems() const { return *problems_; }
+  ImageContentsWindow& contents_window() const { return *contents_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createActions();
+  void createWidgets();
+  // The hit in the table's current row; null when there is none.
+  const HitRow* CurrentHit() const;
+  // Opens the current hit's image again; tells the user and gives null when
+  // it is gone or no longer holds the hit's entry where it was.
+  std::unique_ptr<OpenImage> OpenCurrentImage();
+  void UpdateCommands();
+  void UpdateCounts();
+  // The first time the window shows: where it was left, or right of the main window.
+  void PlaceOnce();
+
+  ProgramState& state_;
+  Prompter& prompter_;
+  WindowSettings* window_settings_ = nullptr;
+  std::unique_ptr<AtariFileSaver> saver_;
+  HitTableModel* hits_ = nullptr;
+  ProblemTableModel* problems_ = nullptr;
+  ImageContentsWindow* contents_ = nullptr;
+  bool placed_ = false;
+
+  QLabel* filter_label_ = nullptr;
+  QLineEdit* filter_ = nullptr;
+  QLabel* count_label_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QTableView* hit_table_ = nullptr;
+  QTableView* problem_table_ = nullptr;
+
+  QAction* save_ = nullptr;
+  QAction* contents_action_ = nullptr;
+  QAction* open_folder_ = nullptr;
+  QAction* copy_path_ = nullptr;
+  QAction* export_ = nullptr;
+  QAction* focus_filter_ = nullptr;
+  QAction* close_ = nullptr;
+};
+
+}  // namespace brenvik

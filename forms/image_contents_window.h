@@ -1,0 +1,71 @@
+// The contents of one image: its whole directory tree (name, kind, size as
+// the file system records it, date where it keeps one), its format and file
+// system, and any of its files saved to the PC.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace brenvik {
+
+class AtariFileSaver;
+class Prompter;
+class WindowSettings;
+struct OpenImage;
+struct ProgramState;
+
+class ImageContentsWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  ImageContentsWindow(ProgramState& state, Prompter& prompter, AtariFileSaver& saver,
+                      QWidget* parent = nullptr);
+  ~ImageContentsWindow() override;
+
+  void SetWindowSettings(WindowSettings* settings) { window_settings_ = settings; }
+
+  // Shows IMAGE (opened by the caller), named IMAGE_NAME in the caption, its
+  // entry SELECTED current.
+  void ShowImage(std::unique_ptr<OpenImage> image, const QString& image_name,
+                 std::size_t selected);
+  void ApplyLanguage();
+
+  // Saves the current entry's file.
+  void SaveFileClick();
+
+  QTreeWidget* tree() const { return tree_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FillTree(std::size_t selected);
+  void UpdateCommands();
+  // The first time the window shows: where it was left, or near the hit list.
+  void PlaceOnce();
+
+  ProgramState& state_;
+  Prompter& prompter_;
+  AtariFileSaver& saver_;
+  WindowSettings* window_settings_ = nullptr;
+  std::unique_ptr<OpenImage> image_;
+  QString image_name_;
+  bool placed_ = false;
+
+  QLabel* format_label_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QAction* save_ = nullptr;
+  QAction* close_ = nullptr;
+};
+
+}  // namespace brenvik
