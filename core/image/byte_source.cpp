@@ -31,29 +31,7 @@ FileByteSource::FileByteSource(const FolderHandle& folder, const std::string& na
 
 std::int64_t FileByteSource::ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                                     int* error) {
-  if (!whole_tried_) {
-    whole_tried_ = true;
-    const std::int64_t size = Size();
-    if (size > 0 && size <= kReadWholeUpTo) {
-      whole_.resize(static_cast<std::size_t>(size));
-      const std::int64_t got = file_.ReadAt(0, whole_.data(), whole_.size(), error);
-      if (got >= 0) {
-        whole_.resize(static_cast<std::size_t>(got));  // the file may have shrunk
-        whole_read_ = true;
-      } else {
-        std::vector<unsigned char>().swap(whole_);  // read as asked, and fail as that does
-      }
-    }
-  }
-  if (!whole_read_) return file_.ReadAt(offset, buffer, length, error);
-  *error = 0;
-  if (offset < 0) return -1;
-  const auto held = static_cast<std::int64_t>(whole_.size());
-  if (offset >= held) return 0;
-  const std::size_t count =
-      static_cast<std::size_t>(std::min<std::int64_t>(held - offset, static_cast<std::int64_t>(length)));
-  std::memcpy(buffer, whole_.data() + offset, count);
-  return static_cast<std::int64_t>(count);
+  return file_.ReadAt(offset, buffer, length, error);
 }
 
 std::int64_t MemoryByteSource::ReadAt(std::int64_t offset, unsigned char* buffer,

@@ -49,28 +49,14 @@ class FileByteSource : public ByteSource {
   FileByteSource(const FolderHandle& folder, const std::string& name);
   int error() const { return error_; }
 
-  // The size at the open, or what a whole read found (a file that shrank).
-  std::int64_t Size() const override {
-    return whole_read_ ? static_cast<std::int64_t>(whole_.size()) : file_.SizeAtOpen();
-  }
+  std::int64_t Size() const override { return file_.SizeAtOpen(); }
   const FileIdentity& Identity() const { return file_.IdentityAtOpen(); }
   std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                       int* error) override;
-  const unsigned char* InMemory() const override {
-    return whole_read_ ? whole_.data() : nullptr;
-  }
-
-  // A file of at most this many bytes is read whole with its first read: one
-  // request instead of a head and then blocks, which a slow share makes
-  // worth more than the memory.
-  static constexpr std::int64_t kReadWholeUpTo = 256 * 1024;
 
  private:
   PlatformFile file_;
   int error_ = 0;
-  bool whole_tried_ = false;
-  bool whole_read_ = false;
-  std::vector<unsigned char> whole_;
 };
 
 class MemoryByteSource : public ByteSource {
