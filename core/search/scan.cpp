@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "core/folders/folder_scan.h"
 
@@ -34,12 +33,6 @@ std::int64_t WallNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// Runs in flight to begin with: one per core, and two more so that the
-// readers are never idle while the scan hands records on.
-std::size_t FirstRunsInFlight() {
-  return std::max<std::size_t>(2, std::thread::hardware_concurrency()) + 2;
 }
 
 // A run that waited for its reads more than this share of its time counts as
@@ -87,8 +80,10 @@ void Scan::Run(ScanConsumer& consumer) {
   plans_.clear();
   in_flight_.clear();
   next_folder_ = next_image_ = folder_being_taken_ = 0;
-  runs_allowed_ = std::min(std::max<std::size_t>(readers_, 1), FirstRunsInFlight());
-  images_per_run_ = kImagesPerRun;
+  // A run for every reader, short ones until the first of them tell whether
+  // reads block.
+  runs_allowed_ = std::max<std::size_t>(readers_, 1);
+  images_per_run_ = kImagesPerRunWhileBlocked;
   pool_ = std::make_unique<ReaderPool>(readers_);
   try {
     RunFolders(consumer);
@@ -208,13 +203,13 @@ void Scan::ReadAhead() {
 }
 
 void Scan::AdaptToMedium(const RunResult& result) {
-  if (result.wall_ns < kShortestTellingRunNs) return;
   const bool blocked =
+      result.wall_ns >= kShortestTellingRunNs &&
       static_cast<double>(result.cpu_ns) < (1.0 - kBlockedShare) * static_cast<double>(result.wall_ns);
-  if (!blocked) return;
-  // Reads wait: more of them in flight, in shorter runs, up to the readers.
-  images_per_run_ = kImagesPerRunWhileBlocked;
-  runs_allowed_ = std::min(std::max<std::size_t>(readers_, 1), runs_allowed_ + 2);
+  // Reads that come at once (a warm cache) go in long runs, with few
+  // hand-offs; reads that wait (a cold cache, a share) in short ones, so
+  // that every reader has one in flight. Every reader keeps a run either way.
+  images_per_run_ = blocked ? kImagesPerRunWhileBlocked : kImagesPerRun;
 }
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {

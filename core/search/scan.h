@@ -71,7 +71,7 @@ class Scan {
   static constexpr std::size_t kImagesPerRun = 32;
   // While reads block (a cold cache, a share) runs are shorter, so that more
   // reads are in flight at once.
-  static constexpr std::size_t kImagesPerRunWhileBlocked = 4;
+  static constexpr std::size_t kImagesPerRunWhileBlocked = 2;
   // Folder listings read ahead at most.
   static constexpr std::size_t kListingsAhead = 4;
 
