@@ -31,6 +31,14 @@ bool TableOfContentsLooksReal(Disk& disk) {
          usable <= disk.geometry().sector_count && free <= usable;
 }
 
+// Flag bits of a file's entry: $02 written by DOS 2 (clear: by DOS 1), $04
+// MyDOS's 16-bit sector links.
+constexpr std::uint8_t kDos2FormatFlag = 0x02;
+constexpr std::uint8_t kLongLinksFlag = 0x04;
+
+// A data sector ends in the link (two bytes) and the count of data bytes.
+constexpr std::size_t kTrailerLength = 3;
+
 // What ReadFile needs of an entry: start sector (bits 0-15), sector count
 // (16-31), flag byte (32-39) and file number (40-47).
 std::uint64_t Dos2FileKey(const AFILES& entry) {
@@ -161,41 +169,64 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
 }
 
 FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
-  FileData data;
-  if (entry.is_directory) return data;
-  const std::int64_t sector_count = disk.geometry().sector_count;
+  if (entry.is_directory) return FileData();
+  LinkedFile file;
+  file.first_sector = static_cast<std::int64_t>(entry.key & 0xFFFF);
+  file.recorded_sectors = static_cast<std::uint32_t>(entry.key >> 16 & 0xFFFF);
   const auto flags = static_cast<std::uint8_t>(entry.key >> 32);
-  const auto file_number = static_cast<unsigned>(entry.key >> 40 & 0x3F);
-  // MyDOS writes 16-bit links without a file number (flag bit $04); DOS 2
-  // keeps the entry's directory position in the top six bits of the link.
-  const bool long_links = (flags & 0x04) != 0;
-  std::vector<bool> visited(static_cast<std::size_t>(std::min<std::int64_t>(sector_count, 65535)) + 1);
+  file.long_links = (flags & kLongLinksFlag) != 0;
+  file.file_number = static_cast<unsigned>(entry.key >> 40 & 0x3F);
+  file.dos1_counts = (flags & kDos2FormatFlag) == 0;
+  return ReadLinkedFile(disk, file);
+}
+
+FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
+  FileData data;
+  // An entry that owns no sector holds nothing; one that counts sectors must
+  // start somewhere.
+  if (file.first_sector == 0) {
+    data.damaged = file.recorded_sectors != 0;
+    return data;
+  }
+  const std::int64_t sector_count = disk.geometry().sector_count;
+  const auto sector_length = static_cast<std::size_t>(disk.geometry().sector_length);
+  const std::size_t room = sector_length - kTrailerLength;
+  // Links are at most 16 bits wide: a set of that size holds every sector a
+  // chain can reach.
+  std::vector<bool> visited(static_cast<std::size_t>(std::min<std::int64_t>(sector_count, 0xFFFF)) + 1);
   std::vector<unsigned char> sector;
-  std::int64_t next = static_cast<std::int64_t>(entry.key & 0xFFFF);
+  std::int64_t next = file.first_sector;
   while (next != 0) {
-    if (next > sector_count || visited[static_cast<std::size_t>(next)] ||
-        !disk.ReadSector(next, sector) || sector.size() < 128) {
+    // The short boot sectors of a double-density disk hold 128 bytes, not a
+    // whole data sector with its trailer.
+    if (next < 1 || next > sector_count || visited[static_cast<std::size_t>(next)] ||
+        !disk.ReadSector(next, sector) || sector.size() != sector_length) {
       data.damaged = true;
       break;
     }
     visited[static_cast<std::size_t>(next)] = true;
-    const std::size_t length = sector.size();
-    const unsigned char link_high = sector[length - 3];
-    const unsigned char link_low = sector[length - 2];
-    const unsigned char used = sector[length - 1];
-    if (!long_links && static_cast<unsigned>(link_high >> 2) != file_number) {
+    const unsigned char link_high = sector[room];
+    const unsigned char link_low = sector[room + 1];
+    const unsigned char count_byte = sector[room + 2];
+    if (!file.long_links && static_cast<unsigned>(link_high >> 2) != file.file_number) {
       data.damaged = true;
       break;
     }
-    // On 128-byte sectors bit 7 of the count marks a short sector.
-    std::size_t count = length == 128 ? (used & 0x7Fu) : used;
-    if (count > length - 3) {
-      count = length - 3;
+    std::size_t count = count_byte;
+    if (file.dos1_counts) {
+      // DOS 1 numbers the full sectors of a file 0, 1, 2, ... in the count
+      // byte and marks only the last, short sector with bit 7, its count in
+      // bits 0-6. DOS 2 keeps the plain count (at most 125 on single
+      // density, so bit 7 is never set there).
+      count = (count_byte & 0x80) != 0 ? (count_byte & 0x7Fu) : room;
+    }
+    if (count > room) {
+      count = room;
       data.damaged = true;
     }
     data.bytes.insert(data.bytes.end(), sector.begin(), sector.begin() + static_cast<std::ptrdiff_t>(count));
     if (data.damaged) break;
-    next = long_links ? (link_high << 8 | link_low) : ((link_high & 0x03) << 8 | link_low);
+    next = file.long_links ? (link_high << 8 | link_low) : ((link_high & 0x03) << 8 | link_low);
   }
   return data;
 }

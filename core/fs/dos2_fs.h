@@ -18,4 +18,24 @@ class Dos2FileSystem : public FileSystem {
   FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
 };
 
+// Where a file stored as the DOS 2 family stores it begins, and how its
+// sectors link. LiteDOS keeps its files the same way.
+struct LinkedFile {
+  std::int64_t first_sector = 0;
+  std::uint32_t recorded_sectors = 0;  // the entry's sector count
+  // 16-bit links with no file number (MyDOS, flag bit $04); otherwise a
+  // 10-bit link below the file number FILE_NUMBER (0..63).
+  bool long_links = false;
+  unsigned file_number = 0;
+  // Written by DOS 1 (flag bit $02 clear): byte counts as DOS 1 keeps them.
+  bool dos1_counts = false;
+};
+
+// Follows the sector chain of FILE: each sector holds its data and, in its
+// last three bytes, the link and the count of data bytes. Ends at link 0; a
+// link outside the disk, a sector met twice, a sector that cannot be read
+// whole, a file number other than FILE's or a count larger than the sector
+// ends it as damaged, with the bytes read before. Reads each sector at most once.
+FileData ReadLinkedFile(Disk& disk, const LinkedFile& file);
+
 }  // namespace brenvik

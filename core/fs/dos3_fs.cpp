@@ -1,6 +1,8 @@
 #include "core/fs/dos3_fs.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/image/byte_fields.h"
 
@@ -28,6 +30,8 @@ constexpr unsigned char kSignatureMark = 0xA5;
 // allocation table in sector 24.
 constexpr std::int64_t kSectorsBeforeClusters = 24;
 constexpr std::int64_t kSectorsPerCluster = 8;
+constexpr std::int64_t kAllocationTableSector = 24;
+constexpr auto kClusterBytes = static_cast<std::uint32_t>(kSectorsPerCluster * kSectorLength);
 
 constexpr unsigned char kEndOfDirectory = 0x00;
 constexpr unsigned char kFileExists = 0x40;
@@ -37,6 +41,23 @@ constexpr unsigned char kOpenForWrite = 0x01;
 // open for writing was never finished.
 bool IsListed(unsigned char status) {
   return (status & kFileExists) != 0 && (status & kOpenForWrite) == 0;
+}
+
+// The byte length of a file whose entry keeps SIZE_FIELD (the length's low 16
+// bits) and CLUSTERS used: the one length with those low bits that needs
+// exactly that many clusters, (clusters - 1) * 1024 < length <= clusters * 1024.
+// An empty file still holds a cluster. False, with LENGTH the field alone,
+// when no length fits.
+bool FileLength(std::uint32_t size_field, unsigned clusters, std::uint32_t& length) {
+  length = size_field;
+  if (size_field == 0 && clusters <= 1) return true;
+  for (std::uint32_t candidate = size_field; candidate <= clusters * kClusterBytes; candidate += 0x10000) {
+    if (candidate + kClusterBytes > clusters * kClusterBytes) {
+      length = candidate;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -85,9 +106,47 @@ WalkResult Dos3FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   return WalkResult::kComplete;
 }
 
-FileData Dos3FileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+FileData Dos3FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
   FileData data;
-  data.damaged = true;
+  if (entry.is_directory) return data;
+  const auto clusters_used = static_cast<unsigned>(entry.key & 0xFF);
+  const auto first_cluster = static_cast<unsigned>(entry.key >> 8 & 0xFF);
+  const auto size_field = static_cast<std::uint32_t>(entry.key >> 16 & 0xFFFF);
+  std::uint32_t length = 0;
+  if (!FileLength(size_field, clusters_used, length)) data.damaged = true;
+  if (length == 0) return data;
+
+  const std::int64_t clusters =
+      (disk.geometry().sector_count - kSectorsBeforeClusters) / kSectorsPerCluster;
+  unsigned char table[kSectorLength];
+  if (clusters <= 0 || !disk.ReadSector(kAllocationTableSector, table, sizeof table)) {
+    data.damaged = true;
+    return data;
+  }
+  // One table byte per cluster: at most 128 clusters.
+  const auto cluster_limit = static_cast<unsigned>(std::min<std::int64_t>(clusters, kSectorLength));
+  std::vector<bool> visited(cluster_limit);
+  unsigned char sector[kSectorLength];
+  unsigned cluster = first_cluster;
+  while (data.bytes.size() < length) {
+    if (cluster >= cluster_limit || visited[cluster]) {
+      data.damaged = true;
+      return data;
+    }
+    visited[cluster] = true;
+    const std::int64_t first_sector = kSectorsBeforeClusters + 1 + kSectorsPerCluster * cluster;
+    for (std::int64_t i = 0; i < kSectorsPerCluster && data.bytes.size() < length; ++i) {
+      if (!disk.ReadSector(first_sector + i, sector, sizeof sector)) {
+        data.damaged = true;
+        return data;
+      }
+      const std::size_t piece = std::min<std::size_t>(kSectorLength, length - data.bytes.size());
+      data.bytes.insert(data.bytes.end(), sector, sector + piece);
+    }
+    // $FD ends the chain; $FE (free), $FF (unusable) and numbers past the
+    // last cluster end it too, as damage, if bytes are still missing.
+    cluster = table[cluster];
+  }
   return data;
 }
 

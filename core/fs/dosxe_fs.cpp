@@ -46,6 +46,10 @@ constexpr std::size_t kFirstMapOffset = 19;  // a sub-directory's first cluster
 constexpr std::size_t kModifiedDateOffset = 45;
 constexpr std::uint32_t kDataBytesPerCluster = 250;
 
+// A file's map: twelve map clusters, each naming up to 125 data clusters.
+constexpr std::size_t kMapsPerFile = 12;
+constexpr std::size_t kClustersPerMap = 125;
+
 constexpr unsigned char kEndOfDirectory = 0x00;
 constexpr unsigned char kInUse = 0x40;
 constexpr unsigned char kDeleted = 0x80;
@@ -125,6 +129,31 @@ EntryDate EntryDateAt(const unsigned char* bytes) {
   date.day = static_cast<std::uint8_t>(bytes[1] & 0x1F);
   return date;
 }
+
+// Reads the clusters of one file, each at most once, so that a map that
+// names a cluster twice or points back at itself ends there.
+class ClusterReader {
+ public:
+  ClusterReader(Disk& disk, std::int64_t cluster_limit)
+      : disk_(disk),
+        cluster_limit_(cluster_limit),
+        visited_(static_cast<std::size_t>(std::max<std::int64_t>(cluster_limit, 0)), false) {}
+
+  // Reads cluster C into OUT; false for a number outside the disk's clusters
+  // (0 among them), a cluster read before, or one that cannot be read.
+  bool ReadOnce(std::int64_t c, unsigned char* out) {
+    if (c < kFirstClusterAfterBoot || c >= cluster_limit_ || visited_[static_cast<std::size_t>(c)]) {
+      return false;
+    }
+    visited_[static_cast<std::size_t>(c)] = true;
+    return ReadCluster(disk_, c, out);
+  }
+
+ private:
+  Disk& disk_;
+  std::int64_t cluster_limit_;
+  std::vector<bool> visited_;
+};
 
 // One walk over the directory tree of one disk.
 class TreeWalk {
@@ -206,9 +235,11 @@ bool TreeWalk::ListDirectory(std::int64_t first, std::int32_t parent, int depth)
                     entry[kLastClusterBytesOffset];
       listed.size_unit = SizeUnit::kBytes;
       listed.date = EntryDateAt(entry + kModifiedDateOffset);
-      // The entry's place: its directory cluster and slot, where ReadFile
-      // finds the map clusters again.
-      listed.key = static_cast<std::uint64_t>(c) | std::uint64_t{slot} << 16;
+      // The entry's place, its directory cluster (bits 0-15) and slot
+      // (16-23), where ReadFile finds the map clusters again, and the
+      // cluster limit (24-39).
+      listed.key = static_cast<std::uint64_t>(c) | std::uint64_t{slot} << 16 |
+                   static_cast<std::uint64_t>(cluster_limit_) << 24;
       if (!sink_(listed)) {
         stopped_ = true;
         return false;
@@ -238,9 +269,47 @@ WalkResult DosXeFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   return walk.damaged() ? WalkResult::kDamaged : WalkResult::kComplete;
 }
 
-FileData DosXeFileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+FileData DosXeFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
   FileData data;
-  data.damaged = true;
+  if (entry.is_directory) return data;
+  const auto directory_cluster = static_cast<std::int64_t>(entry.key & 0xFFFF);
+  const auto slot = static_cast<std::size_t>(entry.key >> 16 & 0xFF);
+  const std::int64_t cluster_limit = std::min(static_cast<std::int64_t>(entry.key >> 24 & 0xFFFF),
+                                              ClustersOnDisk(disk.geometry()));
+  if (slot >= kEntriesPerCluster) {
+    data.damaged = true;
+    return data;
+  }
+  ClusterReader clusters(disk, cluster_limit);
+  unsigned char directory[kClusterLength];
+  if (!clusters.ReadOnce(directory_cluster, directory)) {
+    data.damaged = true;
+    return data;
+  }
+  const unsigned char* listed = directory + slot * kEntryLength;
+  const std::uint32_t length =
+      static_cast<std::uint32_t>(Word(listed + kFullClustersOffset)) * kDataBytesPerCluster +
+      listed[kLastClusterBytesOffset];
+
+  unsigned char map[kClusterLength];
+  unsigned char cluster[kClusterLength];
+  for (std::size_t m = 0; m < kMapsPerFile && data.bytes.size() < length; ++m) {
+    // An unused map slot (0) where bytes are still missing ends the file early.
+    if (!clusters.ReadOnce(Word(listed + kFirstMapOffset + 2 * m), map)) {
+      data.damaged = true;
+      return data;
+    }
+    for (std::size_t i = 0; i < kClustersPerMap && data.bytes.size() < length; ++i) {
+      // A 0 entry ends the map's list.
+      if (!clusters.ReadOnce(Word(map + 2 * i), cluster)) {
+        data.damaged = true;
+        return data;
+      }
+      const std::size_t piece = std::min<std::size_t>(kDataBytesPerCluster, length - data.bytes.size());
+      data.bytes.insert(data.bytes.end(), cluster, cluster + piece);
+    }
+  }
+  data.damaged = data.bytes.size() < length;
   return data;
 }
 

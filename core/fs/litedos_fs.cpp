@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fs/dos2_fs.h"
 #include "core/image/byte_fields.h"
 
 namespace brenvik {
@@ -21,6 +22,8 @@ constexpr std::size_t kFirstSectorOffset = 3;
 constexpr unsigned char kEndOfDirectory = 0x00;
 constexpr unsigned char kInUse = 0x40;
 constexpr unsigned char kDeleted = 0x80;
+constexpr unsigned char kDos2Format = 0x02;
+constexpr unsigned char kLongLinks = 0x04;
 
 // Variant A: byte 0 is $40 + (cluster size - 1), bytes 1-2 the total clusters,
 // 3-4 the free clusters, 5-9 zero, and from byte 10 a bitmap of free clusters
@@ -127,10 +130,18 @@ WalkResult LiteDosFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   return WalkResult::kComplete;
 }
 
-FileData LiteDosFileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
-  FileData data;
-  data.damaged = true;
-  return data;
+FileData LiteDosFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
+  if (entry.is_directory) return FileData();
+  LinkedFile file;
+  file.first_sector = static_cast<std::int64_t>(entry.key & 0xFFFF);
+  file.recorded_sectors = static_cast<std::uint32_t>(entry.key >> 16 & 0xFFFF);
+  const auto flags = static_cast<std::uint8_t>(entry.key >> 32);
+  file.long_links = (flags & kLongLinks) != 0;
+  // The file number is the entry's index; the trailer has room for its low
+  // six bits.
+  file.file_number = static_cast<unsigned>(entry.key >> 40 & 0x3F);
+  file.dos1_counts = (flags & kDos2Format) == 0;
+  return ReadLinkedFile(disk, file);
 }
 
 }  // namespace brenvik

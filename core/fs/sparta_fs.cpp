@@ -300,6 +300,66 @@ bool RootEntriesLookReal(Disk& disk, unsigned root_map) {
   return true;
 }
 
+// Reads a file through its chain of sector maps. A 0 entry in a map is a
+// hole: a sector's worth of zeros that was never written, read from nowhere.
+// Every map and data sector is read at most once, so a looping or
+// cross-linked chain ends; holes never make the file larger than the bytes
+// the disk stores.
+class FileReader {
+ public:
+  FileReader(Disk& disk, unsigned first_map)
+      : disk_(disk),
+        sector_length_(static_cast<std::size_t>(disk.geometry().sector_length)),
+        used_(kSectorNumbers),
+        next_map_(first_map) {}
+
+  // Appends the file's first LENGTH bytes to OUT. False when the chain ends
+  // or breaks before them: OUT then holds the bytes up to the break.
+  bool ReadInto(std::uint32_t length, std::vector<unsigned char>& out) {
+    const auto stored = static_cast<std::uint64_t>(std::max<std::int64_t>(disk_.StoredBytes(), 0));
+    while (out.size() < length) {
+      if (!ReadNextMap()) return false;
+      for (std::size_t at = kFirstMapEntry; at + 2 <= map_.size() && out.size() < length; at += 2) {
+        const std::size_t piece = std::min<std::size_t>(sector_length_, length - out.size());
+        const unsigned n = LittleEndian16(&map_[at]);
+        if (n == 0) {
+          if (out.size() + piece > stored) return false;
+          out.insert(out.end(), piece, 0);
+          continue;
+        }
+        if (!ReadOnce(n, sector_)) return false;
+        out.insert(out.end(), sector_.begin(), sector_.begin() + static_cast<std::ptrdiff_t>(piece));
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool ReadNextMap() {
+    if (next_map_ == 0 || !ReadOnce(next_map_, map_)) return false;
+    next_map_ = LittleEndian16(&map_[kNextMap]);
+    return true;
+  }
+
+  // Reads sector N whole, unless it lies outside 2..N, was read before, or
+  // holds fewer bytes than a sector (the short boot sectors of a
+  // double-density disk).
+  bool ReadOnce(unsigned n, std::vector<unsigned char>& out) {
+    if (n < 2 || static_cast<std::int64_t>(n) > disk_.geometry().sector_count || used_[n]) {
+      return false;
+    }
+    used_[n] = true;
+    return disk_.ReadSector(n, out) && out.size() == sector_length_;
+  }
+
+  Disk& disk_;
+  std::size_t sector_length_;
+  std::vector<bool> used_;
+  unsigned next_map_;
+  std::vector<unsigned char> map_;
+  std::vector<unsigned char> sector_;
+};
+
 }  // namespace
 
 bool SpartaFileSystem::Detect(Disk& disk) const {
@@ -337,9 +397,14 @@ WalkResult SpartaFileSystem::Walk(Disk& disk, const EntrySink& sink) const {
   return walk.damaged() ? WalkResult::kDamaged : WalkResult::kComplete;
 }
 
-FileData SpartaFileSystem::ReadFile(Disk&, const DirectoryEntry&) const {
+FileData SpartaFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
   FileData data;
-  data.damaged = true;
+  if (entry.is_directory) return data;
+  const auto length = static_cast<std::uint32_t>(entry.key >> 16 & 0xFFFFFF);
+  if (length == 0) return data;
+
+  FileReader reader(disk, static_cast<unsigned>(entry.key & 0xFFFF));
+  data.damaged = !reader.ReadInto(length, data.bytes);
   return data;
 }
 

@@ -2,7 +2,8 @@
 // re-pointed in many ways with a fixed seed, and each variant is searched with
 // "*.*". Only invariants are checked: the search ends, the image lands on exactly
 // one outcome, every hit names an entry that stands in the image's bytes, and
-// the hits (and with them the memory) stay within what the image can hold.
+// the hits (and with them the memory) stay within what the image can hold;
+// reading the file of every entry stays bounded too.
 // The images of the other file systems and of the DCM, ATX and PRO decoders
 // are examined from memory and held to the invariants of reader_checks.h.
 #include <gtest/gtest.h>
@@ -25,18 +26,25 @@
 #include "core/fs/dosxe_fs.h"
 #include "core/fs/litedos_fs.h"
 #include "core/fs/sparta_fs.h"
+#include "core/image/byte_source.h"
+#include "core/image/image_formats.h"
 #include "core/image/memory_disk.h"
 #include "core/search/image_record.h"
 #include "core/text/file_names.h"
 #include "core/program_state.h"
 #include "core/search/search_run.h"
+#include "tests/helpers/disk_contents.h"
 #include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/dos3_image_builder.h"
+#include "tests/helpers/dosxe_image_builder.h"
+#include "tests/helpers/litedos_image_builder.h"
 #include "tests/helpers/image_outcome.h"
 #include "tests/helpers/memory_disks.h"
 #include "tests/helpers/reader_checks.h"
 #include "tests/helpers/reader_samples.h"
 #include "tests/helpers/recording_window.h"
 #include "tests/helpers/sample_images.h"
+#include "tests/helpers/sparta_image_builder.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -243,6 +251,15 @@ class Mutator {
   int sector_count_ = 0;
 };
 
+// Opens a variant as the search does and, when it gives a disk, walks it as
+// DOS 2 whatever the detection says and reads the file of every entry, held
+// to the invariants of reader_checks.h.
+std::string Dos2ReaderProblem(const std::string& name, const Bytes& bytes) {
+  OpenedImage opened = OpenDiskImage(std::make_shared<MemoryByteSource>(bytes), name);
+  if (opened.disk == nullptr) return std::string();
+  return testing::ReaderProblem(Dos2FileSystem(), *opened.disk);
+}
+
 long PeakResidentKilobytes() {
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -276,6 +293,8 @@ TEST(MutationTest, EveryDamagedVariantLandsOnOneOutcome) {
       slowest_seconds = std::max(slowest_seconds, seconds);
       ASSERT_EQ(problem, "") << base.file_name << " variant " << i << " as " << name << ", "
                              << bytes.size() << " bytes";
+      ASSERT_EQ(Dos2ReaderProblem(name, bytes), "")
+          << base.file_name << " variant " << i << " as " << name << " walked and read as DOS 2";
       ++outcomes[outcome];
       ++variants;
     }
@@ -490,10 +509,54 @@ std::unique_ptr<MemoryDisk> DiskOfVariant(const testing::SectorData& sample, con
   return std::make_unique<MemoryDisk>(geometry, std::move(data));
 }
 
+Bytes AtrOf(const Bytes& sector_data, int sector_length) {
+  Bytes image = testing::AtrHeader(static_cast<std::int64_t>(sector_data.size()), sector_length);
+  image.insert(image.end(), sector_data.begin(), sector_data.end());
+  return image;
+}
+
+Bytes Filler(std::size_t length) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  return bytes;
+}
+
+// Disks whose files hold data over long chains, so that the damage reaches
+// the maps, links and allocation tables that reading a file follows.
+std::vector<testing::ReaderSample> SamplesWithFileData() {
+  std::vector<testing::ReaderSample> samples;
+  for (const int sector_length : {128, 512}) {
+    testing::SpartaImageBuilder disk(sector_length, sector_length == 128 ? 720 : 256);
+    Bytes sparse = Filler(3000);
+    std::fill(sparse.begin() + 1024, sparse.begin() + 1536, 0);
+    disk.AddStoredFile(disk.root(), "SPARSE", "DAT", sparse, sector_length == 128 ? std::vector<int>{8, 9} : std::vector<int>{2});
+    const int tools = disk.AddDirectory(disk.root(), "TOOLS");
+    disk.AddStoredFile(tools, "LONG", "DAT", Filler(70 * static_cast<std::size_t>(sector_length)));
+    disk.AddStoredFile(tools, "EMPTY", "", Bytes());
+    samples.push_back({"sparta", "SPARTAFILES" + std::to_string(sector_length) + ".ATR",
+                       AtrOf(testing::AllSectorContents(*disk.Disk()), sector_length)});
+  }
+  testing::Dos3ImageBuilder dos3;
+  dos3.StoredFile("FIRST", "DAT", Filler(3000), {5, 2, 9});
+  dos3.StoredFile("SECOND", "DAT", Filler(10000), {10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+  samples.push_back({"dos3", "DOS3FILES.ATR", AtrOf(dos3.data(), 128)});
+  testing::LiteDosImageBuilder lite = testing::LiteDosImageBuilder::VariantB(8);
+  lite.StoredFile(361, 0, 0x42, "FIRST", "DAT", 20, Filler(2000), 0);
+  lite.StoredFile(361, 1, 0x46, "SECOND", "DAT", 40, Filler(1000), 1);
+  samples.push_back({"litedos", "LITEFILES.ATR", AtrOf(lite.data(), 128)});
+  testing::DosXeImageBuilder dosxe(256, 720);
+  dosxe.StoredFile(testing::DosXeImageBuilder::kRoot, "LONG", "DAT", Filler(130 * 250));
+  const int sub = dosxe.SubDirectory(testing::DosXeImageBuilder::kRoot, "SUB");
+  dosxe.StoredFile(sub, "SHORT", "DAT", Filler(600));
+  samples.push_back({"dosxe", "DOSXEFILES.ATR", AtrOf(dosxe.data(), 256)});
+  return samples;
+}
+
 // Every other reader's damaged variants are examined from memory as the search
 // does, and a file system's also walked without its detection, so that damage
-// the detection turns away still reaches the walk. DOS 2 images are damaged
-// by the test above; its read budget has a case of its own below.
+// the detection turns away still reaches the walk and the reading of each
+// file. DOS 2 images are damaged by the test above; its read budget has a
+// case of its own below.
 TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
   constexpr int kVariantsPerSample = 400;
   std::mt19937 random(0x5EED5678u);
@@ -501,7 +564,9 @@ TEST(MutationTest, DamagedImagesOfEveryReaderKeepTheReaderInvariants) {
   std::map<std::string, int> damaged_or_refused;
   double slowest_seconds = 0;
 
-  for (const testing::ReaderSample& sample : testing::ReaderSamples()) {
+  std::vector<testing::ReaderSample> samples = testing::ReaderSamples();
+  for (testing::ReaderSample& sample : SamplesWithFileData()) samples.push_back(std::move(sample));
+  for (const testing::ReaderSample& sample : samples) {
     if (sample.reader == "dos2") continue;
     ImageGrade grade = ImageGrade::kRejected;
     ASSERT_EQ(testing::ExaminationProblem(sample.bytes, sample.file_name, &grade), "") << sample.file_name;

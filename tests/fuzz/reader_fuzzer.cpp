@@ -4,11 +4,13 @@
 //   dos2, sparta, dos3, litedos, dosxe: the first input byte chooses the
 //     disk's geometry (see GeometryFor), the rest is its sector data in a
 //     MemoryDisk. The file system's detection runs, then its walk whatever
-//     the detection said, so that damaged disks reach the deep code.
+//     the detection said, so that damaged disks reach the deep code, then
+//     ReadFile on every entry the walk handed out.
 //   dcm, atx, pro: the input is the image file; the decoder's disk is read
 //     whole and searched with the file system it is detected as.
 //   archive: the input is a zip, 7z or gzip file, read with bounds small
-//     enough for fuzzing; every disk image in it is detected and walked.
+//     enough for fuzzing; every disk image in it is detected and walked, and
+//     its files read.
 //
 // Crashes and sanitizer reports are findings, and so is every broken
 // invariant of tests/helpers/reader_checks.h: the input is then saved.

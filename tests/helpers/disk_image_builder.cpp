@@ -1,5 +1,6 @@
 #include "tests/helpers/disk_image_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace brenvik::testing {
@@ -68,6 +69,48 @@ DiskImageBuilder& DiskImageBuilder::RootFile(const std::string& name, const std:
 DiskImageBuilder& DiskImageBuilder::SubDirectory(int directory_sector, const std::string& name,
                                                  int start) {
   return Entry(directory_sector, NextFreeIndex(directory_sector), 0x10, name, "", 8, start);
+}
+
+DiskImageBuilder& DiskImageBuilder::StoredFile(int directory_sector, const std::string& name,
+                                               const std::string& extension, std::uint8_t flag,
+                                               int first, const Bytes& content) {
+  const int index = NextFreeIndex(directory_sector);
+  const ChainKind kind = (flag & 0x04) != 0   ? ChainKind::kLongLinks
+                         : (flag & 0x02) == 0 ? ChainKind::kDos1
+                                              : ChainKind::kDos2;
+  const int sectors = WriteSectorChain(
+      [this](int sector, int offset, std::uint8_t value) { SetByte(sector, offset, value); },
+      sector_length_, first, content, index % 64, kind);
+  return Entry(directory_sector, index, flag, name, extension, sectors, first);
+}
+
+int WriteSectorChain(const SectorByteWriter& write, int sector_length, int first,
+                     const Bytes& content, int file_number, ChainKind kind) {
+  const int room = sector_length - 3;
+  const int total = static_cast<int>(content.size());
+  const int sectors = total == 0 ? 1 : (total + room - 1) / room;
+  for (int i = 0; i < sectors; ++i) {
+    const int sector = first + i;
+    const int begin = i * room;
+    const int count = std::min(room, total - begin);
+    for (int k = 0; k < count; ++k) {
+      write(sector, k, content[static_cast<std::size_t>(begin + k)]);
+    }
+    const bool last = i + 1 == sectors;
+    const int next = last ? 0 : sector + 1;
+    if (kind == ChainKind::kLongLinks) {
+      write(sector, room, static_cast<std::uint8_t>(next >> 8));
+    } else {
+      write(sector, room, static_cast<std::uint8_t>(file_number << 2 | (next >> 8 & 0x03)));
+    }
+    write(sector, room + 1, static_cast<std::uint8_t>(next & 0xFF));
+    std::uint8_t count_byte = static_cast<std::uint8_t>(count);
+    if (kind == ChainKind::kDos1) {
+      count_byte = last ? static_cast<std::uint8_t>(0x80 | count) : static_cast<std::uint8_t>(i & 0x7F);
+    }
+    write(sector, room + 2, count_byte);
+  }
+  return sectors;
 }
 
 Bytes DiskImageBuilder::SectorData() const { return data_; }

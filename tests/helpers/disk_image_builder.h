@@ -3,12 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace brenvik::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// How a DOS 2 style data sector ends: a 10-bit link below the file number
+// and the byte count (DOS 2); the same with DOS 1's counts (full sectors
+// numbered 0, 1, 2, ..., the last one's count with bit 7 set); or a 16-bit
+// link with no file number (MyDOS, LiteDOS with flag $04).
+enum class ChainKind { kDos2, kDos1, kLongLinks };
+
+// Stores byte OFFSET of SECTOR.
+using SectorByteWriter = std::function<void(int sector, int offset, std::uint8_t value)>;
+
+// Writes CONTENT as a file's sector chain through the consecutive sectors
+// FIRST, FIRST + 1, ...: SECTOR_LENGTH - 3 data bytes each and the trailer.
+// An empty file still takes one sector, with a count of 0. Returns the
+// number of sectors used.
+int WriteSectorChain(const SectorByteWriter& write, int sector_length, int first,
+                     const Bytes& content, int file_number, ChainKind kind);
 
 class DiskImageBuilder {
  public:
@@ -38,6 +55,13 @@ class DiskImageBuilder {
   // A file entry at the next free index of the directory at DIRECTORY_SECTOR.
   DiskImageBuilder& File(int directory_sector, const std::string& name,
                          const std::string& extension, std::uint8_t flag = 0x42);
+
+  // A file at the next free index of the directory at DIRECTORY_SECTOR whose
+  // CONTENT is stored from sector FIRST on, in the chain FLAG calls for ($04:
+  // 16-bit links, $02 clear: DOS 1), with the index as its file number.
+  DiskImageBuilder& StoredFile(int directory_sector, const std::string& name,
+                               const std::string& extension, std::uint8_t flag, int first,
+                               const Bytes& content);
 
   // Raw access to byte OFFSET of sector N (counted from 1).
   DiskImageBuilder& SetByte(int sector, int offset, std::uint8_t value);

@@ -8,6 +8,9 @@ namespace {
 constexpr int kFirstDirectorySector = 16;
 constexpr int kAllocationTableSector = 24;
 constexpr std::uint8_t kFreeCluster = 0xFE;
+constexpr std::uint8_t kLastCluster = 0xFD;
+constexpr int kFirstClusterSector = 25;
+constexpr std::size_t kClusterBytes = 8 * 128;
 
 }  // namespace
 
@@ -50,6 +53,31 @@ Dos3ImageBuilder& Dos3ImageBuilder::Entry(int index, std::uint8_t status, const 
 Dos3ImageBuilder& Dos3ImageBuilder::File(const std::string& name, const std::string& extension,
                                          std::uint8_t status) {
   return Entry(next_index_, status, name, extension);
+}
+
+Dos3ImageBuilder& Dos3ImageBuilder::StoredFile(const std::string& name, const std::string& extension,
+                                               const Bytes& content, const std::vector<int>& clusters) {
+  const int index = next_index_;
+  Entry(index, kFile, name, extension);
+  const int sector = kFirstDirectorySector + index / 8;
+  const int base = (index % 8) * 16;
+  SetByte(sector, base + 12, static_cast<std::uint8_t>(clusters.size()));
+  SetByte(sector, base + 13, static_cast<std::uint8_t>(clusters.at(0)));
+  SetByte(sector, base + 14, static_cast<std::uint8_t>(content.size() & 0xFF));
+  SetByte(sector, base + 15, static_cast<std::uint8_t>(content.size() >> 8 & 0xFF));
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const int cluster = clusters[i];
+    const bool last = i + 1 == clusters.size();
+    SetByte(kAllocationTableSector, cluster,
+            last ? kLastCluster : static_cast<std::uint8_t>(clusters[i + 1]));
+    for (std::size_t k = 0; k < kClusterBytes; ++k) {
+      const std::size_t at = i * kClusterBytes + k;
+      if (at >= content.size()) break;
+      SetByte(kFirstClusterSector + 8 * cluster + static_cast<int>(k / 128), static_cast<int>(k % 128),
+              content[at]);
+    }
+  }
+  return *this;
 }
 
 std::unique_ptr<MemoryDisk> Dos3ImageBuilder::Disk() const { return MakeDisk(geometry_, data_); }

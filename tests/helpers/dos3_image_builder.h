@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/image/memory_disk.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -27,6 +28,12 @@ class Dos3ImageBuilder {
   // An entry at the index after the last one written.
   Dos3ImageBuilder& File(const std::string& name, const std::string& extension,
                          std::uint8_t status = kFile);
+  // A file at the next index whose CONTENT fills CLUSTERS in this order (at
+  // least one, 1 KiB each, linked in the allocation table and ended with
+  // $FD). The entry keeps the cluster count, the first cluster and the
+  // length's low 16 bits.
+  Dos3ImageBuilder& StoredFile(const std::string& name, const std::string& extension,
+                               const Bytes& content, const std::vector<int>& clusters);
   // Raw access to byte OFFSET of sector N.
   Dos3ImageBuilder& SetByte(int sector, int offset, std::uint8_t value);
 

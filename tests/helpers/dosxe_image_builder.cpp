@@ -11,6 +11,10 @@ constexpr int kVtocCluster = 4;
 constexpr int kEntryLength = 49;
 constexpr int kEntriesPerCluster = 5;
 constexpr int kNextOffset = 248;
+constexpr int kMapsOffset = 19;
+constexpr int kMapsPerFile = 12;
+constexpr int kClustersPerMap = 125;
+constexpr int kDataBytes = 250;
 
 }  // namespace
 
@@ -70,15 +74,20 @@ DosXeImageBuilder& DosXeImageBuilder::Link(int cluster, int next) {
   return SetClusterByte(cluster, kNextOffset + 1, static_cast<std::uint8_t>(next >> 8));
 }
 
+int DosXeImageBuilder::AllocateCluster() {
+  if (next_cluster_ >= cluster_limit_) throw std::length_error("disk full");
+  return next_cluster_++;
+}
+
 int DosXeImageBuilder::NewCluster() {
-  const int cluster = next_cluster_++;
+  const int cluster = AllocateCluster();
   SetClusterByte(cluster, 255, 0xFF);
   return cluster;
 }
 
-DosXeImageBuilder& DosXeImageBuilder::Entry(int directory, std::uint8_t status,
-                                            const std::string& name, const std::string& extension,
-                                            int first_map) {
+std::pair<int, int> DosXeImageBuilder::PlaceEntry(int directory, std::uint8_t status,
+                                                  const std::string& name,
+                                                  const std::string& extension) {
   int cluster = directory;
   int slot = 0;
   for (;;) {
@@ -103,8 +112,47 @@ DosXeImageBuilder& DosXeImageBuilder::Entry(int directory, std::uint8_t status,
     SetClusterByte(cluster, base + 1 + i,
                    static_cast<std::uint8_t>(padded[static_cast<std::size_t>(i)]));
   }
-  SetClusterByte(cluster, base + 19, static_cast<std::uint8_t>(first_map & 0xFF));
-  SetClusterByte(cluster, base + 20, static_cast<std::uint8_t>(first_map >> 8));
+  return {cluster, base};
+}
+
+DosXeImageBuilder& DosXeImageBuilder::Entry(int directory, std::uint8_t status,
+                                            const std::string& name, const std::string& extension,
+                                            int first_map) {
+  const auto [cluster, base] = PlaceEntry(directory, status, name, extension);
+  SetClusterByte(cluster, base + kMapsOffset, static_cast<std::uint8_t>(first_map & 0xFF));
+  SetClusterByte(cluster, base + kMapsOffset + 1, static_cast<std::uint8_t>(first_map >> 8));
+  return *this;
+}
+
+DosXeImageBuilder& DosXeImageBuilder::StoredFile(int directory, const std::string& name,
+                                                 const std::string& extension, const Bytes& content,
+                                                 std::vector<int>* maps) {
+  const auto [cluster, base] = PlaceEntry(directory, kFile, name, extension);
+  const int length = static_cast<int>(content.size());
+  const int data_clusters = (length + kDataBytes - 1) / kDataBytes;
+  const int full = data_clusters == 0 ? 0 : data_clusters - 1;
+  SetClusterByte(cluster, base + 12, static_cast<std::uint8_t>(full & 0xFF));
+  SetClusterByte(cluster, base + 13, static_cast<std::uint8_t>(full >> 8));
+  SetClusterByte(cluster, base + 14, static_cast<std::uint8_t>(length - full * kDataBytes));
+  int map = 0;
+  for (int i = 0; i < data_clusters; ++i) {
+    const int slot = i % kClustersPerMap;
+    if (slot == 0) {
+      const int map_index = i / kClustersPerMap;
+      if (map_index >= kMapsPerFile) throw std::length_error("file too long for its maps");
+      map = AllocateCluster();
+      SetClusterByte(map, 255, 0x80);  // map cluster label
+      SetClusterByte(cluster, base + kMapsOffset + 2 * map_index, static_cast<std::uint8_t>(map & 0xFF));
+      SetClusterByte(cluster, base + kMapsOffset + 2 * map_index + 1, static_cast<std::uint8_t>(map >> 8));
+      if (maps != nullptr) maps->push_back(map);
+    }
+    const int data = AllocateCluster();
+    SetClusterByte(map, 2 * slot, static_cast<std::uint8_t>(data & 0xFF));
+    SetClusterByte(map, 2 * slot + 1, static_cast<std::uint8_t>(data >> 8));
+    for (int k = 0; k < kDataBytes && i * kDataBytes + k < length; ++k) {
+      SetClusterByte(data, k, content[static_cast<std::size_t>(i * kDataBytes + k)]);
+    }
+  }
   return *this;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/image/memory_disk.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -32,6 +34,12 @@ class DosXeImageBuilder {
   }
   // A new, empty sub-directory in DIRECTORY; returns its first cluster.
   int SubDirectory(int directory, const std::string& name);
+  // A file holding CONTENT in DIRECTORY: data clusters of 250 bytes each,
+  // listed by as many map clusters as they need (125 each, at most 12), and
+  // the entry's size as full clusters plus the bytes of the last one. An
+  // empty file has no map. The map clusters go to MAPS when it is given.
+  DosXeImageBuilder& StoredFile(int directory, const std::string& name, const std::string& extension,
+                                const Bytes& content, std::vector<int>* maps = nullptr);
   // A new directory cluster nothing points at yet.
   int NewCluster();
 
@@ -40,6 +48,7 @@ class DosXeImageBuilder {
   DosXeImageBuilder& SetClusterByte(int cluster, int offset, std::uint8_t value);
   DosXeImageBuilder& SetSectorByte(int sector, int offset, std::uint8_t value);
   DosXeImageBuilder& Link(int cluster, int next);
+  std::uint8_t ClusterByte(int cluster, int offset) const;
 
   // One past the highest cluster number; sector 1 and the VTOC store it.
   int cluster_limit() const { return cluster_limit_; }
@@ -48,8 +57,12 @@ class DosXeImageBuilder {
   std::unique_ptr<MemoryDisk> Disk() const;
 
  private:
+  // Writes STATUS and the name into the next free slot of DIRECTORY; returns
+  // the slot's cluster and offset.
+  std::pair<int, int> PlaceEntry(int directory, std::uint8_t status, const std::string& name,
+                                 const std::string& extension);
+  int AllocateCluster();
   std::size_t ClusterOffset(int cluster, int offset) const;
-  std::uint8_t ClusterByte(int cluster, int offset) const;
 
   DiskGeometry geometry_;
   Bytes data_;

@@ -69,6 +69,22 @@ LiteDosImageBuilder& LiteDosImageBuilder::Entry(int sector, int slot, std::uint8
   return *this;
 }
 
+LiteDosImageBuilder& LiteDosImageBuilder::StoredFile(int sector, int slot, std::uint8_t flags,
+                                                     const std::string& name,
+                                                     const std::string& extension, int first,
+                                                     const Bytes& content, int file_number) {
+  const ChainKind kind = (flags & 0x04) != 0 ? ChainKind::kLongLinks : ChainKind::kDos2;
+  const int sectors = WriteSectorChain(
+      [this](int n, int offset, std::uint8_t value) { SetByte(n, offset, value); },
+      geometry_.sector_length, first, content, file_number & 0x3F, kind);
+  Entry(sector, slot, flags, name, extension);
+  const int base = slot * 16;
+  SetByte(sector, base + 1, static_cast<std::uint8_t>(sectors & 0xFF));
+  SetByte(sector, base + 2, static_cast<std::uint8_t>(sectors >> 8));
+  SetByte(sector, base + 3, static_cast<std::uint8_t>(first & 0xFF));
+  return SetByte(sector, base + 4, static_cast<std::uint8_t>(first >> 8));
+}
+
 std::unique_ptr<MemoryDisk> LiteDosImageBuilder::Disk() const { return MakeDisk(geometry_, data_); }
 
 }  // namespace brenvik::testing

@@ -26,6 +26,12 @@ class LiteDosImageBuilder {
   // A 16-byte entry in SLOT (0 .. 7) of SECTOR.
   LiteDosImageBuilder& Entry(int sector, int slot, std::uint8_t flags, const std::string& name,
                              const std::string& extension = "");
+  // An entry whose CONTENT is stored from sector FIRST on, in the chain FLAGS
+  // call for ($04: 16-bit links), with FILE_NUMBER (the entry's index) in
+  // every sector.
+  LiteDosImageBuilder& StoredFile(int sector, int slot, std::uint8_t flags, const std::string& name,
+                                  const std::string& extension, int first, const Bytes& content,
+                                  int file_number);
   // Raw access to byte OFFSET of sector N.
   LiteDosImageBuilder& SetByte(int sector, int offset, std::uint8_t value);
 

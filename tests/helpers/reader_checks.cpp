@@ -50,6 +50,55 @@ std::string CheckedWalk(const FileSystem& file_system, Disk& disk,
   return EntryProblem(entries);
 }
 
+// A disk that notes which sectors are read through it and whether one was
+// read twice.
+class SectorLog : public Disk {
+ public:
+  explicit SectorLog(Disk& inner) : Disk(inner.geometry()), inner_(inner) {}
+
+  bool ReadSector(std::int64_t n, unsigned char* out, std::size_t length) override {
+    if (!read_.insert(n).second) repeated_ = n;
+    return inner_.ReadSector(n, out, length);
+  }
+  using Disk::ReadSector;
+  std::int64_t StoredBytes() const override { return inner_.StoredBytes(); }
+
+  std::int64_t repeated() const { return repeated_; }
+
+ private:
+  Disk& inner_;
+  std::set<std::int64_t> read_;
+  std::int64_t repeated_ = 0;
+};
+
+// Reads the file of every entry ENTRIES holds (one read for entries that
+// share a key) and checks each read: no sector is read twice, the sectors
+// read stay within ALLOWED, the bytes within what the disk stores, and a
+// directory gives none. READS is the counter of DISK.
+std::string CheckedReads(const FileSystem& file_system, Disk& disk, std::int64_t& reads,
+                         std::int64_t allowed, const std::vector<DirectoryEntry>& entries) {
+  std::set<std::pair<std::uint64_t, bool>> read_keys;
+  for (const DirectoryEntry& entry : entries) {
+    if (!read_keys.insert({entry.key, entry.is_directory}).second) continue;
+    reads = 0;
+    SectorLog logged(disk);
+    const FileData data = file_system.ReadFile(logged, entry);
+    if (logged.repeated() != 0) {
+      return "reading a file read sector " + std::to_string(logged.repeated()) + " twice";
+    }
+    const std::string problem = ReadsProblem("reading a file", reads, disk, allowed);
+    if (!problem.empty()) return problem;
+    if (static_cast<std::int64_t>(data.bytes.size()) > disk.StoredBytes()) {
+      return "read " + std::to_string(data.bytes.size()) + " bytes of a file on a disk storing " +
+             std::to_string(disk.StoredBytes());
+    }
+    if (entry.is_directory && (!data.bytes.empty() || data.damaged)) {
+      return "a directory entry gave bytes or damage";
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 CountingDisk::CountingDisk(Disk& inner, std::int64_t& reads)
@@ -103,7 +152,9 @@ std::string ReaderProblem(const FileSystem& file_system, Disk& disk) {
   std::vector<DirectoryEntry> entries;
   problem = CheckedWalk(file_system, counted, entries);
   if (!problem.empty()) return problem;
-  return ReadsProblem("walk", reads, disk, allowed);
+  problem = ReadsProblem("walk", reads, disk, allowed);
+  if (!problem.empty()) return problem;
+  return CheckedReads(file_system, counted, reads, allowed, entries);
 }
 
 std::string DetectedReaderProblem(Disk& disk) {

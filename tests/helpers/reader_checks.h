@@ -2,7 +2,8 @@
 // reader fuzzer and the mutation test: a walk ends, lists at most
 // kMaxEntriesPerImage entries in walk order with paths of at most
 // kInImagePathLimit characters and showable names, and reads about as many
-// sectors as the disk has, not more.
+// sectors as the disk has, not more; reading any entry's file keeps to the
+// same sector bound and gives no more bytes than the disk stores.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@
 
 namespace brenvik::testing {
 
-// Sector reads a detection or a walk may make beyond the disk's sector count:
+// Sector reads a detection, a walk or the read of one file may make beyond
+// the disk's sector count:
 // the boot sector, a VTOC, and the eight root sectors that DOS 2 reads before
 // its budget for sub-directories starts.
 constexpr std::int64_t kReadAllowance = 16;
@@ -49,7 +51,9 @@ std::string EntryProblem(const std::vector<DirectoryEntry>& entries);
 // detection said (so that damaged disks reach the deep code), and checks both:
 // each reads at most the disk's sector count plus kReadAllowance sectors, the
 // walk's entries pass EntryProblem, it reports kStopped only when the sink
-// asked to stop, and nothing when the root was unreadable. Empty when all holds.
+// asked to stop, and nothing when the root was unreadable. Then the file of
+// every entry walked is read: each read keeps to the same sector bound and
+// gives at most the disk's stored bytes, a directory none. Empty when all holds.
 std::string ReaderProblem(const FileSystem& file_system, Disk& disk);
 
 // Detects DISK's file system as the search does and, when one is found,

@@ -197,6 +197,44 @@ int SpartaImageBuilder::AddFile(int directory, const std::string& name, const st
   return map;
 }
 
+int SpartaImageBuilder::AddStoredFile(int directory, const std::string& name,
+                                      const std::string& extension,
+                                      const std::vector<std::uint8_t>& content,
+                                      const std::vector<int>& holes) {
+  const auto size = static_cast<std::uint32_t>(content.size());
+  const int pieces = (static_cast<int>(size) + sector_length_ - 1) / sector_length_;
+  int first_map = 0;
+  int map = 0;
+  for (int piece = 0; piece < pieces; ++piece) {
+    const int slot = piece % EntriesPerMap();
+    if (slot == 0) {
+      const int previous = map;
+      map = Allocate();
+      if (previous == 0) {
+        first_map = map;
+      } else {
+        SetWord(previous, 0, map);
+        SetWord(map, 2, previous);
+      }
+    }
+    const std::size_t begin = static_cast<std::size_t>(piece) * static_cast<std::size_t>(sector_length_);
+    const std::size_t end = std::min(content.size(), begin + static_cast<std::size_t>(sector_length_));
+    if (std::find(holes.begin(), holes.end(), piece) != holes.end()) {
+      if (std::any_of(content.begin() + static_cast<std::ptrdiff_t>(begin),
+                      content.begin() + static_cast<std::ptrdiff_t>(end),
+                      [](std::uint8_t byte) { return byte != 0; })) {
+        throw std::invalid_argument("a hole holds only zeros");
+      }
+      continue;
+    }
+    const int data = Allocate();
+    SetWord(map, 4 + 2 * slot, data);
+    for (std::size_t i = begin; i < end; ++i) SetByte(data, static_cast<int>(i - begin), content[i]);
+  }
+  AddEntry(directory, 0x08, first_map, name, extension, size);
+  return first_map;
+}
+
 int SpartaImageBuilder::AddDirectory(int directory, const std::string& name, std::uint8_t status) {
   const int map = NewDirectory(directory, name);
   AddEntry(directory, status, map, name, "", 0);

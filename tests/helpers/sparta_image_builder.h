@@ -25,6 +25,12 @@ class SpartaImageBuilder {
   // Adds a file to DIRECTORY: a map sector naming one data sector. Returns the map.
   int AddFile(int directory, const std::string& name, const std::string& extension,
               std::uint8_t status = 0x08);
+  // Adds a file holding CONTENT to DIRECTORY: its data in sector-sized
+  // pieces behind as many chained maps as they need. The pieces listed in
+  // HOLES (counted from 0) are left out, a 0 in the map, and must be zeros in
+  // CONTENT. An empty file has no map. Returns the first map (0 for none).
+  int AddStoredFile(int directory, const std::string& name, const std::string& extension,
+                    const std::vector<std::uint8_t>& content, const std::vector<int>& holes = {});
   // Adds an empty sub-directory to DIRECTORY. Returns its first map.
   int AddDirectory(int directory, const std::string& name, std::uint8_t status = 0x28);
   // Appends an entry with the given fields to DIRECTORY and raises its length.
