@@ -22,16 +22,25 @@ ImageRecord IoFailure(const std::string& name, const std::string& path, int erro
   return outcome;
 }
 
+// Examines the disk of OPENED into OUT, then lets VISIT see it while it is open.
+void ExamineInto(OpenedImage opened, const std::string& name, const std::string& path,
+                 std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
+                 const OpenDiskVisitor& visit) {
+  out.push_back(ExamineOpenedDisk(opened, name, path, stop));
+  if (visit && opened.disk != nullptr) visit(out.size() - 1, *opened.disk);
+}
+
 // One outcome for each disk image of the container SOURCE (named NAME on the
 // lists, at PATH); a container without any is named among the unreadable images.
 void ExamineContainer(ByteSource& source, const std::string& name, const std::string& path,
-                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
+                      const OpenDiskVisitor& visit) {
   const std::size_t before = out.size();
   ReadContainer(
       source, name,
       [&](ArchiveItem item) {
         const std::string inside = item.inner_path.empty() ? "" : "/" + item.inner_path;
-        out.push_back(ExamineDisk(std::move(item.image), name + inside, path + inside, stop));
+        ExamineInto(std::move(item.image), name + inside, path + inside, out, stop, visit);
         out.back().identity.member = item.inner_path;
       },
       stop);
@@ -99,7 +108,8 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
 }
 
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
+                      const OpenDiskVisitor& visit) {
   const std::string path = folder.path() + image.NAME;
   auto source = std::make_shared<FileByteSource>(folder, image.NAME);
   if (source->error() != 0) {
@@ -110,9 +120,9 @@ void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
   const std::size_t first = out.size();
   // A gzip, zip or 7z file is known by its first bytes, whatever its name.
   if (LooksLikeContainer(source->Head())) {
-    ExamineContainer(*source, image.NAME, path, out, stop);
+    ExamineContainer(*source, image.NAME, path, out, stop, visit);
   } else {
-    out.push_back(ExamineDisk(OpenDiskImage(source, image.NAME), image.NAME, path, stop));
+    ExamineInto(OpenDiskImage(source, image.NAME), image.NAME, path, out, stop, visit);
   }
   for (std::size_t i = first; i < out.size(); ++i) {
     out[i].identity.file_name = image.NAME;

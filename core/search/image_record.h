@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,12 +59,18 @@ ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::
 ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
                               const std::string& path, const std::atomic<bool>* stop = nullptr);
 
+// Called with the position of a record in OUT and its disk while the disk is
+// still open, for a caller that reads more of it (the index hashes its files).
+using OpenDiskVisitor = std::function<void(std::size_t record, Disk& disk)>;
+
 // Opens the image file IMAGE of the open folder FOLDER and appends its record
 // to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file
 // holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
 // The records' identities carry the file's identity and the member path; the
-// folder part is left to the caller.
+// folder part is left to the caller. VISIT, when given, sees every record that
+// got a disk, right after it was examined.
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
-                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop = nullptr);
+                      std::vector<ImageRecord>& out, const std::atomic<bool>* stop = nullptr,
+                      const OpenDiskVisitor& visit = {});
 
 }  // namespace brenvik
