@@ -83,6 +83,8 @@ void IndexSession::End(bool complete, std::string* notice) {
     write_error = writer_->Finish(&message);
   }
   const DatabaseError read_error = snapshot_->error();
+  answered_ = examiner_->answered();
+  read_ = examiner_->read();
   examiner_.reset();
   writer_.reset();
   snapshot_.reset();

@@ -28,6 +28,10 @@ class IndexSession {
   // The examiner for the scan; valid while the session lives.
   Scan::ImageExaminer Examiner() { return examiner_->AsExaminer(); }
 
+  // Image files answered from the index, and read, so far.
+  std::size_t answered() const { return examiner_ != nullptr ? examiner_->answered() : answered_; }
+  std::size_t read() const { return examiner_ != nullptr ? examiner_->read() : read_; }
+
   // After the scan: when it ran to its end (COMPLETE), the images the index
   // held below the top that it did not meet are dropped. Writes what is
   // queued and closes the database. *NOTICE gets one line when the index
@@ -43,6 +47,8 @@ class IndexSession {
   std::unique_ptr<IndexWriter> writer_;
   std::unique_ptr<IndexedExaminer> examiner_;
   bool ended_ = false;
+  std::size_t answered_ = 0;  // the counts, kept when the examiner is gone
+  std::size_t read_ = 0;
 };
 
 // Opens the index and loads what it holds below TOP; a database found damaged

@@ -38,9 +38,11 @@ void IndexedExaminer::Examine(const FolderHandle& folder, const PFILES& image,
     FileIdentity now;
     if (StatImageFile(folder, image.NAME, now) && SameIdentity(now, stored->identity) &&
         snapshot_.Records(*stored, out)) {
+      ++answered_;
       return;
     }
   }
+  ++read_;
   ReadAndStore(folder, image, stored != nullptr, out, stop);
 }
 

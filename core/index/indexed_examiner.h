@@ -30,12 +30,18 @@ class IndexedExaminer {
   // This examiner for Scan::set_examiner; it must outlive the scan.
   Scan::ImageExaminer AsExaminer();
 
+  // Image files answered from the index, and read, so far.
+  std::size_t answered() const { return answered_.load(); }
+  std::size_t read() const { return read_.load(); }
+
  private:
   void ReadAndStore(const FolderHandle& folder, const PFILES& image, bool was_stored,
                     std::vector<ImageRecord>& out, const std::atomic<bool>* stop);
 
   IndexSnapshot& snapshot_;
   IndexWriter* writer_;
+  std::atomic<std::size_t> answered_{0};
+  std::atomic<std::size_t> read_{0};
 };
 
 }  // namespace brenvik

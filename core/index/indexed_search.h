@@ -16,20 +16,27 @@
 
 namespace brenvik {
 
-// As SearchFolder. *NOTICE gets one line for the user when the index could
-// not be used or updated (empty otherwise).
+// How a search used the index.
+struct IndexUse {
+  bool used = false;          // the index was opened and answered or stored
+  std::size_t answered = 0;   // image files answered from the index
+  std::size_t read = 0;       // image files read (new, changed, or not kept)
+  std::string notice;         // one line for the user when something went wrong
+};
+
+// As SearchFolder. USE, when given, tells how the index was used.
 FolderSearchResult SearchFolderWithIndex(const std::string& WORK_DIR, const std::string& SUCHTEXT,
                                          const Language& language, ErrorBox& boxes,
-                                         const IndexOptions& options, std::string* notice,
+                                         const IndexOptions& options, IndexUse* use = nullptr,
                                          const std::atomic<bool>* cancel = nullptr,
                                          std::size_t readers = ReaderPool::kDefaultThreads);
 
 // Brings the index up to date for TOP (ending in the separator): reads the
 // images that changed, drops those gone. Messages about images go to BOXES.
-// False, with *NOTICE, when there is no usable index; true after a cancelled
-// scan too (what was read is kept).
+// False when there is no usable index (USE tells why); true after a
+// cancelled scan too (what was read is kept).
 bool RefreshIndex(const std::string& top, const Language& language, ErrorBox& boxes,
-                  const IndexOptions& options, std::string* notice,
+                  const IndexOptions& options, IndexUse* use = nullptr,
                   const std::atomic<bool>* cancel = nullptr,
                   std::size_t readers = ReaderPool::kDefaultThreads);
 
