@@ -74,7 +74,7 @@ std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
 IndexSession::~IndexSession() { End(false, nullptr); }
 
 void IndexSession::End(bool complete, std::string* notice) {
-  if (ended_) return;
+  if (ended_ || snapshot_ == nullptr) return;
   ended_ = true;
   DatabaseError write_error = DatabaseError::kNone;
   std::string message;

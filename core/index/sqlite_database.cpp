@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace brenvik {
 
 DatabaseError ClassifyDatabaseError(int code) {
@@ -55,6 +57,11 @@ void Database::Remember(int code) {
   if (error_ != DatabaseError::kNone) return;
   error_ = ClassifyDatabaseError(code);
   if (error_ == DatabaseError::kNone) error_ = DatabaseError::kOther;
+  // A write that failed for want of space is reported as an I/O error.
+  if (handle_ != nullptr && (code & 0xFF) == SQLITE_IOERR &&
+      sqlite3_system_errno(handle_) == ENOSPC) {
+    error_ = DatabaseError::kFull;
+  }
   message_ = handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
 }
 
