@@ -22,7 +22,9 @@ constexpr std::int64_t kApplicationId = 0x42524E4B;
 // told by its size, times, device and inode. Each image the file holds (one,
 // or one per disk image in an archive) is a record, in the order the scan
 // gave them; each directory entry is a row of its record, with the digest of
-// the file's content. Nothing of a file's content itself is kept.
+// the file's content. Nothing of a file's content itself is kept. Entries are
+// found by their shown name (upper-cased) and by the first 8 bytes of their
+// digest, which is enough to find the few with the same content.
 const char kSchema[] = R"sql(
 CREATE TABLE folder(
   id INTEGER PRIMARY KEY,
@@ -70,7 +72,7 @@ CREATE TABLE entry(
   PRIMARY KEY(record, n)
 ) WITHOUT ROWID;
 CREATE INDEX entry_name ON entry(brenvik_name_key(name, kind));
-CREATE INDEX entry_hash ON entry(hash) WHERE hash IS NOT NULL;
+CREATE INDEX entry_hash ON entry(substr(hash, 1, 8)) WHERE hash IS NOT NULL;
 )sql";
 
 std::string NameKeyFunction(const std::string& raw_name, std::int64_t kind) {

@@ -64,6 +64,7 @@ std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
   if (writing != nullptr) {
     session->writer_ = std::make_unique<IndexWriter>(std::move(writing));
   } else {
+    session->writer_missing_ = true;
     Tell(notice, writer_notice);
   }
   session->examiner_ =
@@ -73,8 +74,8 @@ std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
 
 IndexSession::~IndexSession() { End(false, nullptr); }
 
-void IndexSession::End(bool complete, std::string* notice) {
-  if (ended_ || snapshot_ == nullptr) return;
+bool IndexSession::End(bool complete, std::string* notice) {
+  if (ended_ || snapshot_ == nullptr) return false;
   ended_ = true;
   DatabaseError write_error = DatabaseError::kNone;
   std::string message;
@@ -94,9 +95,15 @@ void IndexSession::End(bool complete, std::string* notice) {
     MoveDamagedIndexAside(path_);
     Tell(notice, IndexNotice(path_, "damaged: moved to " + path_ +
                                         ".damaged; it is made anew at the next search"));
-  } else if (write_error != DatabaseError::kNone) {
-    Tell(notice, IndexNotice(path_, "not updated: " + Why(write_error, message)));
+    return false;
   }
+  if (write_error != DatabaseError::kNone || writer_missing_) {
+    if (write_error != DatabaseError::kNone) {
+      Tell(notice, IndexNotice(path_, "not updated: " + Why(write_error, message)));
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace brenvik

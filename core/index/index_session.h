@@ -35,8 +35,9 @@ class IndexSession {
   // After the scan: when it ran to its end (COMPLETE), the images the index
   // held below the top that it did not meet are dropped. Writes what is
   // queued and closes the database. *NOTICE gets one line when the index
-  // could not be updated (and has none yet).
-  void End(bool complete, std::string* notice);
+  // could not be updated (and has none yet). True when the index now holds
+  // everything the scan read.
+  bool End(bool complete, std::string* notice);
 
  private:
   IndexSession() = default;
@@ -47,6 +48,7 @@ class IndexSession {
   std::unique_ptr<IndexWriter> writer_;
   std::unique_ptr<IndexedExaminer> examiner_;
   bool ended_ = false;
+  bool writer_missing_ = false;  // the index answers but is not updated
   std::size_t answered_ = 0;  // the counts, kept when the examiner is gone
   std::size_t read_ = 0;
 };

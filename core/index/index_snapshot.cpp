@@ -156,8 +156,10 @@ DatabaseError IndexSnapshot::error() const {
   return database_->error();
 }
 
-bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>& out) {
+bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>& out,
+                            std::vector<std::vector<FileHash>>* file_hashes) {
   std::vector<ImageRecord> records;
+  std::vector<std::vector<FileHash>> hashes;
   for (const StoredRecord& stored_record : stored.records) {
     ImageRecord& record = records.emplace_back();
     const char* format = FormatFromColumn(stored_record.format);
@@ -177,14 +179,22 @@ bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>&
     record.identity.file_name = stored.name;
     record.identity.member = stored_record.member;
     record.identity.file = stored.identity;
-    if (stored_record.wanted && !LoadEntries(stored, stored_record, record.entries)) return false;
+    std::vector<FileHash>& record_hashes = hashes.emplace_back();
+    if (stored_record.wanted &&
+        !LoadEntries(stored, stored_record, record.entries, record_hashes)) {
+      return false;
+    }
   }
   for (ImageRecord& record : records) out.push_back(std::move(record));
+  if (file_hashes != nullptr) {
+    for (std::vector<FileHash>& record_hashes : hashes) file_hashes->push_back(std::move(record_hashes));
+  }
   return true;
 }
 
 bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& record,
-                                std::vector<DirectoryEntry>& entries) {
+                                std::vector<DirectoryEntry>& entries,
+                                std::vector<FileHash>& hashes) {
   std::lock_guard<std::mutex> lock(database_mutex_);
   Database& db = *database_;
   if (!db.ok()) return false;
@@ -199,7 +209,7 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
         " FROM record r JOIN image i ON i.id = r.image WHERE r.id = ?1");
     entries_query_ = std::make_unique<Statement>(
         db,
-        "SELECT n, name, kind, parent, flags, size, unit, date, key FROM entry"
+        "SELECT n, name, kind, parent, flags, size, unit, date, key, hash, length FROM entry"
         " WHERE record = ?1 ORDER BY n");
   }
   Statement& owner = *owner_query_;
@@ -223,13 +233,19 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
       entry.size = static_cast<std::uint32_t>(rows.Integer(5));
       if (!rows.IsNull(7)) entry.date = UnpackDate(rows.Integer(7));
       entry.key = static_cast<std::uint64_t>(rows.Integer(8));
+      FileHash& hash = hashes.emplace_back();
+      hash.present = HashFromBytes(rows.Blob(9), hash.hash);
+      hash.length = rows.Integer(10);
     }
     good = good && !rows.failed() &&
            static_cast<std::int64_t>(entries.size()) == record.entry_count;
     rows.Reset();
   }
   db.Execute("COMMIT");
-  if (!good) entries.clear();
+  if (!good) {
+    entries.clear();
+    hashes.clear();
+  }
   return good;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/image/platform_file.h"
+#include "core/index/image_hashes.h"
 #include "core/index/sqlite_database.h"
 #include "core/search/image_record.h"
 
@@ -68,8 +69,10 @@ class IndexSnapshot {
   // Makes the records of STORED as a scan of its file would, into OUT; the
   // identity's folder part is left to the caller. False, with OUT unchanged,
   // when the index no longer holds them as loaded or holds values this
-  // program does not know: the image is then read instead.
-  bool Records(const StoredImage& stored, std::vector<ImageRecord>& out);
+  // program does not know: the image is then read instead. FILE_HASHES, when
+  // given, gets the digests of each record's entries (as far as loaded).
+  bool Records(const StoredImage& stored, std::vector<ImageRecord>& out,
+               std::vector<std::vector<FileHash>>* file_hashes = nullptr);
 
   // The images of the snapshot a search has met, and those it has not.
   void MarkSeen(const StoredImage& stored);
@@ -83,7 +86,7 @@ class IndexSnapshot {
   bool LoadImages(const std::string& top);
   bool MarkWanted(const EntriesWanted& wanted);
   bool LoadEntries(const StoredImage& stored, const StoredRecord& record,
-                   std::vector<DirectoryEntry>& entries);
+                   std::vector<DirectoryEntry>& entries, std::vector<FileHash>& hashes);
 
   std::string top_;
   std::vector<StoredImage> images_;

@@ -19,7 +19,8 @@ FolderSearchResult WithSession(const IndexOptions& options, const std::string& t
   if (session == nullptr) return search(Scan::ImageExaminer());
   report.used = true;
   FolderSearchResult result = search(session->Examiner());
-  session->End(!result.cancelled && result.open_error == 0, &report.notice);
+  const bool complete = !result.cancelled && result.open_error == 0;
+  report.up_to_date = session->End(complete, &report.notice) && complete;
   report.answered = session->answered();
   report.read = session->read();
   return result;
@@ -51,7 +52,7 @@ bool RefreshIndex(const std::string& top, const Language& language, ErrorBox& bo
                 // the messages about images are wanted.
                 return SearchFolder(top, "", language, boxes, cancel, readers, examiner);
               });
-  return report.used;
+  return report.up_to_date;
 }
 
 }  // namespace brenvik

@@ -19,6 +19,7 @@ namespace brenvik {
 // How a search used the index.
 struct IndexUse {
   bool used = false;          // the index was opened and answered or stored
+  bool up_to_date = false;    // it now holds everything the search read
   std::size_t answered = 0;   // image files answered from the index
   std::size_t read = 0;       // image files read (new, changed, or not kept)
   std::string notice;         // one line for the user when something went wrong
@@ -33,8 +34,9 @@ FolderSearchResult SearchFolderWithIndex(const std::string& WORK_DIR, const std:
 
 // Brings the index up to date for TOP (ending in the separator): reads the
 // images that changed, drops those gone. Messages about images go to BOXES.
-// False when there is no usable index (USE tells why); true after a
-// cancelled scan too (what was read is kept).
+// True when the index now holds every image below TOP as it is; false when
+// there is no usable index, it could not be updated, or CANCEL stopped the
+// scan (what was read is kept). USE tells more.
 bool RefreshIndex(const std::string& top, const Language& language, ErrorBox& boxes,
                   const IndexOptions& options, IndexUse* use = nullptr,
                   const std::atomic<bool>* cancel = nullptr,
