@@ -5,6 +5,7 @@
 #include <memory>
 #include <tuple>
 
+#include "core/index/index_rows.h"
 #include "core/index/index_snapshot.h"
 #include "core/search/entry_display.h"
 
@@ -15,12 +16,12 @@ namespace {
 class AtariPaths {
  public:
   explicit AtariPaths(Database& db)
-      : rows_(db, "SELECT name, kind, parent FROM entry WHERE record = ?1 ORDER BY n") {}
+      : rows_(db, "SELECT name, kind, parent FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id") {}
 
   std::string Of(std::int64_t record, std::int64_t n) {
     std::vector<DirectoryEntry>& entries = loaded_[record];
     if (entries.empty()) {
-      rows_.Bind(1, record);
+      rows_.Bind(1, EntryRowId(record, 0)).Bind(2, EntryRowId(record + 1, 0));
       while (rows_.Step()) {
         DirectoryEntry& entry = entries.emplace_back();
         entry.raw_name = rows_.Blob(0);
@@ -44,11 +45,11 @@ ImagePlace PlaceFromColumns(const Statement& row, int first) {
 
 bool FileGroups(Database& db, const std::string& top, std::vector<FileCopies>& groups) {
   Statement rows(db,
-                 "SELECT e.hash, e.length, f.path, i.name, r.member, r.id, e.n"
+                 "SELECT e.hash, e.length, f.path, i.name, r.member, r.id, e.id & 131071"
                  " FROM folder f JOIN image i ON i.folder = f.id JOIN record r ON r.image = i.id"
-                 " JOIN entry e ON e.record = r.id"
+                 " JOIN entry e ON e.id >= (r.id << 17) AND e.id < ((r.id + 1) << 17)"
                  " WHERE f.path >= ?1 AND f.path < ?2 AND e.hash IS NOT NULL AND e.length > 0"
-                 " ORDER BY e.hash, f.path, i.name, r.seq, e.n");
+                 " ORDER BY e.hash, f.path, i.name, r.seq, e.id");
   rows.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
   AtariPaths paths(db);
   // Rows come sorted by digest: a group is kept once it has a second copy.
@@ -146,9 +147,8 @@ std::vector<EntryPlace> OtherCopies(const IndexOptions& options, const ImagePlac
   db->Execute("BEGIN");
   Statement digest(*db,
                    "SELECT e.hash, r.id FROM folder f JOIN image i ON i.folder = f.id"
-                   " JOIN record r ON r.image = i.id JOIN entry e ON e.record = r.id"
-                   " WHERE f.path = ?1 AND i.name = ?2 AND r.member = ?3 AND e.n = ?4"
-                   " AND e.hash IS NOT NULL");
+                   " JOIN record r ON r.image = i.id JOIN entry e ON e.id = (r.id << 17) + ?4"
+                   " WHERE f.path = ?1 AND i.name = ?2 AND r.member = ?3 AND e.hash IS NOT NULL");
   digest.BindBlob(1, image.folder)
       .BindBlob(2, image.file_name)
       .BindBlob(3, image.member)
@@ -157,11 +157,11 @@ std::vector<EntryPlace> OtherCopies(const IndexOptions& options, const ImagePlac
     const std::string hash = digest.Blob(0);
     const std::int64_t own_record = digest.Integer(1);
     Statement others(*db,
-                     "SELECT f.path, i.name, r.member, r.id, e.n FROM entry e"
-                     " JOIN record r ON r.id = e.record JOIN image i ON i.id = r.image"
+                     "SELECT f.path, i.name, r.member, r.id, e.id & 131071 FROM entry e"
+                     " JOIN record r ON r.id = (e.id >> 17) JOIN image i ON i.id = r.image"
                      " JOIN folder f ON f.id = i.folder WHERE substr(e.hash, 1, 8) = substr(?1, 1, 8)"
                      " AND e.hash = ?1 AND e.hash IS NOT NULL"
-                     " ORDER BY f.path, i.name, r.seq, e.n");
+                     " ORDER BY f.path, i.name, r.seq, e.id");
     others.BindBlob(1, hash);
     AtariPaths paths(*db);
     while (others.Step()) {

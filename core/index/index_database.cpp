@@ -21,8 +21,8 @@ constexpr std::int64_t kApplicationId = 0x42524E4B;
 // stored. An image file is known by its folder and name; the version read is
 // told by its size, times, device and inode. Each image the file holds (one,
 // or one per disk image in an archive) is a record, in the order the scan
-// gave them; each directory entry is a row of its record, with the digest of
-// the file's content. Nothing of a file's content itself is kept. Entries are
+// gave them; each directory entry is a row of its record (its id made of the
+// record's and its place, see EntryRowId), with the digest of the file's content. Nothing of a file's content itself is kept. Entries are
 // found by their shown name (upper-cased) and by the first 8 bytes of their
 // digest, which is enough to find the few with the same content.
 const char kSchema[] = R"sql(
@@ -57,8 +57,7 @@ CREATE TABLE record(
   UNIQUE(image, seq)
 );
 CREATE TABLE entry(
-  record INTEGER NOT NULL,
-  n INTEGER NOT NULL,
+  id INTEGER PRIMARY KEY,
   name BLOB NOT NULL,
   kind INTEGER NOT NULL,
   parent INTEGER NOT NULL,
@@ -68,9 +67,8 @@ CREATE TABLE entry(
   date INTEGER,
   key INTEGER NOT NULL,
   hash BLOB,
-  length INTEGER,
-  PRIMARY KEY(record, n)
-) WITHOUT ROWID;
+  length INTEGER
+);
 CREATE INDEX entry_name ON entry(brenvik_name_key(name, kind));
 CREATE INDEX entry_hash ON entry(substr(hash, 1, 8)) WHERE hash IS NOT NULL;
 )sql";
@@ -113,7 +111,7 @@ Prepared Prepare(Database& database, const IndexOptions& options) {
     }
   }
   database.Execute("PRAGMA synchronous=NORMAL");
-  database.Execute("PRAGMA cache_size=-16384");
+  database.Execute("PRAGMA cache_size=-65536");
   if (options.max_pages > 0) {
     database.Execute("PRAGMA max_page_count=" + std::to_string(options.max_pages));
   }

@@ -2,6 +2,7 @@
 // how they are turned back into the program's own values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,16 @@
 #include "core/search/image_record.h"
 
 namespace brenvik {
+
+// An entry's row id: its record's id above its place in the walk, so that
+// a record's entries lie together, in order, and are appended as written.
+// In SQL: the record is (id >> 17), the place (id & 131071).
+constexpr int kEntryBits = 17;
+static_assert(kMaxEntriesPerImage < (std::size_t{1} << kEntryBits),
+              "an image's entries must fit below its record's id");
+inline std::int64_t EntryRowId(std::int64_t record, std::int64_t n) {
+  return (record << kEntryBits) | n;
+}
 
 // The kind column: bit 0 marks a directory.
 inline std::int64_t KindColumn(const DirectoryEntry& entry) { return entry.is_directory ? 1 : 0; }

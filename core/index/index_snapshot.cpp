@@ -104,8 +104,8 @@ bool IndexSnapshot::MarkWanted(const EntriesWanted& wanted) {
     // the search's own comparison then decides, as the report will.
     const std::string start = LiteralStart(wanted.SUCHTEXT);
     Statement query(*database_,
-                    start.empty() ? std::string("SELECT record, name, kind FROM entry")
-                                  : std::string("SELECT record, name, kind FROM entry"
+                    start.empty() ? std::string("SELECT id >> 17, name, kind FROM entry")
+                                  : std::string("SELECT id >> 17, name, kind FROM entry"
                                                 " WHERE brenvik_name_key(name, kind) >= ?1"
                                                 " AND brenvik_name_key(name, kind) < ?2"));
     if (!start.empty()) query.BindBlob(1, start).BindBlob(2, PathRangeEnd(start));
@@ -209,8 +209,8 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
         " FROM record r JOIN image i ON i.id = r.image WHERE r.id = ?1");
     entries_query_ = std::make_unique<Statement>(
         db,
-        "SELECT n, name, kind, parent, flags, size, unit, date, key, hash, length FROM entry"
-        " WHERE record = ?1 ORDER BY n");
+        "SELECT id & 131071, name, kind, parent, flags, size, unit, date, key, hash, length"
+        " FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id");
   }
   Statement& owner = *owner_query_;
   owner.Bind(1, record.id);
@@ -220,7 +220,7 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
   owner.Reset();
   if (good) {
     Statement& rows = *entries_query_;
-    rows.Bind(1, record.id);
+    rows.Bind(1, EntryRowId(record.id, 0)).Bind(2, EntryRowId(record.id + 1, 0));
     entries.reserve(static_cast<std::size_t>(record.entry_count));
     while (good && rows.Step()) {
       DirectoryEntry& entry = entries.emplace_back();

@@ -16,8 +16,8 @@ class IndexWriter::Statements {
       : folder_find(db, "SELECT id FROM folder WHERE path = ?1"),
         folder_insert(db, "INSERT INTO folder(path) VALUES(?1)"),
         image_find(db, "SELECT id FROM image WHERE folder = ?1 AND name = ?2"),
-        entries_delete(db,
-                       "DELETE FROM entry WHERE record IN (SELECT id FROM record WHERE image = ?1)"),
+        records_of_image(db, "SELECT id FROM record WHERE image = ?1"),
+        entries_delete(db, "DELETE FROM entry WHERE id >= ?1 AND id < ?2"),
         records_delete(db, "DELETE FROM record WHERE image = ?1"),
         image_delete(db, "DELETE FROM image WHERE id = ?1"),
         image_insert(db,
@@ -28,8 +28,8 @@ class IndexWriter::Statements {
                       " io_code, entry_count, disk_hash, disk_bytes)"
                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
         entry_insert(db,
-                     "INSERT INTO entry(record, n, name, kind, parent, flags, size, unit, date,"
-                     " key, hash, length) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
+                     "INSERT INTO entry(id, name, kind, parent, flags, size, unit, date, key, hash,"
+                     " length) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
         folders_clean(db,
                       "DELETE FROM folder WHERE path >= ?1 AND path < ?2 AND NOT EXISTS"
                       " (SELECT 1 FROM image WHERE image.folder = folder.id)") {}
@@ -37,6 +37,7 @@ class IndexWriter::Statements {
   Statement folder_find;
   Statement folder_insert;
   Statement image_find;
+  Statement records_of_image;
   Statement entries_delete;
   Statement records_delete;
   Statement image_delete;
@@ -62,12 +63,12 @@ IndexWriter::~IndexWriter() { Finish(); }
 
 void IndexWriter::Store(ImageToStore image) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return failed_ || closing_ || jobs_.size() < kQueueLimit; });
+  room_.wait(lock, [this] { return failed_ || closing_ || jobs_.size() < kQueueLimit; });
   if (failed_ || closing_) return;
   Job job;
   job.image = std::move(image);
   jobs_.push_back(std::move(job));
-  changed_.notify_all();
+  if (jobs_.size() == 1) work_.notify_one();
 }
 
 void IndexWriter::Drop(std::vector<std::int64_t> ids, const std::string& top) {
@@ -78,14 +79,15 @@ void IndexWriter::Drop(std::vector<std::int64_t> ids, const std::string& top) {
   job.drop = std::move(ids);
   job.drop_top = top;
   jobs_.push_back(std::move(job));
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 DatabaseError IndexWriter::Finish(std::string* notice) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
-    changed_.notify_all();
+    work_.notify_all();
+    room_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
   statements_.reset();
@@ -94,63 +96,80 @@ DatabaseError IndexWriter::Finish(std::string* notice) {
 }
 
 void IndexWriter::Fail() {
-  // Called with the lock held.
+  std::lock_guard<std::mutex> lock(mutex_);
   failed_ = true;
   if (error_ == DatabaseError::kNone) {
     error_ = database_->ok() ? DatabaseError::kOther : database_->error();
     message_ = database_->message();
   }
   jobs_.clear();
-  changed_.notify_all();
+  room_.notify_all();
+}
+
+bool IndexWriter::Commit() {
+  const bool good = database_->Execute("COMMIT");
+  if (!good) database_->Execute("ROLLBACK");
+  statements_->folder_ids.clear();
+  return good;
 }
 
 void IndexWriter::Run() {
   // A transaction stays open a moment for the next images, never longer, so
   // that another program's writer does not wait long for its turn.
   constexpr auto kGatherTime = std::chrono::milliseconds(50);
-  std::unique_lock<std::mutex> lock(mutex_);
   bool in_transaction = false;
   std::size_t written = 0;
-  auto commit = [&] {
-    lock.unlock();
-    const bool good = database_->Execute("COMMIT");
-    if (!good) database_->Execute("ROLLBACK");
-    statements_->folder_ids.clear();
-    lock.lock();
-    in_transaction = false;
-    written = 0;
-    if (!good) Fail();
-  };
-  while (true) {
-    if (jobs_.empty()) {
+  std::deque<Job> batch;
+  bool closing = false;
+  while (!closing || in_transaction) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const auto ready = [this] { return !jobs_.empty() || closing_; };
       if (in_transaction) {
-        changed_.wait_for(lock, kGatherTime, [this] { return !jobs_.empty() || closing_; });
-        if (jobs_.empty()) commit();
+        work_.wait_for(lock, kGatherTime, ready);
+      } else {
+        work_.wait(lock, ready);
+      }
+      // All that is queued is taken at once; the readers may queue more meanwhile.
+      batch.swap(jobs_);
+      room_.notify_all();
+      closing = closing_ && jobs_.empty();
+      if (failed_) {
+        batch.clear();
+        in_transaction = false;
         continue;
       }
-      if (closing_) break;
-      changed_.wait(lock, [this] { return !jobs_.empty() || closing_; });
-      continue;
     }
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    changed_.notify_all();
-    if (failed_) continue;
-    lock.unlock();
-    bool good = in_transaction || database_->Execute("BEGIN IMMEDIATE");
-    if (good) good = Write(job);
-    lock.lock();
-    if (!good) {
-      lock.unlock();
-      database_->Execute("ROLLBACK");
-      statements_->folder_ids.clear();
-      lock.lock();
+    if (batch.empty()) {
+      // Nothing came for a moment (or the work is done): what is written counts.
+      if (in_transaction && !Commit()) Fail();
       in_transaction = false;
-      Fail();
+      written = 0;
       continue;
     }
-    in_transaction = true;
-    if (++written >= kImagesPerTransaction || job.is_drop) commit();
+    for (Job& job : batch) {
+      if (!in_transaction && !database_->Execute("BEGIN IMMEDIATE")) {
+        Fail();
+        break;
+      }
+      in_transaction = true;
+      if (!Write(job)) {
+        database_->Execute("ROLLBACK");
+        statements_->folder_ids.clear();
+        in_transaction = false;
+        Fail();
+        break;
+      }
+      if (++written >= kImagesPerTransaction || job.is_drop) {
+        in_transaction = false;
+        written = 0;
+        if (!Commit()) {
+          Fail();
+          break;
+        }
+      }
+    }
+    batch.clear();
   }
 }
 
@@ -179,8 +198,18 @@ std::int64_t IndexWriter::FolderId(const std::string& path) {
 
 bool IndexWriter::DeleteImage(std::int64_t id) {
   Statements& s = *statements_;
-  return s.entries_delete.Bind(1, id).Run() && s.records_delete.Bind(1, id).Run() &&
-         s.image_delete.Bind(1, id).Run();
+  std::vector<std::int64_t> records;
+  s.records_of_image.Bind(1, id);
+  while (s.records_of_image.Step()) records.push_back(s.records_of_image.Integer(0));
+  const bool failed = s.records_of_image.failed();
+  s.records_of_image.Reset();
+  if (failed) return false;
+  for (std::int64_t record : records) {
+    if (!s.entries_delete.Bind(1, EntryRowId(record, 0)).Bind(2, EntryRowId(record + 1, 0)).Run()) {
+      return false;
+    }
+  }
+  return s.records_delete.Bind(1, id).Run() && s.image_delete.Bind(1, id).Run();
 }
 
 bool IndexWriter::WriteImage(const ImageToStore& image) {
@@ -229,26 +258,25 @@ bool IndexWriter::WriteImage(const ImageToStore& image) {
     for (std::size_t n = 0; n < record.entries.size(); ++n) {
       const DirectoryEntry& entry = record.entries[n];
       Statement& row = s.entry_insert;
-      row.Bind(1, record_id)
-          .Bind(2, static_cast<std::int64_t>(n))
-          .BindBlob(3, entry.raw_name)
-          .Bind(4, KindColumn(entry))
-          .Bind(5, entry.parent)
-          .Bind(6, entry.flags)
-          .Bind(7, entry.size)
-          .Bind(8, static_cast<std::int64_t>(entry.size_unit));
+      row.Bind(1, EntryRowId(record_id, static_cast<std::int64_t>(n)))
+          .BindBlob(2, entry.raw_name)
+          .Bind(3, KindColumn(entry))
+          .Bind(4, entry.parent)
+          .Bind(5, entry.flags)
+          .Bind(6, entry.size)
+          .Bind(7, static_cast<std::int64_t>(entry.size_unit));
       if (entry.date.present) {
-        row.Bind(9, PackDate(entry.date));
+        row.Bind(8, PackDate(entry.date));
       } else {
-        row.BindNull(9);
+        row.BindNull(8);
       }
-      row.Bind(10, static_cast<std::int64_t>(entry.key));
+      row.Bind(9, static_cast<std::int64_t>(entry.key));
       const FileHash* hash =
           hashes != nullptr && n < hashes->files.size() ? &hashes->files[n] : nullptr;
       if (hash != nullptr && hash->present) {
-        row.BindBlob(11, HashBytes(hash->hash)).Bind(12, hash->length);
+        row.BindBlob(10, HashBytes(hash->hash)).Bind(11, hash->length);
       } else {
-        row.BindNull(11).BindNull(12);
+        row.BindNull(10).BindNull(11);
       }
       if (!row.Run()) return false;
     }

@@ -65,6 +65,7 @@ class IndexWriter {
   class Statements;
 
   void Run();
+  bool Commit();
   bool Write(Job& job);
   bool WriteImage(const ImageToStore& image);
   bool DeleteImage(std::int64_t id);
@@ -76,7 +77,8 @@ class IndexWriter {
   std::unique_ptr<Statements> statements_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // jobs queued, or closing
+  std::condition_variable room_;  // room in the queue, or writing stopped
   std::deque<Job> jobs_;
   bool closing_ = false;
   bool failed_ = false;  // writing has stopped: jobs are dropped

@@ -186,8 +186,8 @@ bool Statement::Run() {
 
 void Statement::Reset() {
   if (statement_ == nullptr) return;
+  // The bindings stay: every use binds every parameter anew.
   sqlite3_reset(statement_);
-  sqlite3_clear_bindings(statement_);
   failed_ = false;
 }
 
