@@ -25,10 +25,13 @@ class ReportFromIndex : public ScanConsumer {
 }  // namespace
 
 bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
-                     const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice) {
+                     const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
+                     std::int64_t* quiet) {
   const std::string top = WithTrailingSeparator(top_folder);
-  std::unique_ptr<IndexSnapshot> snapshot = LoadIndexSnapshot(options, top, wanted, notice);
+  std::unique_ptr<IndexSnapshot> snapshot =
+      LoadIndexSnapshot(options, top, wanted, notice, quiet != nullptr);
   if (snapshot == nullptr) return false;
+  if (quiet != nullptr) *quiet = snapshot->quiet_records();
   const std::vector<ReplayFolder> folders = ReplayOrder(snapshot->images(), top);
   for (std::size_t index = 0; index < folders.size(); ++index) {
     const ReplayFolder& folder = folders[index];
@@ -55,8 +58,10 @@ FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& 
   FolderSearchResult result;
   SearchReport report(language, boxes, result.results, SUCHTEXT, WORK_DIR);
   ReportFromIndex consumer(report);
-  ReplayFromIndex(options, WORK_DIR, EntriesWanted::Matching(SUCHTEXT), consumer, notice);
-  result.IMGCNT = report.IMGCNT;
+  // Images searched whole with nothing to show only count.
+  std::int64_t quiet = 0;
+  ReplayFromIndex(options, WORK_DIR, EntriesWanted::Matching(SUCHTEXT), consumer, notice, &quiet);
+  result.IMGCNT = report.IMGCNT + quiet;
   result.FUND = report.FUND;
   return result;
 }

@@ -4,6 +4,7 @@
 // since the last search of their folder are not seen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/index/index_database.h"
@@ -22,9 +23,14 @@ namespace brenvik {
 // ListEntryReached with the position in that list, RecordReady per record.
 // Each record carries its entries as WANTED says (with Matching, a record has
 // its entries only when one of its names matches; the others come without).
+// With QUIET given, the records of images searched whole, without a problem
+// and without a matching name are not handed out, only counted in *QUIET:
+// the answer comes without reading the whole index (the window's first rows,
+// the report's count of explored images).
 // Returns false, with *NOTICE, when there is no usable index.
 bool ReplayFromIndex(const IndexOptions& options, const std::string& top,
-                     const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice);
+                     const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
+                     std::int64_t* quiet = nullptr);
 
 // The report of a search for SUCHTEXT below WORK_DIR as the index has it:
 // what brenvik-find --cached prints. Message boxes are replayed to BOXES.

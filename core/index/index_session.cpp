@@ -26,7 +26,7 @@ std::string Why(DatabaseError error, const std::string& message) {
 std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
                                                  const std::string& top,
                                                  const EntriesWanted& wanted,
-                                                 std::string* notice) {
+                                                 std::string* notice, bool leave_quiet) {
   const std::string path = IndexPath(options);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string opened_notice;
@@ -35,7 +35,7 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
     if (database == nullptr) return nullptr;
     DatabaseError error = DatabaseError::kNone;
     std::unique_ptr<IndexSnapshot> snapshot =
-        IndexSnapshot::Load(std::move(database), top, wanted, &error);
+        IndexSnapshot::Load(std::move(database), top, wanted, &error, leave_quiet);
     if (snapshot != nullptr) return snapshot;
     if (error != DatabaseError::kCorrupt || attempt > 0) {
       Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));

@@ -53,11 +53,12 @@ class IndexSession {
   std::size_t read_ = 0;
 };
 
-// Opens the index and loads what it holds below TOP; a database found damaged
-// on the way is moved aside and a fresh one loaded. Null, with *NOTICE, when
+// Opens the index and loads what it holds below TOP (see IndexSnapshot::Load);
+// a database found damaged on the way is moved aside and a fresh one loaded. Null, with *NOTICE, when
 // there is no usable index.
 std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
                                                  const std::string& top,
-                                                 const EntriesWanted& wanted, std::string* notice);
+                                                 const EntriesWanted& wanted, std::string* notice,
+                                                 bool leave_quiet = false);
 
 }  // namespace brenvik

@@ -49,13 +49,15 @@ std::string PathRangeEnd(const std::string& prefix) {
 std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> database,
                                                    const std::string& top,
                                                    const EntriesWanted& wanted,
-                                                   DatabaseError* error) {
+                                                   DatabaseError* error, bool leave_quiet) {
   std::unique_ptr<IndexSnapshot> snapshot(new IndexSnapshot());
   snapshot->top_ = top;
   snapshot->database_ = std::move(database);
   Database& db = *snapshot->database_;
   // One read transaction: the records and the names that match belong together.
-  bool good = db.Execute("BEGIN") && snapshot->LoadImages(top) && snapshot->MarkWanted(wanted);
+  std::unordered_set<std::int64_t> matching;
+  bool good = db.Execute("BEGIN") && snapshot->FindMatching(wanted, matching) &&
+              snapshot->LoadImages(top, wanted, matching, leave_quiet);
   db.Execute(good ? "COMMIT" : "ROLLBACK");
   if (!good || !db.ok()) {
     *error = db.ok() ? DatabaseError::kOther : db.error();
@@ -65,13 +67,66 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   return snapshot;
 }
 
-bool IndexSnapshot::LoadImages(const std::string& top) {
+bool IndexSnapshot::FindMatching(const EntriesWanted& wanted,
+                                 std::unordered_set<std::int64_t>& records) {
+  if (wanted.kind != EntriesWanted::kMatching) return true;
+  // The name index narrows the rows to those that begin as a match must;
+  // the search's own comparison then decides, as the report will.
+  const std::string start = LiteralStart(wanted.SUCHTEXT);
+  Statement query(*database_,
+                  start.empty() ? std::string("SELECT id >> 17, name, kind FROM entry")
+                                : std::string("SELECT id >> 17, name, kind FROM entry"
+                                              " WHERE brenvik_name_key(name, kind) >= ?1"
+                                              " AND brenvik_name_key(name, kind) < ?2"));
+  if (!start.empty()) query.BindBlob(1, start).BindBlob(2, PathRangeEnd(start));
+  std::int64_t last = -1;
+  while (query.Step()) {
+    const std::int64_t record = query.Integer(0);
+    if (record == last) continue;  // one match per record is enough
+    std::string name = AtariDisplayName(query.Blob(1), (query.Integer(2) & 1) != 0);
+    if (VERGLNAMEN(wanted.SUCHTEXT, name)) {
+      records.insert(record);
+      last = record;
+    }
+  }
+  return !query.failed();
+}
+
+bool IndexSnapshot::LoadImages(const std::string& top, const EntriesWanted& wanted,
+                               const std::unordered_set<std::int64_t>& matching,
+                               bool leave_quiet) {
+  // A quiet record: an image searched whole, without a problem.
+  const std::string quiet = "r.grade = " + std::to_string(static_cast<int>(ImageGrade::kSearched)) +
+                            " AND r.problem = " +
+                            std::to_string(static_cast<int>(ImageProblem::kNone));
+  std::string filter;
+  if (leave_quiet) {
+    // Quiet records without a match are only counted; the matching ones are
+    // named in a table of this connection's own.
+    if (!database_->Execute("CREATE TEMP TABLE IF NOT EXISTS matching(id INTEGER PRIMARY KEY);"
+                            " DELETE FROM temp.matching")) {
+      return false;
+    }
+    Statement insert(*database_, "INSERT INTO temp.matching(id) VALUES(?1)");
+    for (std::int64_t record : matching) {
+      if (!insert.Bind(1, record).Run()) return false;
+    }
+    filter = " AND NOT (" + quiet + " AND r.id NOT IN (SELECT id FROM temp.matching))";
+    Statement count(*database_,
+                    "SELECT count(*) FROM folder f JOIN image i ON i.folder = f.id"
+                    " JOIN record r ON r.image = i.id WHERE f.path >= ?1 AND f.path < ?2 AND " +
+                        quiet + " AND r.id NOT IN (SELECT id FROM temp.matching)");
+    count.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
+    if (!count.Step()) return false;
+    quiet_records_ = count.Integer(0);
+  }
   Statement query(*database_,
                   "SELECT f.path, i.id, i.name, i.size, i.modified_ns, i.changed_ns, i.device,"
                   " i.inode, r.id, r.member, r.format, r.file_system, r.grade, r.problem,"
                   " r.io_code, r.entry_count"
                   " FROM folder f JOIN image i ON i.folder = f.id JOIN record r ON r.image = i.id"
-                  " WHERE f.path >= ?1 AND f.path < ?2 ORDER BY i.id, r.seq");
+                  " WHERE f.path >= ?1 AND f.path < ?2" +
+                      filter + " ORDER BY i.id, r.seq");
   query.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
   while (query.Step()) {
     const std::int64_t image_id = query.Integer(1);
@@ -92,41 +147,9 @@ bool IndexSnapshot::LoadImages(const std::string& top) {
     record.problem = query.Integer(13);
     record.io_code = query.Integer(14);
     record.entry_count = query.Integer(15);
+    record.wanted = wanted.kind == EntriesWanted::kAll || matching.count(record.id) != 0;
   }
   return !query.failed();
-}
-
-bool IndexSnapshot::MarkWanted(const EntriesWanted& wanted) {
-  if (wanted.kind == EntriesWanted::kNone) return true;
-  std::unordered_set<std::int64_t> records;
-  if (wanted.kind == EntriesWanted::kMatching) {
-    // The name index narrows the rows to those that begin as a match must;
-    // the search's own comparison then decides, as the report will.
-    const std::string start = LiteralStart(wanted.SUCHTEXT);
-    Statement query(*database_,
-                    start.empty() ? std::string("SELECT id >> 17, name, kind FROM entry")
-                                  : std::string("SELECT id >> 17, name, kind FROM entry"
-                                                " WHERE brenvik_name_key(name, kind) >= ?1"
-                                                " AND brenvik_name_key(name, kind) < ?2"));
-    if (!start.empty()) query.BindBlob(1, start).BindBlob(2, PathRangeEnd(start));
-    std::int64_t last = -1;
-    while (query.Step()) {
-      const std::int64_t record = query.Integer(0);
-      if (record == last) continue;  // one match per record is enough
-      std::string name = AtariDisplayName(query.Blob(1), (query.Integer(2) & 1) != 0);
-      if (VERGLNAMEN(wanted.SUCHTEXT, name)) {
-        records.insert(record);
-        last = record;
-      }
-    }
-    if (query.failed()) return false;
-  }
-  for (StoredImage& image : images_) {
-    for (StoredRecord& record : image.records) {
-      record.wanted = wanted.kind == EntriesWanted::kAll || records.count(record.id) != 0;
-    }
-  }
-  return true;
 }
 
 const StoredImage* IndexSnapshot::Find(const std::string& folder, const std::string& name) const {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/image/platform_file.h"
@@ -55,12 +56,17 @@ class IndexSnapshot {
  public:
   // Loads the images below TOP (a path ending in the separator) from
   // DATABASE, which the snapshot keeps for loading entries later. Null, with
-  // the database's error in *ERROR, when the index could not be read.
+  // the database's error in *ERROR, when the index could not be read. With
+  // LEAVE_QUIET, the records of images searched whole without a problem and
+  // without a wanted entry are only counted (quiet_records()): an answer
+  // from the index alone needs no more of them.
   static std::unique_ptr<IndexSnapshot> Load(std::unique_ptr<Database> database,
                                              const std::string& top, const EntriesWanted& wanted,
-                                             DatabaseError* error);
+                                             DatabaseError* error, bool leave_quiet = false);
 
   const std::string& top() const { return top_; }
+  // The records left out by LEAVE_QUIET.
+  std::int64_t quiet_records() const { return quiet_records_; }
   const std::vector<StoredImage>& images() const { return images_; }
 
   // The stored image NAME of the folder FOLDER (a whole path), or null.
@@ -83,12 +89,14 @@ class IndexSnapshot {
 
  private:
   IndexSnapshot() = default;
-  bool LoadImages(const std::string& top);
-  bool MarkWanted(const EntriesWanted& wanted);
+  bool FindMatching(const EntriesWanted& wanted, std::unordered_set<std::int64_t>& records);
+  bool LoadImages(const std::string& top, const EntriesWanted& wanted,
+                  const std::unordered_set<std::int64_t>& matching, bool leave_quiet);
   bool LoadEntries(const StoredImage& stored, const StoredRecord& record,
                    std::vector<DirectoryEntry>& entries, std::vector<FileHash>& hashes);
 
   std::string top_;
+  std::int64_t quiet_records_ = 0;
   std::vector<StoredImage> images_;
   std::unordered_map<std::string, std::size_t> by_path_;  // folder + name -> position
   std::unique_ptr<std::atomic<bool>[]> seen_;
