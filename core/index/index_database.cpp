@@ -69,8 +69,13 @@ CREATE TABLE entry(
   hash BLOB,
   length INTEGER
 );
-CREATE INDEX entry_name ON entry(brenvik_name_key(name, kind));
-CREATE INDEX entry_hash ON entry(substr(hash, 1, 8)) WHERE hash IS NOT NULL;
+)sql";
+
+// The indexes of the entries, made with the tables and again after a first
+// build that went without them.
+const char kEntryIndexes[] = R"sql(
+CREATE INDEX IF NOT EXISTS entry_name ON entry(brenvik_name_key(name, kind));
+CREATE INDEX IF NOT EXISTS entry_hash ON entry(substr(hash, 1, 8)) WHERE hash IS NOT NULL;
 )sql";
 
 std::string NameKeyFunction(const std::string& raw_name, std::int64_t kind) {
@@ -98,7 +103,7 @@ Prepared Prepare(Database& database, const IndexOptions& options) {
     const std::int64_t now_application = database.QueryInteger("PRAGMA application_id", -1);
     bool good = database.ok();
     if (good && tables == 0) {
-      good = database.Execute(kSchema) &&
+      good = database.Execute(kSchema) && database.Execute(kEntryIndexes) &&
              database.Execute("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
              database.Execute("PRAGMA user_version=" + std::to_string(kIndexSchemaVersion));
     } else if (good && now_application != kApplicationId) {
@@ -133,6 +138,12 @@ std::string Reason(const Database& database) {
 }
 
 }  // namespace
+
+const char* EntryIndexesSql() { return kEntryIndexes; }
+
+const char* DropEntryIndexesSql() {
+  return "DROP INDEX IF EXISTS entry_name; DROP INDEX IF EXISTS entry_hash;";
+}
 
 std::string NameKey(const std::string& raw_name, bool is_directory) {
   return AsciiUpperCase(AtariDisplayName(raw_name, is_directory));

@@ -43,6 +43,11 @@ std::unique_ptr<Database> OpenIndexDatabase(const IndexOptions& options, std::st
 // that the next open makes a fresh one.
 void MoveDamagedIndexAside(const std::string& path);
 
+// The statements that make the indexes of the entries when missing, and that
+// drop them (a first build fills the table without them, then makes them whole).
+const char* EntryIndexesSql();
+const char* DropEntryIndexesSql();
+
 // The key the name index sorts entries by: the shown name, upper-cased.
 std::string NameKey(const std::string& raw_name, bool is_directory);
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/index/index_database.h"
 #include "core/index/index_rows.h"
 #include "core/index/index_snapshot.h"
 
@@ -50,6 +51,7 @@ class IndexWriter::Statements {
 };
 
 IndexWriter::IndexWriter(std::unique_ptr<Database> database) : database_(std::move(database)) {
+  if (database_->ok()) PrepareEntryIndexes();
   statements_ = std::make_unique<Statements>(*database_);
   if (!database_->ok()) {
     failed_ = true;
@@ -60,6 +62,32 @@ IndexWriter::IndexWriter(std::unique_ptr<Database> database) : database_(std::mo
 }
 
 IndexWriter::~IndexWriter() { Finish(); }
+
+void IndexWriter::PrepareEntryIndexes() {
+  // An empty index is filled without the indexes of its entries, which are
+  // made in one go at the end: sorting every key once costs far less than
+  // placing each entry into them as it comes (and writing the same pages
+  // again with every transaction).
+  if (database_->QueryInteger("SELECT NOT EXISTS (SELECT 1 FROM entry)", 0) == 1) {
+    building_ = database_->Execute(DropEntryIndexesSql());
+    return;
+  }
+  // A first build that did not end left them out: they are made now.
+  if (database_->QueryInteger("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"
+                              " AND name IN ('entry_name', 'entry_hash')",
+                              2) < 2) {
+    database_->Execute(EntryIndexesSql());
+  }
+}
+
+bool IndexWriter::MakeEntryIndexes() {
+  if (!database_->Execute("BEGIN IMMEDIATE")) return false;
+  if (!database_->Execute(EntryIndexesSql())) {
+    database_->Execute("ROLLBACK");
+    return false;
+  }
+  return Commit();
+}
 
 void IndexWriter::Store(ImageToStore image) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -170,6 +198,11 @@ void IndexWriter::Run() {
       }
     }
     batch.clear();
+  }
+  // Also after a failure: what was written is searched by name.
+  if (building_) {
+    if (failed_) database_->ClearError();
+    if (!MakeEntryIndexes()) Fail();
   }
 }
 

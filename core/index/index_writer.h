@@ -64,6 +64,8 @@ class IndexWriter {
   };
   class Statements;
 
+  void PrepareEntryIndexes();
+  bool MakeEntryIndexes();
   void Run();
   bool Commit();
   bool Write(Job& job);
@@ -75,6 +77,7 @@ class IndexWriter {
 
   std::unique_ptr<Database> database_;
   std::unique_ptr<Statements> statements_;
+  bool building_ = false;  // filling an empty index: its entry indexes come at the end
 
   std::mutex mutex_;
   std::condition_variable work_;  // jobs queued, or closing

@@ -179,5 +179,26 @@ TEST_F(IndexStoreTest, AStoredImageIsReplacedWholeOrForgotten) {
   EXPECT_EQ(records[0].entries.size(), 2u);
 }
 
+TEST_F(IndexStoreTest, TheEntryIndexesAreThereAfterAFirstBuildAndComeBackAfterAnUnfinishedOne) {
+  const auto indexes = [this] {
+    std::string notice;
+    std::unique_ptr<Database> db = OpenIndexDatabase(options, &notice);
+    return db->QueryInteger("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"
+                            " AND name IN ('entry_name', 'entry_hash')",
+                            -1);
+  };
+  Store({Extremes()});  // an empty index: filled first, its entry indexes made at the end
+  EXPECT_EQ(indexes(), 2);
+  {
+    std::string notice;
+    std::unique_ptr<Database> db = OpenIndexDatabase(options, &notice);
+    ASSERT_TRUE(db->Execute(DropEntryIndexesSql()));
+  }
+  ImageToStore other = Extremes();
+  other.name = "OTHER.ATR";
+  Store({other});
+  EXPECT_EQ(indexes(), 2);
+}
+
 }  // namespace
 }  // namespace brenvik
