@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/folders/folder_handle.h"
+#include "core/index/cached_answer.h"
+#include "core/index/indexed_search.h"
 #include "core/search/report_lines.h"
 #include "core/image/memory_budget.h"
 #include "core/search/folder_search.h"
@@ -31,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace brenvik;
 
 const char kHelp[] =
-    "Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT\n"
+    "Usage: brenvik-find [--lang de|en] [--cached | --no-index] FOLDER SEARCHTEXT\n"
     "\n"
     "Searches every ATR, XFD, DCM, ATX and PRO disk image in FOLDER and in all\n"
     "folders below it for Atari files whose name matches SEARCHTEXT, and prints\n"
@@ -59,19 +61,35 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --lang de|en  language of the report and the messages (default en)\n"
+    "  --cached      print the answer the index holds, without looking at any\n"
+    "                image: instant, but possibly out of date (images changed,\n"
+    "                added or removed since the last search of their folder are\n"
+    "                not seen; a folder never searched gives no hits)\n"
+    "  --no-index    search without the index: neither read nor update it\n"
     "  --help        show this text\n"
+    "\n"
+    "The index: every search keeps what it read of each image (its directory,\n"
+    "and a SHA-1 digest of every file and disk, never a file's contents) in\n"
+    "$XDG_CACHE_HOME/brenvik/index.sqlite, or ~/.cache/brenvik/index.sqlite when\n"
+    "XDG_CACHE_HOME is not set. The next search looks at each image file's size,\n"
+    "times, device and inode and reads only those that changed: the report is\n"
+    "the same as without the index. When the index cannot be used (a folder that\n"
+    "cannot be written, a full disk, another program holding it too long) the\n"
+    "search runs without it and one line on standard error says so; a damaged\n"
+    "index file is renamed to index.sqlite.damaged and made anew. Deleting the\n"
+    "file is always safe.\n"
     "\n"
     "Every message the desktop program would show in a box during the search is\n"
     "printed on standard error as one line: the image's path, \": \", the message.\n"
     "A message about FOLDER itself has the same form.\n"
-    "Images are only read, never changed, and no file is written.\n"
+    "Images are only read, never changed; the only file written is the index.\n"
     "\n"
     "Exit status: 0 after a search, whatever it found; 2 when FOLDER is not a\n"
-    "folder or cannot be read, SEARCHTEXT is refused or the arguments are wrong;\n"
-    "1 when the report could not be written, or the system left the search no\n"
-    "memory to go on with; 128 plus the signal's number when SIGINT or SIGTERM\n"
-    "stops the search (no report then). An image the system has no memory for is\n"
-    "named \"not enough memory\" and the search goes on.\n";
+    "folder or cannot be read (not checked with --cached), SEARCHTEXT is refused\n"
+    "or the arguments are wrong; 1 when the report could not be written, or the\n"
+    "system left the search no memory to go on with; 128 plus the signal's number\n"
+    "when SIGINT or SIGTERM stops the search (no report then). An image the\n"
+    "system has no memory for is named \"not enough memory\" and the search goes on.\n";
 
 // Messages become lines on standard error.
 class ConsoleMessages : public ErrorBox {
@@ -103,7 +121,9 @@ void InstallStopHandlers() {
 }
 
 int Usage() {
-  std::fputs("Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT (see --help)\n", stderr);
+  std::fputs("Usage: brenvik-find [--lang de|en] [--cached | --no-index] FOLDER SEARCHTEXT"
+             " (see --help)\n",
+             stderr);
   return 2;
 }
 
@@ -140,6 +160,8 @@ namespace {
 
 int RunFind(int argc, char** argv) {
   std::string language_code = "en";
+  bool cached = false;
+  bool no_index = false;
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -151,13 +173,17 @@ int RunFind(int argc, char** argv) {
       if (i + 1 >= argc) return Usage();
       language_code = argv[++i];
       if (language_code != "de" && language_code != "en") return Usage();
+    } else if (argument == "--cached") {
+      cached = true;
+    } else if (argument == "--no-index") {
+      no_index = true;
     } else if (argument == "--") {
       for (++i; i < argc; ++i) arguments.emplace_back(argv[i]);
     } else {
       arguments.push_back(argument);
     }
   }
-  if (arguments.size() != 2) return Usage();
+  if (arguments.size() != 2 || (cached && no_index)) return Usage();
 
   Language language;
   language.INITSPRACHEN();
@@ -165,14 +191,16 @@ int RunFind(int argc, char** argv) {
   language.SPRACHEWAEHLEN();
 
   // A folder that cannot be opened or read is as good as none: the search
-  // would find nothing and say nothing.
+  // would find nothing and say nothing. The index answers without it.
   std::error_code error;
   const fs::path folder = PathFromBytes(arguments[0]);
-  int open_error = 0;
-  const auto handle = FolderHandle::Open(arguments[0], &open_error);
-  if (!fs::is_directory(folder, error) || handle == nullptr || !handle->Readable()) {
-    PrintLine(ShownName(arguments[0]) + ": " + language.Text(TextTable::H_MSG, 3));
-    return 2;
+  if (!cached) {
+    int open_error = 0;
+    const auto handle = FolderHandle::Open(arguments[0], &open_error);
+    if (!fs::is_directory(folder, error) || handle == nullptr || !handle->Readable()) {
+      PrintLine(ShownName(arguments[0]) + ": " + language.Text(TextTable::H_MSG, 3));
+      return 2;
+    }
   }
 
   // The search text as the dialog would take it when pasted and Find pressed.
@@ -191,10 +219,22 @@ int RunFind(int argc, char** argv) {
 
   InstallStopHandlers();
   ConsoleMessages messages;
+  const IndexOptions index;
+  std::string notice;
+  FolderSearchResult found;
   MemoryBudget memory;
-  const FolderSearchResult found =
-      SearchFolder(WORK_DIR, SUCHTEXT, language, messages, &stop_requested,
-                   ReaderPool::kDefaultThreads, {}, &memory);
+  if (cached) {
+    found = CachedSearch(WORK_DIR, SUCHTEXT, language, messages, index, &notice);
+  } else if (no_index) {
+    found = SearchFolder(WORK_DIR, SUCHTEXT, language, messages, &stop_requested,
+                         ReaderPool::kDefaultThreads, {}, &memory);
+  } else {
+    IndexUse use;
+    found = SearchFolderWithIndex(WORK_DIR, SUCHTEXT, language, messages, index, &use,
+                                  &stop_requested);
+    notice = use.notice;
+  }
+  if (!notice.empty()) PrintLine("brenvik-find: " + ShownName(notice));
   if (stop_requested.load()) return 128 + stop_signal.load();
 
   // The report is written as it is formed; a large one is never copied whole.

@@ -40,4 +40,11 @@ const FileSystem* DetectFileSystem(Disk& disk) {
   return nullptr;
 }
 
+const FileSystem* FileSystemByName(const std::string& name) {
+  for (const FileSystem* file_system : kFileSystems) {
+    if (name == file_system->Name()) return file_system;
+  }
+  return nullptr;
+}
+
 }  // namespace brenvik

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vector>
+#include <string>
 
 #include "core/fs/file_system.h"
 
@@ -13,5 +14,9 @@ std::vector<const FileSystem*> FileSystems();
 // The first file system whose structure the disk passes, or null when none
 // fits (a boot-only disk, an unknown file system).
 const FileSystem* DetectFileSystem(Disk& disk);
+
+// The file system whose Name() is NAME, or null when none is (a name kept
+// by an older version of the program).
+const FileSystem* FileSystemByName(const std::string& name);
 
 }  // namespace brenvik

@@ -23,17 +23,25 @@ ImageRecord IoFailure(const std::string& name, const std::string& path, int erro
   return outcome;
 }
 
+// Appends the record of OPENED to OUT and lets VISIT see its disk while open.
+void ExamineInto(OpenedImage opened, const std::string& name, const std::string& path,
+                 std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
+                 const OpenDiskVisitor& visit) {
+  out.push_back(ExamineOpenedDisk(opened, name, path, stop));
+  if (visit && opened.disk != nullptr) visit(out.size() - 1, *opened.disk);
+}
+
 // One outcome for each disk image of the container SOURCE (named NAME on the
 // lists, at PATH); a container without any is named among the unreadable images.
 void ExamineContainer(ByteSource& source, const std::string& name, const std::string& path,
                       std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
-                      MemoryBudget* memory) {
+                      MemoryBudget* memory, const OpenDiskVisitor& visit) {
   const std::size_t before = out.size();
   ReadContainer(
       source, name,
       [&](ArchiveItem item) {
         const std::string inside = item.inner_path.empty() ? "" : "/" + item.inner_path;
-        out.push_back(ExamineDisk(std::move(item.image), name + inside, path + inside, stop));
+        ExamineInto(std::move(item.image), name + inside, path + inside, out, stop, visit);
         out.back().identity.member = item.inner_path;
       },
       stop, ArchiveLimits(), memory);
@@ -50,7 +58,8 @@ void ExamineContainer(ByteSource& source, const std::string& name, const std::st
 // ExamineImageFile; the system's lack of memory leaves as std::bad_alloc.
 void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
                              const std::string& path, std::vector<ImageRecord>& out,
-                             const std::atomic<bool>* stop, MemoryBudget* memory) {
+                             const std::atomic<bool>* stop, MemoryBudget* memory,
+                             const OpenDiskVisitor& visit) {
   auto source = std::make_shared<FileByteSource>(folder, image.NAME);
   if (source->error() != 0) {
     out.push_back(IoFailure(image.NAME, path, source->error()));
@@ -60,10 +69,10 @@ void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
   const std::size_t first = out.size();
   // A gzip, zip or 7z file is known by its first bytes, whatever its name.
   if (LooksLikeContainer(source->Head())) {
-    ExamineContainer(*source, image.NAME, path, out, stop, memory);
+    ExamineContainer(*source, image.NAME, path, out, stop, memory, visit);
   } else {
-    out.push_back(
-        ExamineDisk(OpenDiskImage(source, image.NAME, stop, memory), image.NAME, path, stop));
+    ExamineInto(OpenDiskImage(source, image.NAME, stop, memory), image.NAME, path, out, stop,
+                visit);
   }
   for (std::size_t i = first; i < out.size(); ++i) {
     out[i].identity.file_name = image.NAME;
@@ -126,10 +135,10 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
 
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
                       std::vector<ImageRecord>& out, const std::atomic<bool>* stop,
-                      MemoryBudget* memory) {
+                      MemoryBudget* memory, const OpenDiskVisitor& visit) {
   const std::string path = folder.path() + image.NAME;
   try {
-    ExamineImageFileOrThrow(folder, image, path, out, stop, memory);
+    ExamineImageFileOrThrow(folder, image, path, out, stop, memory, visit);
   } catch (const std::bad_alloc&) {
     ImageRecord no_memory;
     no_memory.name = image.NAME;

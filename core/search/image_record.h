@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::
 ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
                               const std::string& path, const std::atomic<bool>* stop = nullptr);
 
+// Called with the position of a record in OUT and its disk while the disk is
+// still open, for a caller that reads more of it (the index hashes its files).
+using OpenDiskVisitor = std::function<void(std::size_t record, Disk& disk)>;
+
 // Opens the image file IMAGE of the open folder FOLDER and appends its record
 // to OUT: one for a disk image, one for each disk image a gzip, zip or 7z file
 // holds (named IMAGE/inner/path; the image of a gzip file keeps IMAGE's name).
@@ -66,8 +71,10 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
 // Image data held in memory takes its room from MEMORY, when given. When the
 // system has no memory left, the image is named "not enough memory" among the
 // unreadable images; no exception leaves.
+// VISIT, when given, sees every record that got a disk, right after it was
+// examined, while its disk is still open.
 void ExamineImageFile(const FolderHandle& folder, const PFILES& image,
                       std::vector<ImageRecord>& out, const std::atomic<bool>* stop = nullptr,
-                      MemoryBudget* memory = nullptr);
+                      MemoryBudget* memory = nullptr, const OpenDiskVisitor& visit = {});
 
 }  // namespace brenvik

@@ -52,7 +52,10 @@ class FindProgramTest : public ::testing::Test {
   Outcome Run(const std::string& arguments, const std::string& output = "") {
     const fs::path out = scratch.path() / "out";
     const fs::path err = scratch.path() / "err";
-    const std::string command = "TMPDIR=" + Quote(temp.path().string()) + " " +
+    // The index goes to a folder of the test's own, never to the user's cache.
+    const std::string cache = (scratch.path() / "cache").string();
+    const std::string command = "TMPDIR=" + Quote(temp.path().string()) +
+                                " XDG_CACHE_HOME=" + Quote(cache) + " " +
                                 Quote(BRENVIK_FIND_PROGRAM) + " " + arguments + " >" +
                                 Quote(output.empty() ? out.string() : output) + " 2>" +
                                 Quote(err.string());
@@ -185,7 +188,9 @@ TEST_F(FindProgramTest, RefusesWhatTheDialogRefuses) {
   EXPECT_EQ(Run("--lang fr " + root + " x").status, 2);
   const Outcome help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: brenvik-find [--lang de|en] FOLDER SEARCHTEXT"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: brenvik-find [--lang de|en] [--cached | --no-index]"
+                          " FOLDER SEARCHTEXT"),
+            std::string::npos);
 }
 
 TEST_F(FindProgramTest, ControlBytesInNamesStayOnTheirLines) {

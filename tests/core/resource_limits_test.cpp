@@ -91,7 +91,7 @@ class ResourceLimitsTest : public ::testing::Test {
         address_space > 0
             ? "prlimit --as=" + std::to_string(address_space) + " --stack=8388608 -- "
             : "";
-    const std::string command = limit + Quote(BRENVIK_FIND_PROGRAM) + " --lang en " +
+    const std::string command = limit + Quote(BRENVIK_FIND_PROGRAM) + " --no-index --lang en " +
                                 Quote(folder) + " '*.*' >" + Quote(out.string()) + " 2>" +
                                 Quote(err.string());
     const int raw = std::system(command.c_str());

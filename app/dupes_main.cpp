@@ -1,0 +1,92 @@
+// brenvik-dupes: the identical disks and identical files of a collection.
+#include <cstdio>
+#include <string>
+
+#include "app/collection_tool.h"
+#include "core/index/duplicates.h"
+#include "core/text/shown_name.h"
+
+namespace {
+
+using namespace brenvik;
+
+const char kProgram[] = "brenvik-dupes";
+
+const char kHelp[] =
+    "Usage: brenvik-dupes [--no-index] FOLDER\n"
+    "\n"
+    "Lists the copies in the disk images of FOLDER and all folders below it\n"
+    "(the images brenvik-find searches, those inside archives included):\n"
+    "\n"
+    "  identical disks: images whose sectors are the same, whatever their\n"
+    "  container or format (an ATR and an XFD of the same disk, an image\n"
+    "  and its copy in a zip archive);\n"
+    "  identical files: files of the same content, whatever their name and\n"
+    "  the image they are on.\n"
+    "\n"
+    "Each group names its copies, one a line: the image (ARCHIVE/inner/path for\n"
+    "one inside an archive) and, for a file, \":\" and its path inside the image\n"
+    "as brenvik-ls shows it. Groups come largest waste first (the bytes all\n"
+    "copies but one take). Empty files and files whose chain is broken are left\n"
+    "out. Names are printed with control characters escaped, as brenvik-find does.\n"
+    "\n"
+    "Contents are compared by their SHA-1 digests, which the index keeps: the\n"
+    "images that changed since the last search are read first, as brenvik-find\n"
+    "reads them. --no-index (or an index that cannot be used) reads every image\n"
+    "into an index of this run only.\n"
+    "\n"
+    "Messages about images go to standard error as \"IMAGE: message\". Exit\n"
+    "status: 0 after listing, 1 when no index could be made or the list could\n"
+    "not be written, 2 for wrong arguments or a folder that cannot be read.\n";
+
+std::string Bytes(std::int64_t count) { return std::to_string(count) + " bytes"; }
+
+std::string GroupLine(std::size_t copies, std::int64_t each, std::int64_t waste) {
+  return std::to_string(copies) + " copies of " + Bytes(each) + ", " + Bytes(waste) + " to gain:";
+}
+
+bool PrintDuplicates(const Duplicates& found) {
+  bool good = PrintOutputLine("Identical disks:");
+  if (found.disks.empty()) good = good && PrintOutputLine("  none");
+  for (const DiskCopies& group : found.disks) {
+    good = good && PrintOutputLine("") &&
+           PrintOutputLine(GroupLine(group.copies.size(), group.bytes, group.Waste()));
+    for (std::size_t i = 0; i < group.copies.size(); ++i) {
+      good = good && PrintOutputLine("  " + ShownName(group.copies[i].Path()) + " (" +
+                                     group.formats[i] + ")");
+    }
+  }
+  good = good && PrintOutputLine("") && PrintOutputLine("Identical files:");
+  if (found.files.empty()) good = good && PrintOutputLine("  none");
+  for (const FileCopies& group : found.files) {
+    good = good && PrintOutputLine("") &&
+           PrintOutputLine(GroupLine(group.copies.size(), group.length, group.Waste()));
+    for (const EntryPlace& copy : group.copies) {
+      good = good && PrintOutputLine("  " + ShownName(copy.image.Path()) + ": " +
+                                     ShownName(copy.atari_path));
+    }
+  }
+  return good && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CollectionArguments arguments;
+  const int status = ReadCollectionArguments(argc, argv, kProgram, kHelp, arguments);
+  if (status >= 0) return status;
+  TemporaryIndex temporary;
+  IndexOptions index;
+  if (!UpToDateIndex(arguments, kProgram, temporary, &index)) return 1;
+  Duplicates found;
+  std::string notice;
+  if (!FindDuplicates(index, arguments.folder, found, &notice)) {
+    PrintNotice(kProgram, notice);
+    return 1;
+  }
+  if (!PrintDuplicates(found)) {
+    PrintNotice(kProgram, "the list could not be written");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,69 @@
+#include "core/index/cached_answer.h"
+
+#include <vector>
+
+#include "core/index/index_session.h"
+#include "core/index/replay_order.h"
+#include "core/search/search_report.h"
+#include "core/text/file_names.h"
+
+namespace brenvik {
+namespace {
+
+class ReportFromIndex : public ScanConsumer {
+ public:
+  explicit ReportFromIndex(SearchReport& report) : report_(report) {}
+  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
+    report_.StartFolder(path);
+  }
+  void RecordReady(ImageRecord record) override { report_.Take(record); }
+
+ private:
+  SearchReport& report_;
+};
+
+}  // namespace
+
+bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
+                     const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
+                     std::int64_t* quiet) {
+  const std::string top = WithTrailingSeparator(top_folder);
+  std::unique_ptr<IndexSnapshot> snapshot =
+      LoadIndexSnapshot(options, top, wanted, notice, quiet != nullptr);
+  if (snapshot == nullptr) return false;
+  if (quiet != nullptr) *quiet = snapshot->quiet_records();
+  const std::vector<ReplayFolder> folders = ReplayOrder(snapshot->images(), top);
+  for (std::size_t index = 0; index < folders.size(); ++index) {
+    const ReplayFolder& folder = folders[index];
+    std::vector<PFILES> listed;
+    for (const StoredImage* image : folder.images) listed.push_back({image->name, image->identity.size});
+    consumer.FolderReached(index, folder.path, listed);
+    for (std::size_t K = 0; K < folder.images.size(); ++K) {
+      consumer.ListEntryReached(K);
+      std::vector<ImageRecord> records;
+      // A record this program cannot make again (kept by another version) is left out.
+      if (!snapshot->Records(*folder.images[K], records)) continue;
+      for (ImageRecord& record : records) {
+        record.identity.folder = folder.path.substr(top.size());
+        consumer.RecordReady(std::move(record));
+      }
+    }
+  }
+  return true;
+}
+
+FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& SUCHTEXT,
+                                const Language& language, ErrorBox& boxes,
+                                const IndexOptions& options, std::string* notice) {
+  FolderSearchResult result;
+  SearchReport report(language, boxes, result.results, SUCHTEXT, WORK_DIR);
+  ReportFromIndex consumer(report);
+  // Images searched whole with nothing to show only count.
+  std::int64_t quiet = 0;
+  ReplayFromIndex(options, WORK_DIR, EntriesWanted::Matching(SUCHTEXT), consumer, notice, &quiet);
+  result.IMGCNT = report.IMGCNT + quiet;
+  result.FUND = report.FUND;
+  return result;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,41 @@
+// The catalogue of a collection as CSV (RFC 4180, UTF-8, a header row): one
+// row per directory entry of every image. The columns are those of any list
+// of entries the program exports, so that every export reads alike.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/index/image_hashes.h"
+#include "core/index/index_database.h"
+#include "core/search/image_record.h"
+
+namespace brenvik {
+
+// The header row's names, in column order: image path, member path, path
+// inside the image (the directories above the entry, "/"-separated, empty in
+// the root), name ("NAME.EXT", "NAME" without extension), kind ("file" or
+// "dir"), size and size unit as the file system records them ("bytes",
+// "sectors", "blocks" of 1 KiB), file system, format, content hash (SHA-1 in
+// hexadecimal; empty for a directory and a file whose chain is broken).
+const std::vector<std::string>& CatalogColumns();
+
+// The fields of entry ENTRY_INDEX of RECORD, whose image file is IMAGE_FILE
+// (its whole path), in CatalogColumns' order. HASH may be null (no digest known).
+std::vector<std::string> CatalogFields(const std::string& image_file, const ImageRecord& record,
+                                       std::size_t entry_index, const FileHash* hash);
+
+// One CSV line (no line end): fields quoted where they must be, names made
+// valid UTF-8 (control bytes and bytes that are no UTF-8 shown escaped as the
+// report shows them).
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// Hands the header and one line per entry of every image below TOP that the
+// index holds to EMIT, in the order a search meets them. False, with
+// *NOTICE, when there is no usable index.
+bool WriteCatalog(const IndexOptions& options, const std::string& top,
+                  const std::function<void(const std::string& line)>& emit, std::string* notice);
+
+}  // namespace brenvik

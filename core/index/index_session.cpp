@@ -1,0 +1,109 @@
+#include "core/index/index_session.h"
+
+namespace brenvik {
+namespace {
+
+void Tell(std::string* notice, const std::string& line) {
+  if (notice != nullptr && notice->empty()) *notice = line;
+}
+
+std::string Why(DatabaseError error, const std::string& message) {
+  switch (error) {
+    case DatabaseError::kBusy:
+      return "it is locked by another program";
+    case DatabaseError::kFull:
+      return "the disk is full";
+    case DatabaseError::kReadOnly:
+    case DatabaseError::kCantOpen:
+      return "it cannot be written (" + message + ")";
+    default:
+      return message.empty() ? std::string("an unknown error") : message;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
+                                                 const std::string& top,
+                                                 const EntriesWanted& wanted,
+                                                 std::string* notice, bool leave_quiet) {
+  const std::string path = IndexPath(options);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string opened_notice;
+    std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened_notice);
+    if (!opened_notice.empty()) Tell(notice, opened_notice);
+    if (database == nullptr) return nullptr;
+    DatabaseError error = DatabaseError::kNone;
+    std::unique_ptr<IndexSnapshot> snapshot =
+        IndexSnapshot::Load(std::move(database), top, wanted, &error, leave_quiet);
+    if (snapshot != nullptr) return snapshot;
+    if (error != DatabaseError::kCorrupt || attempt > 0) {
+      Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));
+      return nullptr;
+    }
+    // Damage found only now, in the tables: the file is made anew.
+    MoveDamagedIndexAside(path);
+    Tell(notice, IndexNotice(path, "damaged: moved to " + path + ".damaged and made anew"));
+  }
+  return nullptr;
+}
+
+std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
+                                                  const std::string& top,
+                                                  const EntriesWanted& wanted,
+                                                  std::string* notice) {
+  std::unique_ptr<IndexSession> session(new IndexSession());
+  session->path_ = IndexPath(options);
+  session->top_ = top;
+  session->snapshot_ = LoadIndexSnapshot(options, top, wanted, notice);
+  if (session->snapshot_ == nullptr) return nullptr;
+  // The writer has a connection of its own; without one the index still
+  // answers, and is only not updated.
+  std::string writer_notice;
+  std::unique_ptr<Database> writing = OpenIndexDatabase(options, &writer_notice);
+  if (writing != nullptr) {
+    session->writer_ = std::make_unique<IndexWriter>(std::move(writing));
+  } else {
+    session->writer_missing_ = true;
+    Tell(notice, writer_notice);
+  }
+  session->examiner_ =
+      std::make_unique<IndexedExaminer>(*session->snapshot_, session->writer_.get());
+  return session;
+}
+
+IndexSession::~IndexSession() { End(false, nullptr); }
+
+bool IndexSession::End(bool complete, std::string* notice) {
+  if (ended_ || snapshot_ == nullptr) return false;
+  ended_ = true;
+  DatabaseError write_error = DatabaseError::kNone;
+  std::string message;
+  if (writer_ != nullptr) {
+    if (complete) writer_->Drop(snapshot_->UnseenImages(), top_);
+    write_error = writer_->Finish(&message);
+  }
+  const DatabaseError read_error = snapshot_->error();
+  answered_ = examiner_->answered();
+  read_ = examiner_->read();
+  examiner_.reset();
+  writer_.reset();
+  snapshot_.reset();
+  if (write_error == DatabaseError::kCorrupt || read_error == DatabaseError::kCorrupt) {
+    // Found while the search ran (which then read the images itself): the
+    // next search starts on a fresh file.
+    MoveDamagedIndexAside(path_);
+    Tell(notice, IndexNotice(path_, "damaged: moved to " + path_ +
+                                        ".damaged; it is made anew at the next search"));
+    return false;
+  }
+  if (write_error != DatabaseError::kNone || writer_missing_) {
+    if (write_error != DatabaseError::kNone) {
+      Tell(notice, IndexNotice(path_, "not updated: " + Why(write_error, message)));
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace brenvik

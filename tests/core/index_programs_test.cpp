@@ -1,0 +1,188 @@
+// brenvik-find, brenvik-dupes and brenvik-catalog as a user runs them with
+// the index: where it lives, --cached, --no-index, two searches at once, and
+// one line on standard error when the index cannot be used.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/helpers/archive_writer.h"
+#include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::DiskImageBuilder;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Bytes Disk(const std::string& name, const std::string& content) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.StoredFile(361, name, "COM", 0x42, 10, Bytes(content.begin(), content.end()))
+      .RootFile("DOS", "SYS");
+  return disk.Atr();
+}
+
+class IndexProgramsTest : public ::testing::Test {
+ protected:
+  IndexProgramsTest() {
+    images.Write("A.ATR", Disk("ALPHA", "same content"));
+    images.Write("NOMARK.ATR", Bytes(92176, 0));
+    images.Write("sub/B.ATR", Disk("BETA", "same content"));
+    images.Write("sub/COPY.ZIP", testing::ZipArchive({{"A.ATR", Disk("ALPHA", "same content")}}));
+  }
+
+  // Runs PROGRAM with ARGUMENTS, its cache folder (and so its index) in CACHE.
+  Outcome Run(const char* program, const std::string& arguments) {
+    return Run(program, arguments, (scratch.path() / "cache").string());
+  }
+  Outcome Run(const char* program, const std::string& arguments, const std::string& cache) {
+    const fs::path out = scratch.path() / "out";
+    const fs::path err = scratch.path() / "err";
+    const std::string command = "XDG_CACHE_HOME=" + Quote(cache) + " " + Quote(program) + " " +
+                                arguments + " >" + Quote(out.string()) + " 2>" +
+                                Quote(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    return outcome;
+  }
+
+  fs::path Index() const { return scratch.path() / "cache" / "brenvik" / "index.sqlite"; }
+
+  testing::TempFolder images;
+  testing::TempFolder scratch;
+};
+
+TEST_F(IndexProgramsTest, FindKeepsItsIndexInTheCacheFolderAndPrintsTheSameReport) {
+  const std::string root = Quote(images.Folder());
+  const Outcome plain = Run(BRENVIK_FIND_PROGRAM, "--no-index " + root + " '*.COM'");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_FALSE(fs::exists(Index()));
+  EXPECT_NE(plain.out.find("BETA.COM"), std::string::npos);
+  EXPECT_EQ(plain.err, images.Folder() + "NOMARK.ATR: unknown size\n");
+
+  for (const char* options : {"", "", "--cached "}) {
+    const Outcome indexed = Run(BRENVIK_FIND_PROGRAM, std::string(options) + root + " '*.COM'");
+    EXPECT_EQ(indexed.status, 0) << options;
+    EXPECT_EQ(indexed.out, plain.out) << options;
+    EXPECT_EQ(indexed.err, plain.err) << options;
+    EXPECT_TRUE(fs::exists(Index()));
+  }
+  // --cached does not look: a removed image is still in its answer.
+  fs::remove(images.path() / "sub" / "B.ATR");
+  EXPECT_EQ(Run(BRENVIK_FIND_PROGRAM, "--cached " + root + " '*.COM'").out, plain.out);
+  EXPECT_NE(Run(BRENVIK_FIND_PROGRAM, root + " '*.COM'").out, plain.out);
+  EXPECT_EQ(Run(BRENVIK_FIND_PROGRAM, "--cached --no-index " + root + " x").status, 2);
+}
+
+TEST_F(IndexProgramsTest, TwoSearchesRunningAtOnceBothPrintTheRightReport) {
+  for (int i = 0; i < 30; ++i) {
+    images.Write("more/M" + std::to_string(i) + ".ATR", Disk("M" + std::to_string(i), "x"));
+  }
+  const std::string root = Quote(images.Folder());
+  const std::string expected = Run(BRENVIK_FIND_PROGRAM, "--no-index " + root + " '*.*'").out;
+  for (int round = 0; round < 2; ++round) {
+    const std::string cache = Quote((scratch.path() / "cache").string());
+    const fs::path first = scratch.path() / "first";
+    const fs::path second = scratch.path() / "second";
+    const std::string one = "XDG_CACHE_HOME=" + cache + " " + Quote(BRENVIK_FIND_PROGRAM) + " " +
+                            root + " '*.*' >" + Quote(first.string()) + " 2>/dev/null";
+    const std::string two = "XDG_CACHE_HOME=" + cache + " " + Quote(BRENVIK_FIND_PROGRAM) + " " +
+                            root + " '*.*' >" + Quote(second.string()) + " 2>/dev/null";
+    ASSERT_EQ(std::system((one + " & " + two + "; wait").c_str()), 0);
+    EXPECT_EQ(ReadText(first), expected) << "round " << round;
+    EXPECT_EQ(ReadText(second), expected) << "round " << round;
+  }
+}
+
+TEST_F(IndexProgramsTest, AnIndexThatCannotBeMadeIsOneLineAndNoDifference) {
+  const std::string root = Quote(images.Folder());
+  const Outcome plain = Run(BRENVIK_FIND_PROGRAM, "--no-index " + root + " '*.COM'");
+  // A file where the cache folder should be: no folder for the index.
+  std::ofstream(scratch.path() / "not-a-folder") << "x";
+  const Outcome without =
+      Run(BRENVIK_FIND_PROGRAM, root + " '*.COM'", (scratch.path() / "not-a-folder").string());
+  EXPECT_EQ(without.status, 0);
+  EXPECT_EQ(without.out, plain.out);
+  ASSERT_EQ(without.err.substr(0, plain.err.size()), plain.err);
+  const std::string notice = without.err.substr(plain.err.size());
+  EXPECT_EQ(notice.substr(0, 19), "brenvik-find: index");
+  EXPECT_EQ(notice.find('\n'), notice.size() - 1) << notice;
+}
+
+TEST_F(IndexProgramsTest, DupesListsIdenticalDisksAndFilesLargestWasteFirst) {
+  const std::string root = images.Folder();
+  for (const char* options : {"", "", "--no-index "}) {
+    const Outcome dupes = Run(BRENVIK_DUPES_PROGRAM, std::string(options) + Quote(root));
+    EXPECT_EQ(dupes.status, 0) << options;
+    EXPECT_EQ(dupes.err, root + "NOMARK.ATR: unknown size\n");
+    EXPECT_EQ(dupes.out,
+              "Identical disks:\n"
+              "\n"
+              "2 copies of 92160 bytes, 92160 bytes to gain:\n"
+              "  " + root + "A.ATR (ATR)\n"
+              "  " + root + "sub/COPY.ZIP/A.ATR (ATR)\n"
+              "\n"
+              "Identical files:\n"
+              "\n"
+              "3 copies of 12 bytes, 24 bytes to gain:\n"
+              "  " + root + "A.ATR: ALPHA.COM\n"
+              "  " + root + "sub/B.ATR: BETA.COM\n"
+              "  " + root + "sub/COPY.ZIP/A.ATR: ALPHA.COM\n")
+        << options;
+  }
+  EXPECT_EQ(Run(BRENVIK_DUPES_PROGRAM, Quote(root + "missing")).status, 2);
+  EXPECT_EQ(Run(BRENVIK_DUPES_PROGRAM, "").status, 2);
+}
+
+TEST_F(IndexProgramsTest, CatalogWritesEveryEntryAsCsv) {
+  const std::string root = images.Folder();
+  const Outcome catalog = Run(BRENVIK_CATALOG_PROGRAM, Quote(root));
+  EXPECT_EQ(catalog.status, 0);
+  std::istringstream lines(catalog.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line,
+            "image path,member path,path inside the image,name,kind,size,size unit,file system,"
+            "format,content hash");
+  int rows = 0;
+  while (std::getline(lines, line)) ++rows;
+  EXPECT_EQ(rows, 6);  // two entries on each of three disks
+  EXPECT_EQ(Run(BRENVIK_CATALOG_PROGRAM, "--no-index " + Quote(root)).out, catalog.out);
+}
+
+}  // namespace
+}  // namespace brenvik
