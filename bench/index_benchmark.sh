@@ -9,7 +9,7 @@
 #                     and *.COM;
 #   index size        bytes of the database per directory entry;
 #   slow share        SHARE_COUNT images (default 1,000) mounted through
-#                     /work/shared/tools/delayfs with 1 ms a request: repeat
+#                     ../shared/tools/delayfs with 1 ms a request: repeat
 #                     search against 16 stats at a time (skipped when FUSE is
 #                     not usable).
 # The machine may be shared: every timing is printed with the 1-minute load
@@ -26,7 +26,7 @@ RUNS="${RUNS:-3}"
 DELAY_US=1000
 BUILD=build-bench
 DATA="${BENCH_DATA:-/tmp/brenvik-bench}"
-DELAYFS_SOURCE="${DELAYFS_SOURCE:-/work/shared/tools/delayfs.c}"
+DELAYFS_SOURCE="${DELAYFS_SOURCE:-../shared/tools/delayfs.c}"
 MOUNT="$DATA/index-share-mount"
 CACHE="$DATA/index-cache"
 

@@ -4,26 +4,11 @@
 
 #include "core/index/index_session.h"
 #include "core/index/replay_order.h"
+#include "core/search/folder_search.h"
 #include "core/search/search_report.h"
 #include "core/text/file_names.h"
 
 namespace brenvik {
-namespace {
-
-class ReportFromIndex : public ScanConsumer {
- public:
-  explicit ReportFromIndex(SearchReport& report) : report_(report) {}
-  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
-    report_.StartFolder(path);
-  }
-  void RecordReady(ImageRecord record) override { report_.Take(record); }
-
- private:
-  SearchReport& report_;
-};
-
-}  // namespace
-
 bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
                      const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
                      std::int64_t* quiet) {
@@ -57,7 +42,7 @@ FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& 
                                 const IndexOptions& options, std::string* notice) {
   FolderSearchResult result;
   SearchReport report(language, boxes, result.results, SUCHTEXT, WORK_DIR);
-  ReportFromIndex consumer(report);
+  ReportFromScan consumer(report);
   // Images searched whole with nothing to show only count.
   std::int64_t quiet = 0;
   ReplayFromIndex(options, WORK_DIR, EntriesWanted::Matching(SUCHTEXT), consumer, notice, &quiet);

@@ -6,23 +6,6 @@
 #include "core/search/search_report.h"
 
 namespace brenvik {
-namespace {
-
-// Feeds the scan's records to the report.
-class ReportFromScan : public ScanConsumer {
- public:
-  explicit ReportFromScan(SearchReport& report) : report_(report) {}
-  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
-    report_.StartFolder(path);
-  }
-  void RecordReady(ImageRecord record) override { report_.Take(record); }
-
- private:
-  SearchReport& report_;
-};
-
-}  // namespace
-
 FolderSearchResult SearchFolder(const std::string& WORK_DIR, const std::string& SUCHTEXT,
                                 const Language& language, ErrorBox& boxes,
                                 const std::atomic<bool>* cancel, std::size_t readers,

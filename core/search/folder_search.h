@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/search/error_box.h"
 #include "core/search/reader_pool.h"
 #include "core/search/result_lists.h"
 #include "core/search/scan.h"
+#include "core/search/search_report.h"
 #include "lang/language_tables.h"
 
 namespace brenvik {
@@ -22,6 +24,19 @@ struct FolderSearchResult {
   std::int64_t FUND = 0;
   bool cancelled = false;
   int open_error = 0;  // errno when WORK_DIR itself could not be opened
+};
+
+// Feeds a scan's records (or records replayed from elsewhere) to REPORT.
+class ReportFromScan : public ScanConsumer {
+ public:
+  explicit ReportFromScan(SearchReport& report) : report_(report) {}
+  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
+    report_.StartFolder(path);
+  }
+  void RecordReady(ImageRecord record) override { report_.Take(record); }
+
+ private:
+  SearchReport& report_;
 };
 
 // Searches WORK_DIR (ending in the separator) and every folder below it for

@@ -13,12 +13,12 @@
 namespace brenvik {
 
 SearchReport::SearchReport(const Language& language, ErrorBox& boxes, ResultLists& results,
-                           std::string SUCHTEXT, std::string WDIR)
+                           std::string search_text, std::string work_dir)
     : language_(language),
       boxes_(boxes),
       results_(results),
-      SUCHTEXT(std::move(SUCHTEXT)),
-      WDIR(std::move(WDIR)) {}
+      SUCHTEXT(std::move(search_text)),
+      WDIR(std::move(work_dir)) {}
 
 void SearchReport::StartFolder(const std::string& folder) {
   PFD = ShownName(PATHCUT(folder, static_cast<std::int64_t>(WDIR.size())));

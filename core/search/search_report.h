@@ -16,11 +16,11 @@ namespace brenvik {
 
 class SearchReport {
  public:
-  // SUCHTEXT: the completed, upper-cased search text. WDIR: the folder the
-  // search started in, ending in the separator; folder lines show the paths
-  // below it. RESULTS is filled from its present state on.
+  // SEARCH_TEXT: the completed, upper-cased search text (SUCHTEXT). WORK_DIR:
+  // the folder the search started in, ending in the separator (WDIR); folder
+  // lines show the paths below it. RESULTS is filled from its present state on.
   SearchReport(const Language& language, ErrorBox& boxes, ResultLists& results,
-               std::string SUCHTEXT, std::string WDIR);
+               std::string search_text, std::string work_dir);
 
   // The images of FOLDER (a path ending in the separator) come next.
   void StartFolder(const std::string& folder);

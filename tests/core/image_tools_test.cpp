@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/helpers/program_run.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -23,30 +24,11 @@ namespace brenvik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::Quote;
+using testing::ReadText;
 using testing::Bytes;
 using testing::DiskImageBuilder;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

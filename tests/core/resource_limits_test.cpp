@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/helpers/program_run.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -34,35 +35,13 @@ namespace brenvik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::Quote;
+using testing::ReadText;
 using testing::Bytes;
 using testing::DiskImageBuilder;
 
 constexpr long long kMiB = 1024 * 1024;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -121,8 +100,9 @@ TEST_F(ResourceLimitsTest, TooLittleRoomForSixteenReadersChangesNothing) {
                testing::ZipArchive({{"IN.ATR", DiskImageBuilder::SingleDensity().RootFile("Z", "COM").Atr()}}));
   }
   std::vector<std::string> folders = {tree.Folder()};
-  // The shared collection of real images, where there is one.
-  if (fs::is_directory("/work/shared/corpus")) folders.push_back("/work/shared/corpus/");
+  // The shared collection of real images, where it lies beside the repository.
+  const std::string corpus = std::string(BRENVIK_SHARED_FOLDER) + "/corpus/";
+  if (fs::is_directory(corpus)) folders.push_back(corpus);
   for (const std::string& folder : folders) {
     const Outcome free = Find(folder, 0);
     ASSERT_EQ(free.status, 0) << folder << free.err;
