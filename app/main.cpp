@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   brenvik::QtPrompter prompter(state->language);
   // The main window first; closing it ends the event loop.
   brenvik::ProgramWindows windows(*state, prompter);
+  // Searches keep the collection index in the user's cache folder.
+  windows.HauptForm.SetIndexOptions(brenvik::IndexOptions{});
   windows.HauptForm.show();
   return application.exec();
 }

@@ -54,12 +54,20 @@ void HitCollector::AddRow(const ImageRecord& record, std::uint32_t image, std::s
 }
 
 void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
-  const bool problem =
-      record.grade != ImageGrade::kSearched || record.problem != ImageProblem::kNone;
-  if (hits <= 0 && !problem) return;
+  const bool problem = !from_index_ && (record.grade != ImageGrade::kSearched ||
+                                        record.problem != ImageProblem::kNone);
+  if (hits <= 0 && !problem && !note_checked_) return;
 
   // The window waits for the lock at most as long as one image's rows take.
   std::lock_guard<std::mutex> lock(mutex_);
+  if (note_checked_) {
+    // An archive's images come one after another: its file is named once.
+    std::string key = CheckedImageKey(record.identity.folder, record.identity.file_name);
+    if (batch_.checked.empty() || batch_.checked.back() != key) {
+      batch_.checked.push_back(std::move(key));
+    }
+    if (hits <= 0 && !problem) return;
+  }
   const std::uint32_t folder = FolderIndex(record);
   if (hits > 0) {
     const auto image = static_cast<std::uint32_t>(batch_.images.size());
@@ -69,6 +77,7 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
     added.member = record.identity.member;
     added.format = record.format;
     added.file_system = record.file_system;
+    added.from_index = from_index_;
     directory_index_.assign(record.entries.size(), kUnknown);
     // The report's count tells when every entry is a hit (a "*.*" search),
     // and the names need not be compared again.

@@ -16,8 +16,15 @@ namespace brenvik {
 
 class HitCollector : public RecordSink {
  public:
-  // SUCHTEXT: the completed, upper-cased search text.
-  explicit HitCollector(std::string search_text) : SUCHTEXT(std::move(search_text)) {}
+  // SUCHTEXT: the completed, upper-cased search text. FROM_INDEX: the
+  // records are the collection index's answer; their hits are marked so and
+  // their problems left out (only a look at the image tells them).
+  explicit HitCollector(std::string search_text, bool from_index = false)
+      : SUCHTEXT(std::move(search_text)), from_index_(from_index) {}
+
+  // Each batch names the image files the search has checked since the last
+  // one, so that the window can drop the index's answer for them.
+  void set_note_checked(bool note) { note_checked_ = note; }
 
   // On the worker thread.
   void TakeRecord(ImageRecord record, std::int64_t hits) override;
@@ -32,6 +39,8 @@ class HitCollector : public RecordSink {
   void AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index);
 
   const std::string SUCHTEXT;
+  const bool from_index_;
+  bool note_checked_ = false;
   std::mutex mutex_;  // guards the batch, which the window takes
   HitStore batch_;
   // Per entry of the record being taken, the batch's index of the directory

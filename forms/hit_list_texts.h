@@ -63,6 +63,13 @@ enum HitListText : int {
   kFilterPlaceholder,
   kFileNotSaved,
   kCsvFileName,
+  kOtherCopiesCommand,
+  kNoOtherCopies,
+  kUseIndexCommand,
+  kUseIndexHint,
+  kFromIndexNote,
+  kFromIndexTip,
+  kCopyTitle,
 };
 
 // Entry K of the hit list's table in the language in force.

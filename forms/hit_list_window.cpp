@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -97,6 +98,11 @@ void HitListWindow::createActions() {
   open_folder_ = MakeAction(this, "OpenHitFolder", QKeySequence(Qt::CTRL | Qt::Key_O));
   copy_path_ = MakeAction(this, "CopyHitPath", QKeySequence(Qt::CTRL | Qt::Key_C));
   export_ = MakeAction(this, "ExportHitList", QKeySequence(Qt::CTRL | Qt::Key_E));
+  other_copies_ = MakeAction(this, "OtherCopies");
+  copies_menu_ = new QMenu(this);
+  copies_menu_->setObjectName(QStringLiteral("OtherCopiesMenu"));
+  other_copies_->setMenu(copies_menu_);
+  connect(copies_menu_, &QMenu::aboutToShow, this, &HitListWindow::FillCopiesMenu);
   focus_filter_ = MakeAction(this, "FocusHitFilter", QKeySequence(Qt::CTRL | Qt::Key_F));
   close_ = MakeAction(this, "CloseHitList", QKeySequence(Qt::Key_Escape));
   // Their keys work wherever the focus is in the window; the filter field
@@ -157,7 +163,7 @@ void HitListWindow::createWidgets() {
     hit_table_->setColumnWidth(column, widths[column]);
   }
   hit_table_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  hit_table_->addActions({save_, contents_action_, open_folder_, copy_path_});
+  hit_table_->addActions({save_, contents_action_, open_folder_, copy_path_, other_copies_});
   hit_table_->installEventFilter(this);
   connect(hit_table_, &QTableView::doubleClicked, this, &HitListWindow::SaveFileClick);
   connect(hit_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -175,6 +181,11 @@ void HitListWindow::createWidgets() {
   tabs_->addTab(hit_table_, QString());
   tabs_->addTab(problem_table_, QString());
   layout->addWidget(tabs_, 1);
+  status_label_ = new QLabel(this);
+  status_label_->setObjectName(QStringLiteral("HitListStatus"));
+  status_label_->setWordWrap(true);
+  status_label_->hide();
+  layout->addWidget(status_label_);
 
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     hits_->SetFilter(text);
@@ -193,17 +204,21 @@ void HitListWindow::ApplyLanguage() {
   open_folder_->setText(HitListString(language, kOpenFolderCommand));
   copy_path_->setText(HitListString(language, kCopyPathCommand));
   export_->setText(HitListString(language, kExportCsvCommand));
+  other_copies_->setText(HitListString(language, kOtherCopiesCommand));
   close_->setText(HitListString(language, kCloseCommand));
   hits_->LanguageChanged();
   problems_->LanguageChanged();
   contents_->ApplyLanguage();
   UpdateCounts();
+  UpdateStatus();
 }
 
 void HitListWindow::StartSearch(const std::string& base) {
   hits_->Clear(base);
   problems_->Refresh();
+  index_notice_.clear();
   UpdateCounts();
+  UpdateStatus();
   if (isVisible()) return;
   // Placed before it is shown, so that the window manager takes the place.
   PlaceOnce();
@@ -218,6 +233,68 @@ void HitListWindow::AddBatch(HitStore&& batch) {
   hits_->Append(std::move(batch));
   problems_->Refresh();
   UpdateCounts();
+  UpdateStatus();
+}
+
+void HitListWindow::EndSearch(bool complete, const std::string& notice) {
+  if (complete) hits_->DropIndexAnswer();
+  index_notice_ = notice;
+  UpdateCounts();
+  UpdateStatus();
+}
+
+void HitListWindow::UpdateStatus() {
+  QStringList lines;
+  if (hits_->index_rows() > 0) lines << HitListString(state_.language, kFromIndexNote);
+  if (!index_notice_.empty()) lines << FromBytes(index_notice_);
+  status_label_->setText(lines.join(QLatin1Char('\n')));
+  status_label_->setVisible(!lines.isEmpty());
+}
+
+std::vector<EntryPlace> HitListWindow::OtherCopiesOfCurrent() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr || hit->is_directory() || !index_.has_value()) return {};
+  const HitStore& store = hits_->store();
+  const HitImage& image = store.images[hit->image];
+  ImagePlace place;
+  place.folder = store.base + store.folders[image.folder];
+  place.file_name = image.file_name;
+  place.member = image.member;
+  std::string notice;
+  return OtherCopies(*index_, place, hit->entry, &notice);
+}
+
+void HitListWindow::FillCopiesMenu() {
+  copies_menu_->clear();
+  const std::vector<EntryPlace> copies = OtherCopiesOfCurrent();
+  if (copies.empty()) {
+    copies_menu_->addAction(HitListString(state_.language, kNoOtherCopies))->setEnabled(false);
+    return;
+  }
+  // A menu of thousands of lines helps nobody; the first ones tell where.
+  constexpr std::size_t kMostShown = 50;
+  for (std::size_t k = 0; k < copies.size() && k < kMostShown; ++k) {
+    const EntryPlace copy = copies[k];
+    const QString text = HitListString(state_.language, kCopyTitle)
+                             .arg(QString::fromLatin1(copy.atari_path),
+                                  FromBytes(ShownName(copy.image.Path())));
+    connect(copies_menu_->addAction(text), &QAction::triggered, this,
+            [this, copy] { ShowCopy(copy); });
+  }
+}
+
+void HitListWindow::ShowCopy(const EntryPlace& copy) {
+  std::unique_ptr<OpenImage> opened =
+      OpenImageMember(copy.image.folder + copy.image.file_name, copy.image.member);
+  if (opened == nullptr || copy.entry_index >= opened->record.entries.size()) {
+    prompter_.ShowError(this, HitListString(state_.language, kImageGoneOrChanged) +
+                                  QLatin1Char('\n') + FromBytes(ShownName(copy.image.Path())));
+    return;
+  }
+  const std::string name = copy.image.member.empty()
+                               ? copy.image.file_name
+                               : copy.image.file_name + "/" + copy.image.member;
+  contents_->ShowImage(std::move(opened), FromBytes(ShownName(name)), copy.entry_index);
 }
 
 void HitListWindow::ShowWindow() {
@@ -254,6 +331,7 @@ void HitListWindow::UpdateCommands() {
   contents_action_->setEnabled(hit != nullptr);
   open_folder_->setEnabled(hit != nullptr);
   copy_path_->setEnabled(hit != nullptr);
+  other_copies_->setEnabled(hit != nullptr && !hit->is_directory() && index_.has_value());
   export_->setEnabled(hits_->rowCount() > 0);
 }
 

@@ -8,11 +8,17 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/index/duplicates.h"
+#include "core/index/index_database.h"
 
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTabWidget;
 class QTableView;
 
@@ -44,6 +50,18 @@ class HitListWindow : public QWidget {
   void StartSearch(const std::string& base);
   // Hits and problems found since the last batch.
   void AddBatch(HitStore&& batch);
+  // The search has ended; it looked at every image when COMPLETE, and then
+  // what is left of the index's answer goes. NOTICE: the one line about the
+  // index for the user (it could not be used), shown below the table.
+  void EndSearch(bool complete, const std::string& notice);
+
+  // The collection index the other copies of a hit are looked up in; none
+  // when the index is not used.
+  void SetIndexOptions(std::optional<IndexOptions> options) { index_ = std::move(options); }
+  // The other copies of the current hit's file that the index knows.
+  std::vector<EntryPlace> OtherCopiesOfCurrent();
+  // Shows copy COPY's image in the contents window, its entry selected.
+  void ShowCopy(const EntryPlace& copy);
   // Shows the window in front, the focus on the table.
   void ShowWindow();
   // Captions, column titles and the words of sizes and reasons.
@@ -75,6 +93,9 @@ class HitListWindow : public QWidget {
   std::unique_ptr<OpenImage> OpenCurrentImage();
   void UpdateCommands();
   void UpdateCounts();
+  void UpdateStatus();
+  // Fills the menu of the current hit's other copies as it opens.
+  void FillCopiesMenu();
   // The first time the window shows: where it was left, or right of the main window.
   void PlaceOnce();
 
@@ -86,6 +107,8 @@ class HitListWindow : public QWidget {
   ProblemTableModel* problems_ = nullptr;
   ImageContentsWindow* contents_ = nullptr;
   bool placed_ = false;
+  std::optional<IndexOptions> index_;
+  std::string index_notice_;
 
   QLabel* filter_label_ = nullptr;
   QLineEdit* filter_ = nullptr;
@@ -93,12 +116,15 @@ class HitListWindow : public QWidget {
   QTabWidget* tabs_ = nullptr;
   QTableView* hit_table_ = nullptr;
   QTableView* problem_table_ = nullptr;
+  QLabel* status_label_ = nullptr;
+  QMenu* copies_menu_ = nullptr;
 
   QAction* save_ = nullptr;
   QAction* contents_action_ = nullptr;
   QAction* open_folder_ = nullptr;
   QAction* copy_path_ = nullptr;
   QAction* export_ = nullptr;
+  QAction* other_copies_ = nullptr;
   QAction* focus_filter_ = nullptr;
   QAction* close_ = nullptr;
 };

@@ -9,6 +9,14 @@
 
 namespace brenvik {
 
+std::string CheckedImageKey(const std::string& folder, const std::string& file_name) {
+  // A file name holds no NUL byte, so the key is unambiguous.
+  std::string key = folder;
+  key += '\0';
+  key += file_name;
+  return key;
+}
+
 void HitStore::Append(HitStore&& batch) {
   // A batch's first folder is often the one this store ended with: the
   // search was still in it when the batch was taken.

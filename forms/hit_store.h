@@ -19,6 +19,10 @@ struct HitImage {
   std::string member;        // the path inside a zip or 7z file; empty otherwise
   const char* format = "";
   const FileSystem* file_system = nullptr;
+  // Its hits come from the collection index and are not checked yet.
+  bool from_index = false;
+  // Its hits from the index have given way to those of the search's check.
+  bool superseded = false;
 };
 
 // One hit: an entry of an image.
@@ -57,12 +61,19 @@ struct HitStore {
   std::vector<HitImage> images;
   std::vector<HitRow> rows;
   std::vector<ProblemImage> problems;
+  // The image files the search has checked while it corrects an answer
+  // from the index, each as CheckedImageKey makes it; Append leaves them.
+  std::vector<std::string> checked;
 
   // Moves the hits and problems of BATCH (a store of its own, filled after
   // this one) to the end of this store; BATCH's base is not looked at.
   void Append(HitStore&& batch);
-  bool empty() const { return rows.empty() && problems.empty(); }
+  bool empty() const { return rows.empty() && problems.empty() && checked.empty(); }
 };
+
+// How an image file is named among the checked ones: its folder (relative
+// to the base) and its file name.
+std::string CheckedImageKey(const std::string& folder, const std::string& file_name);
 
 // The shown forms of a hit's parts (control bytes of names escaped).
 std::string ShownFolderLine(const HitStore& store, std::uint32_t folder);  // ".../SUB/"

@@ -1,6 +1,7 @@
 #include "forms/hit_table_model.h"
 
 #include <QFile>
+#include <QFont>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -110,6 +111,9 @@ void HitTableModel::Clear(const std::string& base) {
   std::vector<TermMask>().swap(directory_terms_);
   std::vector<bool>().swap(passes_);
   std::vector<std::uint32_t>().swap(ranks_);
+  index_images_.clear();
+  index_rows_ = 0;
+  superseded_rows_ = 0;
   MatchDirectories(0);  // the root
   endResetModel();
 }
@@ -118,7 +122,19 @@ void HitTableModel::Append(HitStore&& batch) {
   const std::size_t first_row = store_.rows.size();
   const std::size_t first_image = store_.images.size();
   const std::size_t first_directory = store_.directories.size();
+  const std::vector<std::string> checked = std::move(batch.checked);
   store_.Append(std::move(batch));
+  for (std::size_t k = first_image; k < store_.images.size(); ++k) {
+    const HitImage& image = store_.images[k];
+    if (!image.from_index) continue;
+    index_images_[CheckedImageKey(store_.folders[image.folder], image.file_name)].push_back(
+        static_cast<std::uint32_t>(k));
+  }
+  for (std::size_t k = first_row; k < store_.rows.size(); ++k) {
+    if (store_.images[store_.rows[k].image].from_index) ++index_rows_;
+  }
+  // The check's rows of these images are among the new ones or came before.
+  if (!checked.empty()) SupersedeChecked(checked);
   const std::size_t rows = store_.rows.size();
   if (rows == first_row) return;
 
@@ -256,8 +272,45 @@ void HitTableModel::MatchDirectories(std::size_t first) {
   }
 }
 
+void HitTableModel::SupersedeChecked(const std::vector<std::string>& keys) {
+  if (index_images_.empty()) return;
+  std::vector<std::uint32_t> images;
+  for (const std::string& key : keys) {
+    const auto found = index_images_.find(key);
+    if (found == index_images_.end()) continue;
+    images.insert(images.end(), found->second.begin(), found->second.end());
+    index_images_.erase(found);
+  }
+  HideSupersededRows(images);
+}
+
+void HitTableModel::DropIndexAnswer() {
+  std::vector<std::uint32_t> images;
+  for (const auto& [key, indexes] : index_images_) {
+    images.insert(images.end(), indexes.begin(), indexes.end());
+  }
+  index_images_.clear();
+  HideSupersededRows(images);
+}
+
+void HitTableModel::HideSupersededRows(const std::vector<std::uint32_t>& images) {
+  if (images.empty()) return;
+  for (std::uint32_t image : images) store_.images[image].superseded = true;
+  // Only images of the index's answer are ever superseded.
+  std::size_t hidden = 0;
+  for (std::size_t row = 0; row < store_.rows.size(); ++row) {
+    if (!store_.images[store_.rows[row].image].superseded) continue;
+    ++hidden;
+    if (row < passes_.size()) passes_[row] = false;
+  }
+  index_rows_ -= hidden - superseded_rows_;
+  superseded_rows_ = hidden;
+  ShowOrderedRows();
+}
+
 bool HitTableModel::Passes(std::uint32_t index) const {
   const HitRow& row = store_.rows[index];
+  if (store_.images[row.image].superseded) return false;
   TermMask found = image_terms_[row.image] | directory_terms_[row.directory];
   if (found == all_terms_) return true;
   // Names and sizes are Atari text (ASCII); the unit's word may not be. The
@@ -416,6 +469,15 @@ QVariant HitTableModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) return CellText(RowAt(index.row()), index.column());
   if (role == Qt::TextAlignmentRole && index.column() == kSize) {
     return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+  }
+  // Hits from the index show in italics until the search has checked them.
+  if (store_.images[RowAt(index.row()).image].from_index) {
+    if (role == Qt::FontRole) {
+      QFont font;
+      font.setItalic(true);
+      return font;
+    }
+    if (role == Qt::ToolTipRole) return HitListString(language_, kFromIndexTip);
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "forms/hit_store.h"
@@ -36,7 +37,15 @@ class HitTableModel : public QAbstractTableModel {
   const HitStore& store() const { return store_; }
   // The hit shown in row ROW.
   const HitRow& RowAt(int row) const { return store_.rows[visible_[static_cast<std::size_t>(row)]]; }
-  std::size_t total() const { return store_.rows.size(); }
+  // The hits in the list, those given way to a check not counted.
+  std::size_t total() const { return store_.rows.size() - superseded_rows_; }
+  // The hits shown from the collection index that no check has confirmed yet.
+  std::size_t index_rows() const { return index_rows_; }
+
+  // The search has checked every image: what is left of the index's answer
+  // was not confirmed (its images are gone or no longer hold the hits) and
+  // goes.
+  void DropIndexAnswer();
 
   // Shows only the rows in which every blank-separated word of TEXT is found
   // in one of the columns, with no regard to letter case.
@@ -68,6 +77,10 @@ class HitTableModel : public QAbstractTableModel {
   void MatchImages(std::size_t first);
   void MatchDirectories(std::size_t first);
   bool Passes(std::uint32_t row) const;
+  // The index's answer for the images KEYS name gives way to the check's.
+  void SupersedeChecked(const std::vector<std::string>& keys);
+  // Hides the rows of the images marked superseded since the last call.
+  void HideSupersededRows(const std::vector<std::uint32_t>& images);
   // Whether each term could be part of a size's text, in this language.
   void MarkSizeTerms();
   // Sort: a row's place in the order in force is its key (two numbers
@@ -104,6 +117,11 @@ class HitTableModel : public QAbstractTableModel {
   std::vector<bool> passes_;               // per row
 
   std::vector<std::uint32_t> ranks_;
+
+  // The images of the index's answer not yet checked, by CheckedImageKey.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> index_images_;
+  std::size_t index_rows_ = 0;       // rows of from-index images not superseded
+  std::size_t superseded_rows_ = 0;  // rows hidden for good
 };
 
 }  // namespace brenvik

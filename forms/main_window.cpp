@@ -47,6 +47,9 @@
 namespace brenvik {
 namespace {
 
+// The key in brenvik-windows.ini of the menu item "use the collection index".
+const QString kIndexSetting = QStringLiteral("Search/UseIndex");
+
 // The client area below the menu as designed, and where the window starts.
 constexpr int kClientWidth = 320;
 constexpr int kClientHeight = 480;
@@ -179,6 +182,24 @@ void THauptForm::SetWindows(TFindForm& find_form, TTextForm& text_form, TInfoFor
 void THauptForm::SetHitList(HitListWindow& hit_list) {
   hit_list_ = &hit_list;
   hit_list_->SetWindowSettings(window_settings_.get());
+  hit_list_->SetIndexOptions(IndexInUse() ? index_options_ : std::nullopt);
+}
+
+void THauptForm::SetIndexOptions(std::optional<IndexOptions> options) {
+  index_options_ = std::move(options);
+  MenuItemIndex_->setEnabled(index_options_.has_value());
+  if (hit_list_ != nullptr) hit_list_->SetIndexOptions(IndexInUse() ? index_options_ : std::nullopt);
+}
+
+bool THauptForm::IndexInUse() const {
+  return index_options_.has_value() && MenuItemIndex_->isChecked();
+}
+
+void THauptForm::MenuItemIndexClick() {
+  if (window_settings_ != nullptr) {
+    window_settings_->StoreFlag(kIndexSetting, MenuItemIndex_->isChecked());
+  }
+  if (hit_list_ != nullptr) hit_list_->SetIndexOptions(IndexInUse() ? index_options_ : std::nullopt);
 }
 
 void THauptForm::FormCreate() {
@@ -233,6 +254,7 @@ void THauptForm::FormCreate() {
     window_settings_ =
         std::make_unique<WindowSettings>(WindowSettingsPath(state_.folders.STAMMPFAD));
     window_settings_->RestorePlace(kSettingsName, *this);
+    MenuItemIndex_->setChecked(window_settings_->Flag(kIndexSetting, true));
   }
   FitToScreen();
   if (!home_folder_readable_) {
@@ -313,6 +335,10 @@ void THauptForm::createActions() {
   MenuItemInfo_ = MakeAction(this, "MenuItemInfo");
   MenuItemHitList_ = MakeAction(this, "MenuItemHitList", QKeySequence(Qt::CTRL | Qt::Key_L),
                                 QStringLiteral(":/icons/hit_list.svg"));
+  MenuItemIndex_ = MakeAction(this, "MenuItemIndex");
+  MenuItemIndex_->setCheckable(true);
+  MenuItemIndex_->setChecked(true);
+  MenuItemIndex_->setEnabled(false);  // until the program names its index
   // Only while a search goes on; its button shows then.
   CancelSearchAction_ = MakeAction(this, "CancelSearch", QKeySequence(Qt::Key_Escape));
   CancelSearchAction_->setEnabled(false);
@@ -333,6 +359,7 @@ void THauptForm::createActions() {
   connect(MenuItemHelp_, &QAction::triggered, this, &THauptForm::MenuItemHelpClick);
   connect(MenuItemInfo_, &QAction::triggered, this, &THauptForm::MenuItemInfoClick);
   connect(MenuItemHitList_, &QAction::triggered, this, &THauptForm::MenuItemHitListClick);
+  connect(MenuItemIndex_, &QAction::triggered, this, &THauptForm::MenuItemIndexClick);
   connect(CancelSearchAction_, &QAction::triggered, this, &THauptForm::CancelSearchClick);
 }
 
@@ -356,6 +383,7 @@ void THauptForm::createMenu() {
   MenuItemBearbeiten_->addSeparator()->setObjectName("MenuItemTrennung1");
   MenuItemBearbeiten_->addAction(MenuItemAnzeigen_);
   MenuItemBearbeiten_->addAction(MenuItemHitList_);
+  MenuItemBearbeiten_->addAction(MenuItemIndex_);
 
   MenuItemHilfe_ = MainMenu1->addMenu(QString());
   MenuItemHilfe_->setObjectName("MenuItemHilfe");
@@ -529,6 +557,8 @@ void THauptForm::SPRACHEEINSTELLEN() {
   MenuItemHelp_->setText(menu(11));
   MenuItemInfo_->setText(menu(12));
   MenuItemHitList_->setText(HitListString(language, kHitListTitle));
+  MenuItemIndex_->setText(HitListString(language, kUseIndexCommand));
+  MenuItemIndex_->setToolTip(HitListString(language, kUseIndexHint));
   CancelSearchAction_->setText(FromUtf8(language.Text(TextTable::F_LAB, 3)));
   // Qt's boxes and dialogs speak the language the windows speak.
   qt_texts_.Use(language.SPX() == kEnglish ? "en" : "de");
@@ -698,6 +728,15 @@ void THauptForm::StartSearch() {
     worker_->set_record_sink(hit_collector_.get());
     hit_list_->StartSearch(state_.main.WORK_DIR);
   }
+  // With the index the hit list first shows its answer, which the search
+  // then checks image by image.
+  if (IndexInUse() && !examiner_) {
+    if (hit_list_ != nullptr) {
+      answer_collector_ = std::make_unique<HitCollector>(state_.main.SUCHTEXT, true);
+      hit_collector_->set_note_checked(true);
+    }
+    worker_->set_index(*index_options_, answer_collector_.get());
+  }
   UpdateCommands();
   progress_timer_->start();
   worker_->Start();
@@ -705,10 +744,18 @@ void THauptForm::StartSearch() {
 
 void THauptForm::ShowSearchProgress() {
   if (worker_ != nullptr) ShowProgress(worker_->TakeProgress());
-  // The hits found since the last tick, in one batch.
-  if (hit_collector_ != nullptr && hit_list_ != nullptr) {
-    hit_list_->AddBatch(hit_collector_->TakeBatch());
+  if (hit_list_ == nullptr) return;
+  // The index's answer is taken first: the search checks it only after the
+  // answer is whole, so the check's rows always come after those they correct.
+  if (answer_collector_ != nullptr) {
+    const bool whole = worker_ == nullptr || worker_->index_answer_done();
+    hit_list_->AddBatch(answer_collector_->TakeBatch());
+    // Until then the check's rows wait, however far it has come.
+    if (!whole) return;
+    answer_collector_.reset();
   }
+  // The hits found since the last tick, in one batch.
+  if (hit_collector_ != nullptr) hit_list_->AddBatch(hit_collector_->TakeBatch());
 }
 
 void THauptForm::ShowProgress(const SearchProgress& progress) {
@@ -739,8 +786,15 @@ void THauptForm::EndSearch() {
   progress_timer_->stop();
   ShowSearchProgress();  // the run's last state
   const std::string failure = worker_->failure();
+  // A search that ran to its end has checked every image: what the index
+  // answered and the search did not confirm goes from the hit list.
+  if (hit_list_ != nullptr) {
+    hit_list_->EndSearch(!worker_->cancel_requested() && failure.empty(),
+                         worker_->index_notice());
+  }
   worker_.reset();
   hit_collector_.reset();
+  answer_collector_.reset();
   UpdateCommands();
   // As the run's last selection left it.
   PcList_->setFocus();

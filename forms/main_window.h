@@ -8,9 +8,11 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/index/index_database.h"
 #include "core/search/search_run.h"
 #include "forms/qt_translations.h"
 
@@ -82,6 +84,13 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
 
   // True from the start of a search run until the window has shown its end.
   bool SearchRunning() const { return worker_ != nullptr; }
+  // The collection index the searches use while the menu item "use the
+  // collection index" is ticked; without this call no index is used.
+  void SetIndexOptions(std::optional<IndexOptions> options);
+  // True when the next search will use the index.
+  bool IndexInUse() const;
+  void MenuItemIndexClick();
+
   // How the runs examine each image; a test puts in a slow one.
   void SetSearchExaminer(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
@@ -187,6 +196,7 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   QAction* MenuItemHelp_ = nullptr;
   QAction* MenuItemInfo_ = nullptr;
   QAction* MenuItemHitList_ = nullptr;
+  QAction* MenuItemIndex_ = nullptr;
 
   QWidget* client_ = nullptr;
   QFrame* IconLeiste_ = nullptr;
@@ -222,6 +232,9 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // Collects the running search's hits for the hit list; it outlives the
   // worker that hands it the records.
   std::unique_ptr<HitCollector> hit_collector_;
+  // Collects the index's first answer, before the search checks it.
+  std::unique_ptr<HitCollector> answer_collector_;
+  std::optional<IndexOptions> index_options_;
   std::unique_ptr<SearchWorker> worker_;
   Scan::ImageExaminer examiner_;
   QTimer* progress_timer_ = nullptr;

@@ -4,7 +4,10 @@
 #include <new>
 #include <utility>
 
+#include "core/index/cached_answer.h"
+#include "core/index/index_session.h"
 #include "core/program_state.h"
+#include "core/text/file_names.h"
 
 namespace brenvik {
 namespace {
@@ -44,12 +47,44 @@ void SearchWorker::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
+void SearchWorker::Search() {
+  SearchRun run(state_, recorder_, &cancel_);
+  run.set_record_sink(record_sink_);
+  std::unique_ptr<IndexSession> session;
+  if (examiner_) {
+    run.set_examiner(examiner_);
+  } else if (index_.has_value()) {
+    const std::string top = WithTrailingSeparator(state_.main.WORK_DIR);
+    const std::string& SUCHTEXT = state_.main.SUCHTEXT;
+    std::string notice;
+    // The first answer comes from the index alone, before any image is
+    // looked at; the search then checks it image by image.
+    if (answer_sink_ != nullptr) {
+      ReplayHitsFromIndex(top, SUCHTEXT, state_.language, *index_, *answer_sink_, &notice,
+                          &cancel_);
+    }
+    answer_done_.store(true);
+    // A notice of the answer (the index cannot be used) is the first one.
+    session = IndexSession::Begin(*index_, top, EntriesWanted::Matching(SUCHTEXT), &notice);
+    index_notice_ = notice;
+    if (session != nullptr) {
+      session->SetMemory(&state_.memory);
+      run.set_examiner(session->Examiner());
+      index_used_ = true;
+    }
+  }
+  answer_done_.store(true);
+  run.Run();
+  if (session != nullptr) {
+    std::string notice;
+    session->End(run.searched_whole(), &notice);
+    if (index_notice_.empty()) index_notice_ = notice;
+  }
+}
+
 void SearchWorker::RunOnThread() {
   try {
-    SearchRun run(state_, recorder_, &cancel_);
-    if (examiner_) run.set_examiner(examiner_);
-    run.set_record_sink(record_sink_);
-    run.Run();
+    Search();
   } catch (const std::bad_alloc&) {
     // What was found so far stays; the box says why the search ended, in
     // the program's words rather than the library's.
@@ -57,6 +92,7 @@ void SearchWorker::RunOnThread() {
   } catch (const std::exception&) {
     failure_ = state_.language.Text(TextTable::ERRMSG, kSearchFailedMessage);
   }
+  answer_done_.store(true);
   done_.store(true);
   if (finished_) finished_();
 }

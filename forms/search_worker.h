@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "core/index/index_database.h"
 #include "core/search/search_progress.h"
 #include "core/search/search_run.h"
 
@@ -34,6 +36,22 @@ class SearchWorker {
   // thread after the report has.
   void set_record_sink(RecordSink* sink) { record_sink_ = sink; }
 
+  // Set before Start: the run searches with the collection index OPTIONS
+  // names (unless an examiner was given). The index's answer goes to
+  // ANSWER_SINK first, when it is set; then the images are checked, those
+  // unchanged answered from the index, and the index is brought up to date.
+  void set_index(const IndexOptions& options, RecordSink* answer_sink) {
+    index_ = options;
+    answer_sink_ = answer_sink;
+  }
+  // True once the index's answer has been handed to the answer sink whole.
+  bool index_answer_done() const { return answer_done_.load(); }
+  // After Join: the one line about the index for the user (it could not be
+  // used or updated, or a damaged file was moved aside); empty when none.
+  const std::string& index_notice() const { return index_notice_; }
+  // After Join: true when the run used the index.
+  bool index_used() const { return index_used_; }
+
   // Starts the run on its thread.
   void Start();
   // Asks the run to stop; it ends within milliseconds. From any thread.
@@ -51,12 +69,18 @@ class SearchWorker {
 
  private:
   void RunOnThread();
+  void Search();
 
   ProgramState& state_;
   SearchProgressRecorder recorder_;
   std::function<void()> finished_;
   Scan::ImageExaminer examiner_;
   RecordSink* record_sink_ = nullptr;
+  std::optional<IndexOptions> index_;
+  RecordSink* answer_sink_ = nullptr;
+  std::atomic<bool> answer_done_{false};
+  std::string index_notice_;
+  bool index_used_ = false;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> done_{false};
   std::string failure_;

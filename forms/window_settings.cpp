@@ -68,4 +68,15 @@ void WindowSettings::StoreFont(const QString& window_name, const QFont& font) {
   file_.sync();
 }
 
+bool WindowSettings::Flag(const QString& key, bool default_value) const {
+  file_.sync();
+  const QVariant value = file_.value(key);
+  return value.isValid() ? value.toBool() : default_value;
+}
+
+void WindowSettings::StoreFlag(const QString& key, bool on) {
+  file_.setValue(key, on);
+  file_.sync();
+}
+
 }  // namespace brenvik

@@ -47,6 +47,11 @@ class WindowSettings {
   std::optional<QFont> Font(const QString& window_name) const;
   void StoreFont(const QString& window_name, const QFont& font);
 
+  // A setting that is on or off, kept under KEY ("Group/name"); DEFAULT
+  // when none is stored.
+  bool Flag(const QString& key, bool default_value) const;
+  void StoreFlag(const QString& key, bool on);
+
  private:
   QString file_path_;
   // Writing is best effort: a place that cannot be kept costs the user

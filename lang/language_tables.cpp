@@ -209,8 +209,17 @@ void Language::INITSPRACHEN() {
           {"in allen Spalten suchen (Strg+F)", "search in every column (Ctrl+F)"},
           {"Die Datei konnte nicht gespeichert werden.", "The file could not be saved."},
           {"fundliste", "hitlist"},
+          {"Andere Kopien", "Other copies"},
+          {"keine anderen Kopien im Index", "no other copies in the index"},
+          {"Sammlungsindex verwenden", "Use the collection index"},
+          {"Suchen mit dem Sammlungsindex: sofortige erste Antwort, schnelle Wiederholung",
+           "Search with the collection index: an instant first answer, fast repeats"},
+          {"Kursive Funde stammen aus dem Index und werden gerade geprüft.",
+           "Hits in italics come from the index and are being checked."},
+          {"aus dem Index, noch nicht geprüft", "from the index, not checked yet"},
+          {"%1 in %2", "%1 in %2"},
       },
-      49);
+      56);
 }
 
 void Language::SPRACHEWAEHLEN() {

@@ -9,6 +9,39 @@
 #include "core/text/file_names.h"
 
 namespace brenvik {
+namespace {
+
+// Message boxes of a replay that only fills a list go nowhere.
+class NoBoxes : public ErrorBox {
+ public:
+  void ShowErrorAndWait(const std::string&, const std::string&) override {}
+};
+
+// Counts each record's hits through a report of its own and hands the
+// records with hits on.
+class HitsToSink : public ScanConsumer {
+ public:
+  HitsToSink(SearchReport& report, RecordSink& sink, const std::atomic<bool>* cancel)
+      : report_(report), sink_(sink), cancel_(cancel) {}
+  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
+    report_.StartFolder(path);
+  }
+  void RecordReady(ImageRecord record) override {
+    if (cancel_ != nullptr && cancel_->load()) return;
+    const std::int64_t before = report_.FUND;
+    report_.Take(record);
+    const std::int64_t hits = report_.FUND - before;
+    if (hits > 0) sink_.TakeRecord(std::move(record), hits);
+  }
+
+ private:
+  SearchReport& report_;
+  RecordSink& sink_;
+  const std::atomic<bool>* cancel_;
+};
+
+}  // namespace
+
 bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
                      const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
                      std::int64_t* quiet) {
@@ -49,6 +82,18 @@ FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& 
   result.IMGCNT = report.IMGCNT + quiet;
   result.FUND = report.FUND;
   return result;
+}
+
+bool ReplayHitsFromIndex(const std::string& WORK_DIR, const std::string& SUCHTEXT,
+                         const Language& language, const IndexOptions& options, RecordSink& sink,
+                         std::string* notice, const std::atomic<bool>* cancel) {
+  ResultLists lists;
+  NoBoxes boxes;
+  SearchReport report(language, boxes, lists, SUCHTEXT, WORK_DIR);
+  HitsToSink consumer(report, sink, cancel);
+  std::int64_t quiet = 0;
+  return ReplayFromIndex(options, WORK_DIR, EntriesWanted::Matching(SUCHTEXT), consumer, notice,
+                         &quiet);
 }
 
 }  // namespace brenvik

@@ -4,6 +4,7 @@
 // since the last search of their folder are not seen.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/search/error_box.h"
 #include "core/search/folder_search.h"
 #include "core/search/scan.h"
+#include "core/search/search_run.h"
 #include "lang/language_tables.h"
 
 namespace brenvik {
@@ -37,5 +39,15 @@ bool ReplayFromIndex(const IndexOptions& options, const std::string& top,
 FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& SUCHTEXT,
                                 const Language& language, ErrorBox& boxes,
                                 const IndexOptions& options, std::string* notice);
+
+// The index's answer for SUCHTEXT below WORK_DIR as records for a window's
+// list: SINK gets each record that holds a hit, with the number of hit lines
+// the report would write for it, in the report's order. Images with problems
+// are left out: only a search that looks at them tells what is wrong now.
+// Once CANCEL (when given) is set, no more records are handed out. Returns
+// false, with *NOTICE, when there is no usable index.
+bool ReplayHitsFromIndex(const std::string& WORK_DIR, const std::string& SUCHTEXT,
+                         const Language& language, const IndexOptions& options, RecordSink& sink,
+                         std::string* notice, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brenvik

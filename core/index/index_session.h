@@ -28,6 +28,9 @@ class IndexSession {
   // The examiner for the scan; valid while the session lives.
   Scan::ImageExaminer Examiner() { return examiner_->AsExaminer(); }
 
+  // Image data the examiner reads takes its room from MEMORY.
+  void SetMemory(MemoryBudget* memory) { examiner_->set_memory(memory); }
+
   // Image files answered from the index, and read, so far.
   std::size_t answered() const { return examiner_ != nullptr ? examiner_->answered() : answered_; }
   std::size_t read() const { return examiner_ != nullptr ? examiner_->read() : read_; }

@@ -16,6 +16,7 @@ void SearchRun::Run() {
   WDIR = main.WORK_DIR;
   state_.results.LISTENINIT();
   cancelled_ = false;
+  top_opened_ = false;
   folder_below_reached_ = false;
   report_ = std::make_unique<SearchReport>(state_.language, window_, state_.results, main.SUCHTEXT,
                                            WDIR);
@@ -27,6 +28,7 @@ void SearchRun::Run() {
   int open_error = 0;
   std::shared_ptr<const FolderHandle> top = FolderHandle::Open(WDIR, &open_error);
   if (top != nullptr) {
+    top_opened_ = true;
     Scan scan(std::move(top), threads_, cancel_, &state_.memory);
     if (examiner_) scan.set_examiner(examiner_);
     scan.Run(*this);

@@ -75,6 +75,9 @@ class SearchRun : public ScanConsumer {
 
   // True when the last Run ended because it was cancelled.
   bool cancelled() const { return cancelled_; }
+  // True when the last Run met every image below the work folder: it was
+  // not cancelled and the work folder could be opened.
+  bool searched_whole() const { return top_opened_ && !cancelled_; }
 
   void set_examiner(Scan::ImageExaminer examiner) { examiner_ = std::move(examiner); }
   // SINK, when set, gets every record after the report; it leaves the report
@@ -96,6 +99,7 @@ class SearchRun : public ScanConsumer {
   Scan::ImageExaminer examiner_;
   RecordSink* record_sink_ = nullptr;
   bool cancelled_ = false;
+  bool top_opened_ = false;
   bool folder_below_reached_ = false;
   std::string WDIR;
   std::unique_ptr<SearchReport> report_;

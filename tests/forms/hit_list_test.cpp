@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFont>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/index/duplicates.h"
+#include "core/index/index_database.h"
 #include "core/program_state.h"
 #include "core/search/image_record.h"
 #include "core/text/file_names.h"
@@ -726,6 +729,163 @@ TEST_F(HitListTest, CommandKeysAndPlace) {
   MainAction("MenuItemHitList")->trigger();
   EXPECT_EQ(List().size(), QSize(700, 400));
   EXPECT_EQ(Hits().rowCount(), 0);
+}
+
+// With the collection index the list first shows the index's answer, in
+// italics, before any image is looked at; the search then checks it: hits of
+// images gone give way, new ones come, and nothing is left in italics.
+TEST_F(HitListTest, IndexAnswersFirstAndTheSearchCorrectsIt) {
+  work_.Write("A.ATR", SimpleDisk("GAME", "COM"));
+  work_.Write("B.ATR", SimpleDisk("GAME", "COM"));
+  StartIn();
+  IndexOptions index;
+  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
+  Main().SetIndexOptions(index);
+  ASSERT_TRUE(Main().IndexInUse());
+  Search("game.com");
+  EXPECT_EQ(Column(HitTableModel::kImage), (Lines{"A.ATR", "B.ATR"}));
+  EXPECT_EQ(Hits().index_rows(), 0u);
+
+  fs::remove(work_.path() / "B.ATR");
+  work_.Write("C.ATR", SimpleDisk("GAME", "COM"));
+  Lines first_rows;
+  std::vector<bool> first_italic;
+  QObject::connect(&Hits(), &QAbstractItemModel::rowsInserted, [&] {
+    if (!first_rows.empty()) return;
+    first_rows = Column(HitTableModel::kImage);
+    for (int row = 0; row < Hits().rowCount(); ++row) {
+      first_italic.push_back(Hits().data(Hits().index(row, 0), Qt::FontRole).value<QFont>().italic());
+    }
+  });
+  Search("game.com");
+  EXPECT_EQ(first_rows, (Lines{"A.ATR", "B.ATR"}));
+  EXPECT_EQ(first_italic, (std::vector<bool>{true, true}));
+  EXPECT_EQ(Column(HitTableModel::kImage), (Lines{"A.ATR", "C.ATR"}));
+  EXPECT_FALSE(Hits().data(Hits().index(0, 0), Qt::FontRole).value<QFont>().italic());
+  EXPECT_EQ(Hits().index_rows(), 0u);
+  EXPECT_EQ(Hits().total(), 2u);
+  EXPECT_EQ(List().findChild<QLabel*>("HitCount")->text(), "2 von 2 Funden");
+  EXPECT_TRUE(List().findChild<QLabel*>("HitListStatus")->isHidden());
+  EXPECT_EQ(state_->main.FUND, 2);
+}
+
+// The answer's rows give way image by image as the check reaches them; rows
+// of images the check never reached (it was cancelled) stay in italics, also
+// through a filter, until a whole check drops them.
+TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
+  HitTableModel model(state_->language);
+  model.Clear("/base/");
+  const auto batch = [](const std::vector<std::string>& images, bool from_index) {
+    HitStore store;
+    store.folders = {""};
+    for (const std::string& name : images) {
+      HitImage& image = store.images.emplace_back();
+      image.file_name = name;
+      image.from_index = from_index;
+      HitRow row{};
+      row.image = static_cast<std::uint32_t>(store.images.size() - 1);
+      std::memset(row.raw_name, ' ', sizeof row.raw_name);
+      std::memcpy(row.raw_name, "GAME    COM", 11);
+      store.rows.push_back(row);
+    }
+    return store;
+  };
+  model.Append(batch({"X.ATR", "Y.ATR", "Z.ATR"}, true));
+  ASSERT_EQ(model.index_rows(), 3u);
+  HitStore check = batch({"X.ATR"}, false);
+  check.checked = {CheckedImageKey("", "W.ATR"), CheckedImageKey("", "X.ATR"),
+                   CheckedImageKey("", "Y.ATR")};  // W is new, Y lost its hit
+  model.Append(std::move(check));
+  const auto images = [&model] {
+    Lines shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const HitImage& image = model.store().images[model.RowAt(row).image];
+      shown.push_back(image.file_name + (image.from_index ? " (index)" : ""));
+    }
+    return shown;
+  };
+  EXPECT_EQ(images(), (Lines{"Z.ATR (index)", "X.ATR"}));
+  EXPECT_EQ(model.total(), 2u);
+  EXPECT_EQ(model.index_rows(), 1u);
+  model.SetFilter("atr");
+  EXPECT_EQ(images(), (Lines{"Z.ATR (index)", "X.ATR"}));
+  model.DropIndexAnswer();
+  EXPECT_EQ(images(), Lines{"X.ATR"});
+  EXPECT_EQ(model.total(), 1u);
+  EXPECT_EQ(model.index_rows(), 0u);
+}
+
+// The menu item turns the index off and is kept for the next start; without
+// it a search neither reads nor makes an index. A place where no index can be
+// kept costs nothing but a line below the table.
+TEST_F(HitListTest, IndexCanBeTurnedOffAndItsTroubleIsOneStatusLine) {
+  work_.Write("A.ATR", SimpleDisk("GAME", "COM"));
+  StartIn();
+  IndexOptions index;
+  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
+  Main().SetIndexOptions(index);
+  QAction* use_index = MainAction("MenuItemIndex");
+  ASSERT_TRUE(use_index->isChecked());
+  use_index->trigger();
+  EXPECT_FALSE(Main().IndexInUse());
+  Search("game.com");
+  EXPECT_EQ(Column(HitTableModel::kImage), Lines{"A.ATR"});
+  EXPECT_FALSE(fs::exists(out_.path() / "index.sqlite"));
+  windows_.reset();
+  StartIn();
+  Main().SetIndexOptions(index);
+  EXPECT_FALSE(MainAction("MenuItemIndex")->isChecked());
+  MainAction("MenuItemIndex")->trigger();
+  EXPECT_TRUE(Main().IndexInUse());
+
+  // The index would have to lie below a file.
+  out_.Write("file", Bytes{1});
+  index.database_path = BytesFromPath(out_.path() / "file" / "index.sqlite");
+  Main().SetIndexOptions(index);
+  Search("game.com");
+  EXPECT_EQ(Column(HitTableModel::kImage), Lines{"A.ATR"});
+  QLabel* status = List().findChild<QLabel*>("HitListStatus");
+  EXPECT_FALSE(status->isHidden());
+  EXPECT_NE(status->text().indexOf("index"), -1) << status->text().toStdString();
+  EXPECT_TRUE(prompter_.modal_answers.empty());
+}
+
+// A hit's menu lists the other copies of its file that the index knows, by
+// content whatever their name; one chosen shows in the contents window.
+TEST_F(HitListTest, OtherCopiesOfAHitFromTheIndex) {
+  work_.Write("A.ATR", ToolsDisk().Atr());
+  DiskImageBuilder renamed = DiskImageBuilder::SingleDensity();
+  renamed.StoredFile(361, "PLAY", "COM", 0x42, 10, kGameBytes);
+  work_.Write("SUB/B.ATR", renamed.Atr());
+  StartIn();
+  EXPECT_FALSE(ListAction("OtherCopies")->isEnabled());
+  IndexOptions index;
+  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
+  Main().SetIndexOptions(index);
+  Search("*.com");
+  SelectHit("A.ATR", "GAME.COM");
+  ASSERT_TRUE(ListAction("OtherCopies")->isEnabled());
+  EXPECT_TRUE(HitTable()->actions().contains(ListAction("OtherCopies")));
+  const std::vector<EntryPlace> copies = List().OtherCopiesOfCurrent();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].image.file_name, "B.ATR");
+  EXPECT_EQ(copies[0].atari_path, "PLAY.COM");
+  QMenu* menu = ListAction("OtherCopies")->menu();
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(),
+            "PLAY.COM in " + Label(work_.path() / "SUB" / "B.ATR"));
+  menu->actions()[0]->trigger();
+  EXPECT_TRUE(List().contents_window().isVisible());
+  EXPECT_EQ(List().contents_window().windowTitle(), "Inhalt von B.ATR");
+  EXPECT_EQ(List().contents_window().tree()->currentItem()->text(0), "PLAY.COM");
+
+  SelectHit("A.ATR", "COPY.COM");
+  emit menu->aboutToShow();
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), "keine anderen Kopien im Index");
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());
 }
 
 }  // namespace

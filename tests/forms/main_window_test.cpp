@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,8 +80,12 @@ Scan::ImageExaminer SlowExaminer() {
 int ThreadsOfThisProcess() {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    ++count;
+    // Qt's global thread pool starts and ends threads of its own (named
+    // "Thread (pooled)") at its pace; only the program's own threads count.
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "Thread (pooled)") ++count;
   }
   return count;
 }
