@@ -1,69 +1,42 @@
 #include "forms/hit_list_csv.h"
 
-#include <QFile>
-#include <QString>
 #include <vector>
 
-#include "core/text/shown_name.h"
-#include "forms/hit_list_texts.h"
+#include "core/index/catalog.h"
+#include "core/index/stored_hashes.h"
+#include "core/search/entry_display.h"
 #include "forms/hit_table_model.h"
 
 namespace brenvik {
-namespace {
 
-// File names are raw bytes; the file is UTF-8 whatever they are.
-std::string Utf8OfName(const std::string& bytes) {
-  return QFile::decodeName(QByteArray::fromStdString(ShownName(bytes))).toStdString();
-}
-
-void AppendField(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendLine(std::string& out, std::initializer_list<std::string> fields) {
-  bool first = true;
-  for (const std::string& field : fields) {
-    if (!first) out += ',';
-    first = false;
-    AppendField(out, field);
-  }
-  out += "\r\n";
-}
-
-}  // namespace
-
-std::string HitListCsv(const HitTableModel& model, const Language& language) {
-  const auto title = [&language](int k) { return HitListString(language, k).toStdString(); };
-  std::string out;
-  AppendLine(out, {title(kFolderColumn), title(kImageColumn), title(kPathColumn),
-                   title(kNameColumn), title(kSizeColumn), title(kUnitColumn),
-                   title(kFileSystemColumn)});
+std::string HitListCsv(const HitTableModel& model, StoredHashes* hashes) {
+  std::string out = CsvLine(CatalogColumns()) + "\r\n";
   const HitStore& store = model.store();
-  // An image's folder and name are made once for all its rows.
-  std::vector<std::string> folders(store.images.size());
-  std::vector<std::string> names(store.images.size());
   const int rows = model.rowCount();
   for (int k = 0; k < rows; ++k) {
     const HitRow& row = model.RowAt(k);
     const HitImage& image = store.images[row.image];
-    if (names[row.image].empty()) {
-      folders[row.image] = Utf8OfName(store.base + store.folders[image.folder]);
-      names[row.image] = Utf8OfName(ImageName(image));
+    DirectoryEntry entry;
+    entry.raw_name.assign(row.raw_name, sizeof row.raw_name);
+    entry.is_directory = row.is_directory();
+    CatalogEntry fields;
+    const std::string folder = store.base + store.folders[image.folder];
+    fields.image_file = folder + image.file_name;
+    fields.member = image.member;
+    fields.directory = store.directories[row.directory];
+    fields.name = PathComponent(entry);
+    fields.is_directory = row.is_directory();
+    fields.size = row.size;
+    fields.size_unit = row.unit();
+    if (image.file_system != nullptr) fields.file_system = image.file_system->Name();
+    fields.format = image.format;
+    ContentHash hash{};
+    if (hashes != nullptr && !row.is_directory() &&
+        hashes->Find(folder, image.file_name, image.member, row.entry, hash)) {
+      fields.hash = &hash;
     }
-    AppendLine(out, {folders[row.image], names[row.image], store.directories[row.directory],
-                     RowName(row),
-                     std::to_string(row.size),
-                     SizeUnitWord(language, row.unit(), row.size).toStdString(),
-                     image.file_system != nullptr ? image.file_system->Name() : ""});
+    out += CsvLine(CatalogEntryFields(fields));
+    out += "\r\n";
   }
   return out;
 }

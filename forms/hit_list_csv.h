@@ -1,8 +1,7 @@
-// The hit list as CSV: UTF-8, a header row, then the rows as the list shows
-// them (filtered and in its order), each with its folder's full path, its
-// image, its path inside the image, its name, its size and the size's unit,
-// and the file system. Fields holding a comma, a quote or a line break are
-// quoted; lines end in CR LF.
+// The hit list as CSV in the catalogue's columns (see CatalogColumns): UTF-8,
+// a header row, then the rows as the list shows them (filtered and in its
+// order). Fields holding a comma, a quote or a line break are quoted; lines
+// end in CR LF.
 #pragma once
 
 #include <string>
@@ -10,8 +9,9 @@
 namespace brenvik {
 
 class HitTableModel;
-class Language;
+class StoredHashes;
 
-std::string HitListCsv(const HitTableModel& model, const Language& language);
+// HASHES, when given, names each file's content digest as the index keeps it.
+std::string HitListCsv(const HitTableModel& model, StoredHashes* hashes);
 
 }  // namespace brenvik

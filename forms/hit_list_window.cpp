@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/export/whole_file_writer.h"
+#include "core/index/stored_hashes.h"
 #include "core/program_state.h"
 #include "core/search/image_access.h"
 #include "core/text/file_names.h"
@@ -405,7 +406,10 @@ void HitListWindow::ExportClick() {
       prompter_.ChooseSaveFile(this, FromBytes(suggestion), HitListString(language, kCsvFilter),
                                QStringLiteral("csv"));
   if (chosen.isEmpty()) return;
-  const std::string text = HitListCsv(*hits_, language);
+  // The digests come from the index as the last search left it.
+  std::unique_ptr<StoredHashes> hashes;
+  if (index_.has_value()) hashes = std::make_unique<StoredHashes>(*index_);
+  const std::string text = HitListCsv(*hits_, hashes.get());
   // The dialog has asked before an existing file is replaced.
   const int error = WriteWholeFile(QFile::encodeName(chosen).toStdString(),
                                    std::vector<unsigned char>(text.begin(), text.end()), true);

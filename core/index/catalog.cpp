@@ -75,23 +75,38 @@ const std::vector<std::string>& CatalogColumns() {
   return kColumns;
 }
 
+std::vector<std::string> CatalogEntryFields(const CatalogEntry& entry) {
+  return {
+      Utf8Text(entry.image_file),
+      Utf8Text(entry.member),
+      entry.directory,
+      entry.name,
+      entry.is_directory ? "dir" : "file",
+      std::to_string(entry.size),
+      UnitText(entry.size_unit),
+      entry.file_system,
+      entry.format,
+      entry.hash != nullptr ? HashText(*entry.hash) : std::string(),
+  };
+}
+
 std::vector<std::string> CatalogFields(const std::string& image_file, const ImageRecord& record,
                                        std::size_t entry_index, const FileHash* hash) {
   const DirectoryEntry& entry = record.entries[entry_index];
   const std::string path = AtariPath(record.entries, entry_index);
   const std::size_t slash = path.rfind('/');
-  return {
-      Utf8Text(image_file),
-      Utf8Text(record.identity.member),
-      slash == std::string::npos ? std::string() : path.substr(0, slash),
-      PathComponent(entry),
-      entry.is_directory ? "dir" : "file",
-      std::to_string(entry.size),
-      UnitText(entry.size_unit),
-      record.file_system != nullptr ? record.file_system->Name() : "",
-      record.format,
-      hash != nullptr && hash->present ? HashText(hash->hash) : std::string(),
-  };
+  CatalogEntry fields;
+  fields.image_file = image_file;
+  fields.member = record.identity.member;
+  if (slash != std::string::npos) fields.directory = path.substr(0, slash);
+  fields.name = PathComponent(entry);
+  fields.is_directory = entry.is_directory;
+  fields.size = entry.size;
+  fields.size_unit = entry.size_unit;
+  if (record.file_system != nullptr) fields.file_system = record.file_system->Name();
+  fields.format = record.format;
+  if (hash != nullptr && hash->present) fields.hash = &hash->hash;
+  return CatalogEntryFields(fields);
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {

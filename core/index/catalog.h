@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ namespace brenvik {
 // "sectors", "blocks" of 1 KiB), file system, format, content hash (SHA-1 in
 // hexadecimal; empty for a directory and a file whose chain is broken).
 const std::vector<std::string>& CatalogColumns();
+
+// One entry as the catalogue names it, from its parts.
+struct CatalogEntry {
+  std::string image_file;  // the image file's whole path
+  std::string member;      // inside a zip or 7z file; empty otherwise
+  std::string directory;   // "/"-separated, empty in the root
+  std::string name;        // as PathComponent makes it
+  bool is_directory = false;
+  std::uint32_t size = 0;
+  SizeUnit size_unit = SizeUnit::kSectors;
+  const char* file_system = "";
+  const char* format = "";
+  const ContentHash* hash = nullptr;  // null when no digest is known
+};
+// ENTRY's fields in CatalogColumns' order.
+std::vector<std::string> CatalogEntryFields(const CatalogEntry& entry);
 
 // The fields of entry ENTRY_INDEX of RECORD, whose image file is IMAGE_FILE
 // (its whole path), in CatalogColumns' order. HASH may be null (no digest known).

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -484,19 +485,20 @@ TEST_F(HitListTest, ExportsTheShownRowsAsCsv) {
   EXPECT_EQ(prompter_.last_save_suffix, "csv");
   const std::string base = BytesFromPath(work_.path());
   const std::string header =
-      "Ordner,Image,Pfad im Image,Name,Gr\xC3\xB6\xC3\x9F" "e,Einheit,Dateisystem\r\n";
+      "image path,member path,path inside the image,name,kind,size,size unit,file system,"
+      "format,content hash\r\n";
   const Bytes written = testing::ReadFileBytes(csv);
   EXPECT_EQ(std::string(written.begin(), written.end()),
-            header + "\"" + base + "/Sp\xC3\xA4t, \"\"neu\"\"/\",X.ATR,,X.COM,1,Sektor,DOS 2\r\n" +
-                base + "/,TOOLS.ATR,,GAME.COM,3,Sektoren,DOS 2\r\n" + base +
-                "/,TOOLS.ATR,UTIL,COPY.COM,2,Sektoren,DOS 2\r\n");
+            header + "\"" + base + "/Sp\xC3\xA4t, \"\"neu\"\"/X.ATR\",,,X.COM,file,1,sectors,DOS 2,ATR,\r\n" +
+                base + "/TOOLS.ATR,,,GAME.COM,file,3,sectors,DOS 2,ATR,\r\n" + base +
+                "/TOOLS.ATR,,UTIL,COPY.COM,file,2,sectors,DOS 2,ATR,\r\n");
   // As shown: the rows the filter lets through.
   Filter()->setText("game");
   prompter_.save_file_answers.push_back(Label(csv));
   ListAction("ExportHitList")->trigger();
   const Bytes filtered = testing::ReadFileBytes(csv);
   EXPECT_EQ(std::string(filtered.begin(), filtered.end()),
-            header + base + "/,TOOLS.ATR,,GAME.COM,3,Sektoren,DOS 2\r\n");
+            header + base + "/TOOLS.ATR,,,GAME.COM,file,3,sectors,DOS 2,ATR,\r\n");
   EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm", "save", "save"}));
 
   // A cancelled dialog writes nothing.
@@ -880,6 +882,29 @@ TEST_F(HitListTest, OtherCopiesOfAHitFromTheIndex) {
   EXPECT_TRUE(List().contents_window().isVisible());
   EXPECT_EQ(List().contents_window().windowTitle(), "Inhalt von B.ATR");
   EXPECT_EQ(List().contents_window().tree()->currentItem()->text(0), "PLAY.COM");
+
+  // The export names each file's digest as the index keeps it: the same
+  // for both copies, another for another file.
+  const fs::path csv = out_.path() / "hits.csv";
+  prompter_.save_file_answers.push_back(Label(csv));
+  ListAction("ExportHitList")->trigger();
+  const Bytes written = testing::ReadFileBytes(csv);
+  std::map<std::string, std::string> digest;  // name -> last field
+  std::string text(written.begin(), written.end());
+  for (std::size_t at = text.find("\r\n") + 2; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    const std::size_t last = line.rfind(',');
+    std::size_t name_end = 0;
+    for (int field = 0; field < 4; ++field) name_end = line.find(',', name_end) + 1;
+    const std::size_t name_start = line.rfind(',', name_end - 2) + 1;
+    digest[line.substr(name_start, name_end - 1 - name_start)] = line.substr(last + 1);
+    at = end + 2;
+  }
+  ASSERT_EQ(digest.size(), 3u) << text;
+  EXPECT_EQ(digest["GAME.COM"].size(), 40u);
+  EXPECT_EQ(digest["GAME.COM"], digest["PLAY.COM"]);
+  EXPECT_NE(digest["GAME.COM"], digest["COPY.COM"]);
 
   SelectHit("A.ATR", "COPY.COM");
   emit menu->aboutToShow();

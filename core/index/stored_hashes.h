@@ -1,0 +1,39 @@
+// The content digests the index keeps of single files, looked up one entry
+// at a time through one open connection: an export of a list of hits names
+// each file with the digest the catalogue gives it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "core/index/content_hash.h"
+#include "core/index/index_database.h"
+
+namespace brenvik {
+
+class Database;
+class Statement;
+
+class StoredHashes {
+ public:
+  // Opens the index OPTIONS names; without a usable index every lookup
+  // finds nothing.
+  explicit StoredHashes(const IndexOptions& options);
+  ~StoredHashes();
+  StoredHashes(const StoredHashes&) = delete;
+  StoredHashes& operator=(const StoredHashes&) = delete;
+
+  // The digest of entry ENTRY_INDEX of the image FILE_NAME in FOLDER (the
+  // whole path, ending in the separator), inside archive member MEMBER when
+  // not empty. False when the index holds none: a directory, a broken chain,
+  // an image it does not know.
+  bool Find(const std::string& folder, const std::string& file_name, const std::string& member,
+            std::size_t entry_index, ContentHash& hash);
+
+ private:
+  std::unique_ptr<Database> database_;
+  std::unique_ptr<Statement> lookup_;
+};
+
+}  // namespace brenvik
