@@ -190,7 +190,8 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       {TextTable::HIT_LIST, 10}, {TextTable::HIT_LIST, 11}, {TextTable::HIT_LIST, 21},
       {TextTable::HIT_LIST, 27}, {TextTable::HIT_LIST, 28}, {TextTable::HIT_LIST, 29},
       {TextTable::HIT_LIST, 30}, {TextTable::HIT_LIST, 31}, {TextTable::HIT_LIST, 32},
-      {TextTable::HIT_LIST, 36},
+      {TextTable::HIT_LIST, 36}, {TextTable::HIT_LIST, 50}, {TextTable::HIT_LIST, 51},
+      {TextTable::HIT_LIST, 52}, {TextTable::HIT_LIST, 54},
   };
   const struct {
     int language_index;
