@@ -4,9 +4,12 @@
 // until the window has shown the run's end. The hit list opens with the search
 // and fills as it runs, as it does for a user. Prints the best of ROUNDS runs.
 // With --hit-list it then times sorting the hit list by each column and
-// filtering it, and measures the heap the list holds per hit.
+// filtering it, and measures the heap the list holds per hit. With --index the
+// searches use a collection index of their own (made by the first round) and
+// every round prints how long the hit list took to show its first rows and
+// the whole search.
 //
-//   window_search FOLDER TEXT [ROUNDS] [--hit-list]
+//   window_search FOLDER TEXT [ROUNDS] [--hit-list] [--index]
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -27,6 +30,7 @@
 #include <string>
 #include <utility>
 
+#include "core/index/index_database.h"
 #include "core/program_state.h"
 #include "core/text/file_names.h"
 #include "forms/hit_table_model.h"
@@ -122,7 +126,7 @@ void MeasureHitList(brenvik::ProgramWindows& windows, const std::string& base) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: window_search FOLDER TEXT [ROUNDS] [--hit-list]\n");
+    std::fprintf(stderr, "usage: window_search FOLDER TEXT [ROUNDS] [--hit-list] [--index]\n");
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -136,7 +140,12 @@ int main(int argc, char** argv) {
   }
   const QString text = QString::fromLocal8Bit(argv[2]);
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-  const bool measure_hit_list = argc > 4 && std::string(argv[4]) == "--hit-list";
+  bool measure_hit_list = false;
+  bool use_index = false;
+  for (int k = 4; k < argc; ++k) {
+    measure_hit_list = measure_hit_list || std::string(argv[k]) == "--hit-list";
+    use_index = use_index || std::string(argv[k]) == "--index";
+  }
 
   // A home folder of its own: the program reads and writes its settings there.
   QTemporaryDir home;
@@ -151,6 +160,11 @@ int main(int argc, char** argv) {
   brenvik::testing::FakePrompter prompter;
   brenvik::ProgramWindows windows(*state, prompter);
   brenvik::THauptForm& main_window = windows.HauptForm;
+  if (use_index) {
+    brenvik::IndexOptions index;
+    index.database_path = QDir(home.path()).filePath(QStringLiteral("index.sqlite")).toStdString();
+    main_window.SetIndexOptions(index);
+  }
   main_window.show();
   QApplication::processEvents();  // the first activation lists the work folder
   auto* find = main_window.findChild<QAction*>(QStringLiteral("MenuItemFind"));
@@ -170,10 +184,20 @@ int main(int argc, char** argv) {
     QObject::connect(&main_window, &brenvik::THauptForm::SearchEnded, &until_the_end,
                      &QEventLoop::quit);
     QElapsedTimer clock;
+    qint64 first_rows_ns = -1;
+    const QMetaObject::Connection first_rows = QObject::connect(
+        &windows.HitList.hits(), &QAbstractItemModel::rowsInserted, [&clock, &first_rows_ns] {
+          if (first_rows_ns < 0) first_rows_ns = clock.nsecsElapsed();
+        });
     clock.start();
     find->trigger();
     if (main_window.SearchRunning()) until_the_end.exec();
     const qint64 took = clock.elapsed();
+    QObject::disconnect(first_rows);
+    if (use_index) {
+      std::printf("round %d: first rows %.1f ms, whole search %.3f s\n", round + 1,
+                  static_cast<double>(first_rows_ns) / 1e6, static_cast<double>(took) / 1000.0);
+    }
     if (best_ms < 0 || took < best_ms) best_ms = took;
   }
   std::printf("window search %s: %lld images, %lld hits, best of %d: %.3f s\n",

@@ -735,7 +735,9 @@ void THauptForm::StartSearch() {
       answer_collector_ = std::make_unique<HitCollector>(state_.main.SUCHTEXT, true);
       hit_collector_->set_note_checked(true);
     }
-    worker_->set_index(*index_options_, answer_collector_.get());
+    worker_->set_index(*index_options_, answer_collector_.get(), [this] {
+      QMetaObject::invokeMethod(this, [this] { ShowSearchProgress(); }, Qt::QueuedConnection);
+    });
   }
   UpdateCommands();
   progress_timer_->start();

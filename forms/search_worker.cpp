@@ -64,6 +64,7 @@ void SearchWorker::Search() {
                           &cancel_);
     }
     answer_done_.store(true);
+    if (answer_done_call_) answer_done_call_();
     // A notice of the answer (the index cannot be used) is the first one.
     session = IndexSession::Begin(*index_, top, EntriesWanted::Matching(SUCHTEXT), &notice);
     index_notice_ = notice;

@@ -40,9 +40,13 @@ class SearchWorker {
   // names (unless an examiner was given). The index's answer goes to
   // ANSWER_SINK first, when it is set; then the images are checked, those
   // unchanged answered from the index, and the index is brought up to date.
-  void set_index(const IndexOptions& options, RecordSink* answer_sink) {
+  // ANSWER_DONE, when set, is called on the worker thread once the answer
+  // is whole, so that the window shows it without waiting for its next tick.
+  void set_index(const IndexOptions& options, RecordSink* answer_sink,
+                 std::function<void()> answer_done = {}) {
     index_ = options;
     answer_sink_ = answer_sink;
+    answer_done_call_ = std::move(answer_done);
   }
   // True once the index's answer has been handed to the answer sink whole.
   bool index_answer_done() const { return answer_done_.load(); }
@@ -78,6 +82,7 @@ class SearchWorker {
   RecordSink* record_sink_ = nullptr;
   std::optional<IndexOptions> index_;
   RecordSink* answer_sink_ = nullptr;
+  std::function<void()> answer_done_call_;
   std::atomic<bool> answer_done_{false};
   std::string index_notice_;
   bool index_used_ = false;
