@@ -140,38 +140,36 @@ void HitTableModel::Append(HitStore&& batch) {
 
   MatchImages(first_image);
   MatchDirectories(first_directory);
-  if (terms_.empty() && sort_column_ < 0) {
-    // No filter and the order found, as during most searches: every new row
-    // shows at the end.
-    passes_.resize(rows, true);
-    ordered_.resize(rows);
-    std::iota(ordered_.begin() + static_cast<std::ptrdiff_t>(first_row), ordered_.end(),
-              static_cast<std::uint32_t>(first_row));
-    const int at = static_cast<int>(visible_.size());
-    beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows - first_row) - 1);
-    visible_.insert(visible_.end(), ordered_.begin() + static_cast<std::ptrdiff_t>(first_row),
-                    ordered_.end());
-    endInsertRows();
-    return;
-  }
-  passes_.resize(rows);
-  for (std::size_t row = first_row; row < rows; ++row) {
-    passes_[row] = Passes(static_cast<std::uint32_t>(row));
+  passes_.resize(rows, true);
+  if (!terms_.empty()) {
+    for (std::size_t row = first_row; row < rows; ++row) {
+      passes_[row] = Passes(static_cast<std::uint32_t>(row));
+    }
   }
   std::vector<std::uint32_t> added(rows - first_row);
   std::iota(added.begin(), added.end(), static_cast<std::uint32_t>(first_row));
 
   if (sort_column_ < 0) {
-    // In the order found: the new rows go at the end.
-    ordered_.insert(ordered_.end(), added.begin(), added.end());
+    // In the order found, as during most searches. What is left of the
+    // index's answer is for images the check has not reached yet, so the
+    // check's rows go before it; the answer's own rows go at the end.
+    const bool from_index = store_.images[store_.rows[first_row].image].from_index;
+    const auto checked = [this](std::uint32_t row) {
+      return !store_.images[store_.rows[row].image].from_index;
+    };
+    const auto order_at =
+        from_index ? ordered_.end() : std::partition_point(ordered_.begin(), ordered_.end(), checked);
+    ordered_.insert(order_at, added.begin(), added.end());
     std::vector<std::uint32_t> shown;
     for (std::uint32_t row : added) {
       if (passes_[row]) shown.push_back(row);
     }
     if (shown.empty()) return;
-    const int at = static_cast<int>(visible_.size());
+    const auto visible_at =
+        from_index ? visible_.end() : std::partition_point(visible_.begin(), visible_.end(), checked);
+    const int at = static_cast<int>(visible_at - visible_.begin());
     beginInsertRows(QModelIndex(), at, at + static_cast<int>(shown.size()) - 1);
-    visible_.insert(visible_.end(), shown.begin(), shown.end());
+    visible_.insert(visible_.begin() + at, shown.begin(), shown.end());
     endInsertRows();
     return;
   }
@@ -343,6 +341,10 @@ void HitTableModel::sort(int column, Qt::SortOrder order) {
   if (column < 0) {
     std::vector<std::uint32_t>().swap(ranks_);
     std::iota(ordered_.begin(), ordered_.end(), 0u);
+    // As Append keeps it: the check's rows before what is left of the index's answer.
+    std::stable_partition(ordered_.begin(), ordered_.end(), [this](std::uint32_t row) {
+      return !store_.images[store_.rows[row].image].from_index;
+    });
   } else {
     // The keys are made once and sorted in one block of memory: comparing
     // rows through their parts would take several times as long.

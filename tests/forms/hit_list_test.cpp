@@ -806,14 +806,20 @@ TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
     }
     return shown;
   };
-  EXPECT_EQ(images(), (Lines{"Z.ATR (index)", "X.ATR"}));
+  // In the order found the check's rows come first: what is left of the
+  // answer is for images further on.
+  EXPECT_EQ(images(), (Lines{"X.ATR", "Z.ATR (index)"}));
   EXPECT_EQ(model.total(), 2u);
   EXPECT_EQ(model.index_rows(), 1u);
   model.SetFilter("atr");
-  EXPECT_EQ(images(), (Lines{"Z.ATR (index)", "X.ATR"}));
+  model.Append(batch({"Y.ATR"}, false));
+  EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR", "Z.ATR (index)"}));
+  model.sort(HitTableModel::kName, Qt::AscendingOrder);
+  model.sort(-1);
+  EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR", "Z.ATR (index)"}));
   model.DropIndexAnswer();
-  EXPECT_EQ(images(), Lines{"X.ATR"});
-  EXPECT_EQ(model.total(), 1u);
+  EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR"}));
+  EXPECT_EQ(model.total(), 2u);
   EXPECT_EQ(model.index_rows(), 0u);
 }
 
