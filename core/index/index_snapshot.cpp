@@ -204,7 +204,8 @@ bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>&
     record.identity.file = stored.identity;
     std::vector<FileHash>& record_hashes = hashes.emplace_back();
     if (stored_record.wanted &&
-        !LoadEntries(stored, stored_record, record.entries, record_hashes)) {
+        !LoadEntries(stored, stored_record, record.entries,
+                     file_hashes != nullptr ? &record_hashes : nullptr)) {
       return false;
     }
   }
@@ -217,7 +218,7 @@ bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>&
 
 bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& record,
                                 std::vector<DirectoryEntry>& entries,
-                                std::vector<FileHash>& hashes) {
+                                std::vector<FileHash>* hashes) {
   std::lock_guard<std::mutex> lock(database_mutex_);
   Database& db = *database_;
   if (!db.ok()) return false;
@@ -234,6 +235,11 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
         db,
         "SELECT id & 131071, name, kind, parent, flags, size, unit, date, key, hash, length"
         " FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id");
+    // Most answers want no digests: a blob fewer to copy per entry.
+    entries_only_query_ = std::make_unique<Statement>(
+        db,
+        "SELECT id & 131071, name, kind, parent, flags, size, unit, date, key"
+        " FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id");
   }
   Statement& owner = *owner_query_;
   owner.Bind(1, record.id);
@@ -242,7 +248,7 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
               SameIdentity(IdentityFromColumns(owner, 2), stored.identity);
   owner.Reset();
   if (good) {
-    Statement& rows = *entries_query_;
+    Statement& rows = hashes != nullptr ? *entries_query_ : *entries_only_query_;
     rows.Bind(1, EntryRowId(record.id, 0)).Bind(2, EntryRowId(record.id + 1, 0));
     entries.reserve(static_cast<std::size_t>(record.entry_count));
     while (good && rows.Step()) {
@@ -256,9 +262,11 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
       entry.size = static_cast<std::uint32_t>(rows.Integer(5));
       if (!rows.IsNull(7)) entry.date = UnpackDate(rows.Integer(7));
       entry.key = static_cast<std::uint64_t>(rows.Integer(8));
-      FileHash& hash = hashes.emplace_back();
-      hash.present = HashFromBytes(rows.Blob(9), hash.hash);
-      hash.length = rows.Integer(10);
+      if (hashes != nullptr) {
+        FileHash& hash = hashes->emplace_back();
+        hash.present = HashFromBytes(rows.Blob(9), hash.hash);
+        hash.length = rows.Integer(10);
+      }
     }
     good = good && !rows.failed() &&
            static_cast<std::int64_t>(entries.size()) == record.entry_count;
@@ -267,7 +275,7 @@ bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& r
   db.Execute("COMMIT");
   if (!good) {
     entries.clear();
-    hashes.clear();
+    if (hashes != nullptr) hashes->clear();
   }
   return good;
 }

@@ -92,8 +92,9 @@ class IndexSnapshot {
   bool FindMatching(const EntriesWanted& wanted, std::unordered_set<std::int64_t>& records);
   bool LoadImages(const std::string& top, const EntriesWanted& wanted,
                   const std::unordered_set<std::int64_t>& matching, bool leave_quiet);
+  // HASHES, when given, gets the digest of each entry.
   bool LoadEntries(const StoredImage& stored, const StoredRecord& record,
-                   std::vector<DirectoryEntry>& entries, std::vector<FileHash>& hashes);
+                   std::vector<DirectoryEntry>& entries, std::vector<FileHash>* hashes);
 
   std::string top_;
   std::int64_t quiet_records_ = 0;
@@ -105,6 +106,7 @@ class IndexSnapshot {
   std::unique_ptr<Database> database_;
   std::unique_ptr<Statement> owner_query_;    // made on first use
   std::unique_ptr<Statement> entries_query_;
+  std::unique_ptr<Statement> entries_only_query_;  // the same without the digests
 };
 
 // The end of the range of paths that begin with PREFIX: every such path P has
