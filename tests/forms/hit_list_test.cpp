@@ -769,6 +769,22 @@ TEST_F(HitListTest, IndexAnswersFirstAndTheSearchCorrectsIt) {
   EXPECT_EQ(List().findChild<QLabel*>("HitCount")->text(), "2 von 2 Funden");
   EXPECT_TRUE(List().findChild<QLabel*>("HitListStatus")->isHidden());
   EXPECT_EQ(state_->main.FUND, 2);
+
+  // The report of a search answered from the index is the report of one
+  // without it, the images that are not searchable included.
+  work_.Write("BOOT.ATR", DiskImageBuilder::SingleDensity().Atr());
+  work_.Write("SUB/D.ATR", SimpleDisk("GAME", "COM"));
+  Search("game.com");
+  const ResultLists with_index = state_->results;
+  const std::string folder = state_->main.WORK_DIR;
+  MainAction("MenuItemIndex")->trigger();
+  ASSERT_FALSE(Main().IndexInUse());
+  Search("game.com");
+  EXPECT_EQ(with_index.RLISTE, state_->results.RLISTE);
+  EXPECT_EQ(with_index.EXCLISTE, state_->results.EXCLISTE);
+  EXPECT_EQ(with_index.ERRLISTE, state_->results.ERRLISTE);
+  EXPECT_EQ(state_->main.WORK_DIR, folder);
+  EXPECT_EQ(state_->main.FUND, 3);
 }
 
 // The answer's rows give way image by image as the check reaches them; rows
