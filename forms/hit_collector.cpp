@@ -87,7 +87,7 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
       if (!all) {
         const DirectoryEntry& entry = record.entries[index];
         name = AtariDisplayName(entry.raw_name, entry.is_directory);
-        if (!VERGLNAMEN(SUCHTEXT, name)) continue;
+        if (!matcher_.Matches(name)) continue;
       }
       AddRow(record, image, index);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/search/name_match.h"
 #include "core/search/search_run.h"
 #include "forms/hit_store.h"
 
@@ -20,7 +21,7 @@ class HitCollector : public RecordSink {
   // records are the collection index's answer; their hits are marked so and
   // their problems left out (only a look at the image tells them).
   explicit HitCollector(std::string search_text, bool from_index = false)
-      : SUCHTEXT(std::move(search_text)), from_index_(from_index) {}
+      : SUCHTEXT(std::move(search_text)), matcher_(SUCHTEXT), from_index_(from_index) {}
 
   // Each batch names the image files the search has checked since the last
   // one, so that the window can drop the index's answer for them.
@@ -39,6 +40,7 @@ class HitCollector : public RecordSink {
   void AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index);
 
   const std::string SUCHTEXT;
+  const NameMatcher matcher_;
   const bool from_index_;
   bool note_checked_ = false;
   std::mutex mutex_;  // guards the batch, which the window takes

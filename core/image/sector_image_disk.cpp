@@ -33,9 +33,9 @@ bool SectorImageDisk::CopyFromFile(std::int64_t offset, unsigned char* out, std:
       const Block* block = BlockAt(start);
       if (block == nullptr) return false;
       const std::int64_t within = offset - start;
-      if (within >= static_cast<std::int64_t>(block->bytes.size())) return false;
-      from = block->bytes.data() + within;
-      available = block->bytes.size() - static_cast<std::size_t>(within);
+      if (within >= static_cast<std::int64_t>(block->size)) return false;
+      from = block->bytes.get() + within;
+      available = block->size - static_cast<std::size_t>(within);
     }
     const std::size_t count = std::min(available, length);
     std::memcpy(out, from, count);
@@ -53,14 +53,18 @@ const SectorImageDisk::Block* SectorImageDisk::BlockAt(std::int64_t start) {
   Block& block = blocks_[next_block_];
   next_block_ = (next_block_ + 1) % kBlocksKept;
   block.start = -1;
-  block.bytes.resize(static_cast<std::size_t>(kBlockBytes));
+  block.size = 0;
+  if (block.bytes == nullptr) {
+    block.bytes.reset(new unsigned char[static_cast<std::size_t>(kBlockBytes)]);
+  }
   int error = 0;
-  const std::int64_t got = source_->ReadAt(start, block.bytes.data(), block.bytes.size(), &error);
+  const std::int64_t got = source_->ReadAt(start, block.bytes.get(),
+                                           static_cast<std::size_t>(kBlockBytes), &error);
   if (got < 0) {
     set_io_error(error);
     return nullptr;
   }
-  block.bytes.resize(static_cast<std::size_t>(got));
+  block.size = static_cast<std::size_t>(got);
   block.start = start;
   return &block;
 }

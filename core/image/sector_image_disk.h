@@ -29,7 +29,10 @@ class SectorImageDisk : public Disk {
 
   struct Block {
     std::int64_t start = -1;  // file offset, a multiple of kBlockBytes; -1 unused
-    std::vector<unsigned char> bytes;
+    // kBlockBytes, of which SIZE were read; made once and never zeroed, since
+    // every byte used is read first.
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
   };
 
   // Copies LENGTH bytes at file offset OFFSET; false on a read error or when

@@ -79,12 +79,13 @@ bool IndexSnapshot::FindMatching(const EntriesWanted& wanted,
                                               " WHERE brenvik_name_key(name, kind) >= ?1"
                                               " AND brenvik_name_key(name, kind) < ?2"));
   if (!start.empty()) query.BindBlob(1, start).BindBlob(2, PathRangeEnd(start));
+  const NameMatcher matcher(wanted.SUCHTEXT);
   std::int64_t last = -1;
   while (query.Step()) {
     const std::int64_t record = query.Integer(0);
     if (record == last) continue;  // one match per record is enough
     std::string name = AtariDisplayName(query.Blob(1), (query.Integer(2) & 1) != 0);
-    if (VERGLNAMEN(wanted.SUCHTEXT, name)) {
+    if (matcher.Matches(name)) {
       records.insert(record);
       last = record;
     }

@@ -13,17 +13,24 @@ bool HasParent(const std::vector<DirectoryEntry>& entries, std::size_t index) {
 
 }  // namespace
 
+ShownEntryWalk::ShownEntryWalk(const std::vector<DirectoryEntry>& entries)
+    : entries_(entries), inside_(entries.size()) {}
+
+const std::string& ShownEntryWalk::Next(std::size_t index, std::string& name) {
+  const DirectoryEntry& entry = entries_[index];
+  name = AtariDisplayName(entry.raw_name, entry.is_directory);
+  const std::string& path =
+      HasParent(entries_, index) ? inside_[static_cast<std::size_t>(entry.parent)] : root_;
+  // The path of the entries inside each directory, made once per directory.
+  if (entry.is_directory) inside_[index] = ChildPath(path, name);
+  return path;
+}
+
 std::vector<ShownEntry> ShowEntries(const std::vector<DirectoryEntry>& entries) {
   std::vector<ShownEntry> shown(entries.size());
-  // The path of the entries inside each directory, made once per directory.
-  std::vector<std::string> inside(entries.size());
+  ShownEntryWalk walk(entries);
   for (std::size_t index = 0; index < entries.size(); ++index) {
-    const DirectoryEntry& entry = entries[index];
-    shown[index].name = AtariDisplayName(entry.raw_name, entry.is_directory);
-    if (HasParent(entries, index)) {
-      shown[index].path = inside[static_cast<std::size_t>(entry.parent)];
-    }
-    if (entry.is_directory) inside[index] = ChildPath(shown[index].path, shown[index].name);
+    shown[index].path = walk.Next(index, shown[index].name);
   }
   return shown;
 }

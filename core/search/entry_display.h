@@ -23,6 +23,23 @@ struct ShownEntry {
 // the root.
 std::vector<ShownEntry> ShowEntries(const std::vector<DirectoryEntry>& entries);
 
+// The same forms one entry at a time, in walk order, without a copy of the
+// path for each entry: a search compares every entry's name and needs the
+// path only of those that match.
+class ShownEntryWalk {
+ public:
+  // ENTRIES must outlive the walk.
+  explicit ShownEntryWalk(const std::vector<DirectoryEntry>& entries);
+  // Entry INDEX, asked for 0, 1, 2 ... in turn: its shown name goes to NAME;
+  // returns its path, valid while the walk lasts.
+  const std::string& Next(std::size_t index, std::string& name);
+
+ private:
+  const std::vector<DirectoryEntry>& entries_;
+  std::vector<std::string> inside_;  // per directory, the path of what lies in it
+  const std::string root_;           // the path of the root's entries: empty
+};
+
 // The name of ENTRY in a "/"-separated path: its 8+3 name as "NAME.EXT" (or
 // "NAME" without extension, for a directory too), bit 7 cleared, blanks and
 // control bytes kept out as AtariDisplayName does.

@@ -1,5 +1,7 @@
 #include "core/search/name_match.h"
 
+#include <algorithm>
+
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
@@ -51,6 +53,60 @@ bool VERGLNAMEN(const std::string& SUCHTXT, std::string& FNAME) {
   const std::string S_NAM = Cut(SUCHENAM(SUCHTXT), 8);
   const std::string S_EXT = Cut(SUCHEEXT(SUCHTXT), 3);
   return VERGLNAM(S_NAM, F_NAM) && VERGLNAM(S_EXT, F_EXT);
+}
+
+NameMatcher::Part NameMatcher::PartOf(std::string STXT) {
+  Part part;
+  bool FIRST = false;
+  bool LAST = false;
+  if (!STXT.empty() && STXT[0] == '*') {
+    if (STXT.size() == 1) {
+      part.kind = Part::kAny;
+      return part;
+    }
+    STXT.erase(0, 1);
+    FIRST = true;
+  }
+  const auto star = STXT.find('*');
+  if (star != std::string::npos) {
+    LAST = true;
+    STXT.erase(star);
+  }
+  if (STXT.empty()) return part;  // kNone
+  part.kind = !FIRST ? (LAST ? Part::kStart : Part::kWhole) : (LAST ? Part::kInside : Part::kEnd);
+  part.text = std::move(STXT);
+  return part;
+}
+
+bool NameMatcher::Part::Matches(std::string_view name) const {
+  switch (kind) {
+    case kAny: return true;
+    case kNone: return false;
+    case kWhole: return name == text;
+    case kStart: return name.substr(0, text.size()) == text;
+    case kEnd:
+      return name.size() >= text.size() && name.substr(name.size() - text.size()) == text;
+    case kInside: return name.find(text) != std::string_view::npos;
+  }
+  return false;
+}
+
+NameMatcher::NameMatcher(std::string search_text)
+    : SUCHTXT(std::move(search_text)),
+      name_(PartOf(Cut(SUCHENAM(SUCHTXT), 8))),
+      extension_(PartOf(Cut(SUCHEEXT(SUCHTXT), 3))) {}
+
+bool NameMatcher::Matches(std::string& FNAME) const {
+  if (FNAME.empty()) FNAME = " ";
+  std::string_view FNAME1 = FNAME;
+  if (FNAME1.back() == '>') FNAME1.remove_suffix(1);
+  FNAME1 = FNAME1.substr(0, 12);
+  if (FNAME1 == SUCHTXT) return true;
+  const std::size_t dot = FNAME1.find('.');
+  const std::string_view F_NAM = FNAME1.substr(0, std::min<std::size_t>(dot, 8));
+  const std::string_view F_EXT =
+      dot == std::string_view::npos ? std::string_view() : FNAME1.substr(dot + 1, 3);
+  return name_.Matches(F_NAM) && extension_.Matches(F_EXT);
 }
 
 }  // namespace brenvik

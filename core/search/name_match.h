@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace brenvik {
 
@@ -12,5 +13,28 @@ bool VERGLNAMEN(const std::string& SUCHTXT, std::string& FNAME);
 
 // True when the pattern part STXT matches the name part FNAM.
 bool VERGLNAM(std::string STXT, const std::string& FNAM);
+
+// VERGLNAMEN for one search text and many names: the text is taken apart
+// once, and a name is compared without copying it, so that a search that
+// compares every entry of every image spends its time on the entries.
+class NameMatcher {
+ public:
+  explicit NameMatcher(std::string SUCHTXT);
+  // The same answer as VERGLNAMEN(SUCHTXT, FNAME), FNAME replaced alike.
+  bool Matches(std::string& FNAME) const;
+
+ private:
+  // What VERGLNAM makes of a pattern part.
+  struct Part {
+    enum Kind { kAny, kNone, kWhole, kStart, kEnd, kInside } kind = kNone;
+    std::string text;
+    bool Matches(std::string_view name) const;
+  };
+  static Part PartOf(std::string STXT);
+
+  std::string SUCHTXT;
+  Part name_;
+  Part extension_;
+};
 
 }  // namespace brenvik

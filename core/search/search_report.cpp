@@ -18,7 +18,8 @@ SearchReport::SearchReport(const Language& language, ErrorBox& boxes, ResultList
       boxes_(boxes),
       results_(results),
       SUCHTEXT(std::move(search_text)),
-      WDIR(std::move(work_dir)) {}
+      WDIR(std::move(work_dir)),
+      matcher_(SUCHTEXT) {}
 
 void SearchReport::StartFolder(const std::string& folder) {
   PFD = ShownName(PATHCUT(folder, static_cast<std::int64_t>(WDIR.size())));
@@ -62,18 +63,19 @@ void SearchReport::Take(const ImageRecord& record) {
 }
 
 void SearchReport::LESEVERZEICHNIS(const ImageRecord& record) {
-  std::vector<ShownEntry> shown = ShowEntries(record.entries);
-  for (ShownEntry& entry : shown) {
-    std::string& name = entry.name;
-    if (!VERGLNAMEN(SUCHTEXT, name)) continue;
+  ShownEntryWalk walk(record.entries);
+  std::string name;
+  for (std::size_t index = 0; index < record.entries.size(); ++index) {
+    const std::string& path = walk.Next(index, name);
+    if (!matcher_.Matches(name)) continue;
     if (DRPFAD) {
       results_.RLISTE.emplace_back();
       results_.RLISTE.push_back(PFD);
       DRPFAD = false;
     }
     std::string& line = results_.RLISTE.emplace_back();
-    line.reserve(IMG_NAME.size() + entry.path.size() + name.size() + 2);
-    line.append(IMG_NAME).append(1, ':').append(entry.path).append(1, ' ').append(name);
+    line.reserve(IMG_NAME.size() + path.size() + name.size() + 2);
+    line.append(IMG_NAME).append(1, ':').append(path).append(1, ' ').append(name);
     ++FUND;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "core/search/error_box.h"
 #include "core/search/image_record.h"
+#include "core/search/name_match.h"
 #include "core/search/result_lists.h"
 #include "lang/language_tables.h"
 
@@ -38,6 +39,7 @@ class SearchReport {
   ResultLists& results_;
   std::string SUCHTEXT;
   std::string WDIR;
+  NameMatcher matcher_;  // SUCHTEXT taken apart once
   std::string PFD;
   bool DRPFAD = true;
   std::string IMG_NAME;

@@ -1,5 +1,8 @@
 #include "core/search/name_match.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace brenvik {
@@ -53,6 +56,31 @@ TEST(NameMatch, EmptyNameBecomesABlank) {
   std::string name;
   VERGLNAMEN("X.*", name);
   EXPECT_EQ(name, " ");
+}
+
+// The matcher that takes the search text apart once answers as VERGLNAMEN for
+// every pair of search texts and names: wildcards at either end, in the
+// middle and alone, names with and without extension, directories, names cut
+// at 12 characters, empty names, blanks and control characters.
+TEST(NameMatch, MatcherAnswersAsVerglnamen) {
+  const std::vector<std::string> texts = {
+      "*.*", "DOS.SYS", "DOS.*", "*.SYS", "D*.S*", "*OS.*Y*", "DO*S.SYS", "*", "**.*",
+      "*.", ".*", "DOS", "DOS.", "ABCDEFGHIJ.COMX", "*.C", "A*", "*A", "SUB>", "SUB", "*.*.*",
+      " ", "", ".", "DOS.SYS*", "ABCDEFGH.COM", "*BCDEFGH.CO*"};
+  const std::vector<std::string> names = {
+      "DOS.SYS", "DOS.SY", "DOS", "DOS.", "SUB>", "SUB.X>", "ABCDEFGH.COM", "ABCDEFGHIJKLMN",
+      "ABCDEFGH.COMMAND", "", " ", ".", ".SYS", "A", "A.B.C", "D\x01OS.SYS", "DOSXSYS", ">",
+      "S>", "AUTORUN.SYS", "X.C", "SYS.DOS", "ABCDEFGH.COM>"};
+  for (const std::string& text : texts) {
+    const NameMatcher matcher(text);
+    for (const std::string& name : names) {
+      std::string expected_name = name;
+      std::string matched_name = name;
+      const bool expected = VERGLNAMEN(text, expected_name);
+      EXPECT_EQ(matcher.Matches(matched_name), expected) << "'" << text << "' '" << name << "'";
+      EXPECT_EQ(matched_name, expected_name);
+    }
+  }
 }
 
 }  // namespace
