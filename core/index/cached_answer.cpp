@@ -21,13 +21,11 @@ class NoBoxes : public ErrorBox {
 // records with hits on.
 class HitsToSink : public ScanConsumer {
  public:
-  HitsToSink(SearchReport& report, RecordSink& sink, const std::atomic<bool>* cancel)
-      : report_(report), sink_(sink), cancel_(cancel) {}
+  HitsToSink(SearchReport& report, RecordSink& sink) : report_(report), sink_(sink) {}
   void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>&) override {
     report_.StartFolder(path);
   }
   void RecordReady(ImageRecord record) override {
-    if (cancel_ != nullptr && cancel_->load()) return;
     const std::int64_t before = report_.FUND;
     report_.Take(record);
     const std::int64_t hits = report_.FUND - before;
@@ -37,14 +35,13 @@ class HitsToSink : public ScanConsumer {
  private:
   SearchReport& report_;
   RecordSink& sink_;
-  const std::atomic<bool>* cancel_;
 };
 
 }  // namespace
 
 bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
                      const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
-                     std::int64_t* quiet) {
+                     std::int64_t* quiet, const std::atomic<bool>* cancel) {
   const std::string top = WithTrailingSeparator(top_folder);
   std::unique_ptr<IndexSnapshot> snapshot =
       LoadIndexSnapshot(options, top, wanted, notice, quiet != nullptr);
@@ -57,6 +54,7 @@ bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
     for (const StoredImage* image : folder.images) listed.push_back({image->name, image->identity.size});
     consumer.FolderReached(index, folder.path, listed);
     for (std::size_t K = 0; K < folder.images.size(); ++K) {
+      if (cancel != nullptr && cancel->load()) return true;
       consumer.ListEntryReached(K);
       std::vector<ImageRecord> records;
       // A record this program cannot make again (kept by another version) is left out.
@@ -90,10 +88,10 @@ bool ReplayHitsFromIndex(const std::string& WORK_DIR, const std::string& SUCHTEX
   ResultLists lists;
   NoBoxes boxes;
   SearchReport report(language, boxes, lists, SUCHTEXT, WORK_DIR);
-  HitsToSink consumer(report, sink, cancel);
+  HitsToSink consumer(report, sink);
   std::int64_t quiet = 0;
   return ReplayFromIndex(options, WORK_DIR, EntriesWanted::Matching(SUCHTEXT), consumer, notice,
-                         &quiet);
+                         &quiet, cancel);
 }
 
 }  // namespace brenvik

@@ -29,10 +29,11 @@ namespace brenvik {
 // and without a matching name are not handed out, only counted in *QUIET:
 // the answer comes without reading the whole index (the window's first rows,
 // the report's count of explored images).
+// Once CANCEL (when given) is set, the replay ends before the next image.
 // Returns false, with *NOTICE, when there is no usable index.
 bool ReplayFromIndex(const IndexOptions& options, const std::string& top,
                      const EntriesWanted& wanted, ScanConsumer& consumer, std::string* notice,
-                     std::int64_t* quiet = nullptr);
+                     std::int64_t* quiet = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 // The report of a search for SUCHTEXT below WORK_DIR as the index has it:
 // what brenvik-find --cached prints. Message boxes are replayed to BOXES.
@@ -44,8 +45,8 @@ FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& 
 // list: SINK gets each record that holds a hit, with the number of hit lines
 // the report would write for it, in the report's order. Images with problems
 // are left out: only a search that looks at them tells what is wrong now.
-// Once CANCEL (when given) is set, no more records are handed out. Returns
-// false, with *NOTICE, when there is no usable index.
+// Once CANCEL (when given) is set, the answer ends before the next image.
+// Returns false, with *NOTICE, when there is no usable index.
 bool ReplayHitsFromIndex(const std::string& WORK_DIR, const std::string& SUCHTEXT,
                          const Language& language, const IndexOptions& options, RecordSink& sink,
                          std::string* notice, const std::atomic<bool>* cancel = nullptr);

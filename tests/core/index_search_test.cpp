@@ -143,6 +143,46 @@ TEST_F(IndexSearchTest, ACachedAnswerOfAFolderNeverSearchedIsEmpty) {
   for (const std::string& line : cached.report) EXPECT_EQ(line.find(".ATR"), std::string::npos);
 }
 
+// The window's first answer: the records that hold hits, each with the hit
+// lines the report writes for it, in the report's order; none once the
+// search is cancelled.
+TEST_F(IndexSearchTest, HitsFromTheIndexCountAsTheReportCounts) {
+  WriteCollection(tree);
+  ASSERT_EQ(pair.Compare({"*.*"}), "");
+  class Collect : public RecordSink {
+   public:
+    void TakeRecord(ImageRecord record, std::int64_t hits) override {
+      names.push_back(record.identity.folder + record.name);
+      total += hits;
+      EXPECT_GT(hits, 0) << record.name;
+    }
+    std::vector<std::string> names;
+    std::int64_t total = 0;
+  };
+  Language language;
+  language.INITSPRACHEN();
+  for (const std::string& text : kTexts) {
+    SCOPED_TRACE(text);
+    Collect collect;
+    std::string notice;
+    ASSERT_TRUE(ReplayHitsFromIndex(tree.Folder(), text, language, pair.options, collect, &notice));
+    EXPECT_EQ(notice, "");
+    const testing::SeenSearch plain = pair.Plain(text);
+    std::int64_t report_hits = -1;
+    for (const std::string& line : plain.report) {
+      if (line.rfind("number of hits:", 0) == 0) report_hits = std::stoll(line.substr(15));
+    }
+    EXPECT_EQ(collect.total, report_hits);
+    EXPECT_FALSE(collect.names.empty());
+  }
+  const std::atomic<bool> cancelled{true};
+  Collect none;
+  std::string notice;
+  EXPECT_TRUE(ReplayHitsFromIndex(tree.Folder(), "*.*", language, pair.options, none, &notice,
+                                  &cancelled));
+  EXPECT_TRUE(none.names.empty());
+}
+
 struct ChangeCase {
   const char* what;
   std::function<void(const TempFolder& tree, const TempFolder& elsewhere)> change;
