@@ -1,5 +1,8 @@
 #include "core/index/index_database.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -84,16 +87,41 @@ std::string NameKeyFunction(const std::string& raw_name, std::int64_t kind) {
 
 enum class Prepared { kReady, kForeign, kFailed };
 
+// The file keeps its journal mode: a file in WAL mode is only asked. The
+// switch to it needs the file to itself and, unlike other locks, does not
+// wait for that: while another program opens or closes the same file it
+// fails at once, and is tried again as long as the busy timeout allows.
+bool UseWal(Database& database, const IndexOptions& options) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.busy_timeout_ms);
+  for (;;) {
+    {
+      Statement mode(database, "PRAGMA journal_mode");
+      if (mode.Step() && mode.Blob(0) == "wal") return true;
+    }
+    if (database.ok()) {
+      Statement wal(database, "PRAGMA journal_mode=WAL");
+      if (wal.Step() && wal.Blob(0) == "wal") return true;
+    }
+    if (database.error() != DatabaseError::kBusy ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    database.ClearError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // Registers the name key, switches to WAL and makes or checks the schema.
 Prepared Prepare(Database& database, const IndexOptions& options) {
   if (!database.RegisterFunction("brenvik_name_key", NameKeyFunction)) return Prepared::kFailed;
-  {
-    Statement wal(database, "PRAGMA journal_mode=WAL");
-    if (!wal.Step()) return Prepared::kFailed;
-    if (wal.Blob(0) != "wal") return Prepared::kFailed;
-  }
+  if (!UseWal(database, options)) return Prepared::kFailed;
+  // Both marks from one snapshot: read apart, they could straddle another
+  // program's making of the schema and look like a foreign file's.
+  if (!database.Execute("BEGIN")) return Prepared::kFailed;
   const std::int64_t application = database.QueryInteger("PRAGMA application_id", -1);
   const std::int64_t version = database.QueryInteger("PRAGMA user_version", -1);
+  database.Execute("COMMIT");
   if (!database.ok()) return Prepared::kFailed;
   if (application != kApplicationId || version != kIndexSchemaVersion) {
     if (application != 0 || version != 0) return Prepared::kForeign;
