@@ -80,6 +80,7 @@ void Scan::Run(ScanConsumer& consumer) {
   plans_.clear();
   in_flight_.clear();
   next_folder_ = next_image_ = folder_being_taken_ = 0;
+  next_listing_ = 1;  // the top folder's listing is read at once
   // A run for every reader, short ones until the first of them tell whether
   // reads block.
   runs_allowed_ = std::max<std::size_t>(readers_, 1);
@@ -135,11 +136,13 @@ void Scan::RunFolders(ScanConsumer& consumer) {
 
 void Scan::ReadAhead() {
   if (cancelled_) return;
-  // Listings of the next folders.
+  // Listings of the next folders. They are submitted in order, so the search
+  // for the first one not yet submitted starts where the last one ended: a
+  // tree of many folders costs no look at every folder before it.
   const std::size_t listings_end =
       std::min(plans_.size(), folder_being_taken_ + 1 + kListingsAhead);
-  for (std::size_t index = 1; index < listings_end; ++index) {
-    FolderPlan& plan = plans_[index];
+  for (; next_listing_ < listings_end; ++next_listing_) {
+    FolderPlan& plan = plans_[next_listing_];
     if (plan.listing_submitted) continue;
     plan.listing_submitted = true;
     const std::atomic<bool>* stop = &pool_->stop_flag();

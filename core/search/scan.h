@@ -131,6 +131,7 @@ class Scan {
   std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
   std::size_t next_image_ = 0;
   std::size_t folder_being_taken_ = 0;
+  std::size_t next_listing_ = 1;  // the first folder whose listing may not be submitted yet
 
   // Declared last, so that it is destroyed first: its readers run tasks that
   // use the members above, and must have ended before any of them goes.
