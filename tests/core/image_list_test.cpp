@@ -106,7 +106,7 @@ TEST(FolderListing, ThroughAHandleAsByPath) {
   int error = 0;
   const auto handle = FolderHandle::Open(folder.Folder(), &error);
   ASSERT_NE(handle, nullptr) << error;
-  for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kNone}) {
+  for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kAtOpen}) {
     const FolderListing by_path = ListFolder(folder.Folder(), sizes);
     const FolderListing by_handle = ListFolder(*handle, sizes);
     ASSERT_EQ(by_handle.entries.size(), 10u);  // with ".."
