@@ -130,14 +130,14 @@ void Scan::RunFolders(ScanConsumer& consumer) {
   for (std::size_t index = 1; index < plans_.size() && !CancelRequested(); ++index) {
     folder_being_taken_ = index;
     ReadAhead();
-    if (!WaitFor(plans_[index].listing)) return;
+    FolderPlan& plan = plans_[index];
+    if (plan.listing.valid() && !WaitFor(plan.listing)) return;
     TakeFolder(index, consumer);
     if (cancelled_) return;
     // Its images are taken: the folder's handle is closed, so that a tree of
     // any size keeps only the folders read ahead open.
-    std::promise<ListedFolder> done;
-    done.set_value({});
-    plans_[index].listing = done.get_future().share();
+    plan.listing = std::shared_future<ListedFolder>();
+    plan.found_images = std::vector<PFILES>();
   }
 }
 
@@ -153,13 +153,10 @@ void Scan::ReadAhead() {
     FolderPlan& plan = plans_[next_listing_];
     if (plan.listing_submitted) continue;
     plan.listing_submitted = true;
+    // Its image list stays where it is, and is all the consumer gets.
+    if (std::none_of(plan.found_images.begin(), plan.found_images.end(), MayHoldDisk)) continue;
     std::vector<PFILES> images = std::move(plan.found_images);
-    if (std::none_of(images.begin(), images.end(), MayHoldDisk)) {
-      std::promise<ListedFolder> listed;
-      listed.set_value({nullptr, std::move(images)});
-      plan.listing = listed.get_future().share();
-      continue;
-    }
+    plan.found_images = std::vector<PFILES>();
     plan.listing = pool_->Submit<ListedFolder>([route = plan.route,
                                                 images = std::move(images)]() mutable {
                           int error = 0;
@@ -173,7 +170,13 @@ void Scan::ReadAhead() {
   // a run never leaves its folder, whose open handle its reader uses.
   while (in_flight_.size() < runs_allowed_ && next_folder_ < plans_.size()) {
     FolderPlan& plan = plans_[next_folder_];
-    if (!plan.listing_submitted || !IsReady(plan.listing)) return;
+    if (!plan.listing_submitted) return;
+    if (!plan.listing.valid()) {  // not opened: no image to read
+      ++next_folder_;
+      next_image_ = 0;
+      continue;
+    }
+    if (!IsReady(plan.listing)) return;
     const ListedFolder& listed = plan.listing.get();
     const std::vector<PFILES>& images = listed.images;
     if (next_image_ >= images.size()) {
@@ -231,9 +234,11 @@ void Scan::AdaptToMedium(const RunResult& result) {
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
   // The listing stays valid while its images are taken: its shared state is
-  // kept by the plan until the folder is done.
-  const ListedFolder& listed = plans_[folder_index].listing.get();
-  const std::vector<PFILES>& images = listed.images;
+  // kept by the plan until the folder is done. A folder that was not opened
+  // has no image to read, and so no records.
+  const FolderPlan& plan = plans_[folder_index];
+  const ListedFolder* listed = plan.listing.valid() ? &plan.listing.get() : nullptr;
+  const std::vector<PFILES>& images = listed != nullptr ? listed->images : plan.found_images;
   const std::string relative = RelativeFolder(plans_[folder_index].path);
   consumer.FolderReached(folder_index, plans_[folder_index].path, images);
   for (std::size_t K = 0; K < images.size(); ++K) {
@@ -265,7 +270,7 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
     for (ImageRecord& record : records) {
       // A folder removed while its images were read is passed over, rather
       // than a box shown for every image it held.
-      if (record.grade == ImageGrade::kIoError && listed.folder->Removed()) continue;
+      if (record.grade == ImageGrade::kIoError && listed->folder->Removed()) continue;
       record.identity.folder = relative;
       consumer.RecordReady(std::move(record));
     }

@@ -87,13 +87,14 @@ class Scan {
     std::vector<PFILES> images;
   };
   // A folder below the top one, listed by the folder scan, waits here for its
-  // images to be read: its image list, and then the folder opened to read them.
+  // images to be read: its image list, and then the folder opened to read
+  // them. A folder with no image to read is never opened: its list stays here.
   struct FolderPlan {
     std::string path;  // ending in the separator
     std::shared_ptr<const FolderRoute> route;  // null for the top folder
     std::vector<PFILES> found_images;  // the folder scan's image list, until opened
-    std::shared_future<ListedFolder> listing;
-    bool listing_submitted = false;
+    std::shared_future<ListedFolder> listing;  // not valid while, or if never, opened
+    bool listing_submitted = false;            // opened, or found to need no opening
   };
   // The records of a run of images, one list per image of the run (empty
   // for a list entry that is no image file), and how long the reader took.
