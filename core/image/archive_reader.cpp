@@ -13,7 +13,6 @@
 #include <new>
 #include <utility>
 
-#include "core/image/gzip_inflate.h"
 #include "core/image/image_formats.h"
 
 namespace brenvik {
@@ -212,10 +211,6 @@ class ContainerWalk {
                  const std::string& path, int depth);
   void ReadGzipImage(archive* handle, const SourceReader& reader, ByteSource& source,
                      const std::string& name, const std::string& path, int depth);
-  // The gzip file SOURCE inflated straight into the image's buffer when it is
-  // in order in every respect and holds no archive: true when it was handed
-  // on (or memory or a stop ended it), false when it is for libarchive to read.
-  bool ReadRegularGzipImage(ByteSource& source, const std::string& name, const std::string& path);
   // Appends the entry's next bytes to OUT until it holds UNTIL bytes. OUT's
   // first room is EXPECTED bytes when that is known (the stored size), and
   // grows by steps after that, never past UNTIL.
@@ -262,7 +257,6 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
                          int depth) {
   const ContainerKind kind = KindOf(source.Head());
   if (kind == ContainerKind::kNone) return;
-  if (kind == ContainerKind::kGzip && ReadRegularGzipImage(source, name, path)) return;
   ArchiveHandle owner(archive_read_new());
   archive* handle = owner.get();
   if (handle == nullptr) {
@@ -465,35 +459,6 @@ void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
       HandImage(path, format_name, std::move(bytes), ImageProblem::kNone);
       return;
   }
-}
-
-bool ContainerWalk::ReadRegularGzipImage(ByteSource& source, const std::string& name,
-                                         const std::string& path) {
-  ImageBuffer bytes(memory_);
-  const std::int64_t expected = std::min(GzipSizeHint(source), limits_.max_image_bytes);
-  switch (InflateGzip(source, limits_.max_image_bytes, expected, bytes, stop_)) {
-    case GzipInflate::kInflated: break;
-    case GzipInflate::kStopped: return true;
-    case GzipInflate::kNotEnoughMemory:
-      Report(path, ImageProblem::kNotEnoughMemory);
-      return true;
-    case GzipInflate::kIrregular: return false;
-  }
-  // What looks like an archive (libarchive's zip reader takes anything that
-  // begins with "PK") is for libarchive to open, as is a gzip, zip or 7z mark.
-  const bool archive_like =
-      (bytes.size() >= 2 && bytes.data()[0] == 'P' && bytes.data()[1] == 'K') ||
-      KindOf(std::vector<unsigned char>(bytes.data(),
-                                        bytes.data() + std::min<std::size_t>(bytes.size(), 8))) !=
-          ContainerKind::kNone;
-  if (archive_like) return false;
-  // Counted as libarchive's reading counts the one entry of a gzip file.
-  ++summary_.entries;
-  summary_.bytes_unpacked += static_cast<std::int64_t>(bytes.size());
-  std::string format_name = GzipStoredName(source.Head());
-  if (format_name.empty()) format_name = NameInsideGzip(name);
-  HandImage(path, format_name, std::move(bytes), ImageProblem::kNone);
-  return true;
 }
 
 ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
