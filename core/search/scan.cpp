@@ -81,9 +81,9 @@ void Scan::Run(ScanConsumer& consumer) {
   in_flight_.clear();
   next_folder_ = next_image_ = folder_being_taken_ = 0;
   next_listing_ = 1;  // the top folder's listing is read at once
+  sizes_ = consumer.ShowsListSizes() ? SizesWanted::kAll : SizesWanted::kAtOpen;
   // A run for every reader, short ones until the first of them tell whether
   // reads block.
-  sizes_ = consumer.ShowsListSizes() ? SizesWanted::kAll : SizesWanted::kAtOpen;
   runs_allowed_ = std::max<std::size_t>(readers_, 1);
   images_per_run_ = kImagesPerRunWhileBlocked;
   pool_ = std::make_unique<ReaderPool>(readers_);
