@@ -2,6 +2,10 @@
 // DOS 2 / MyDOS disks in single, enhanced and double density as ATR and XFD
 // images, with files in the root directory and in sub-directories; SpartaDOS
 // disks of 128- and 256-byte sectors with sub-directories; and DOS 3 disks.
+// With --filled, DOS 2 / MyDOS disks only, whose sectors 4 to 359 (below the
+// table of contents and the directory) are filled with varied bytes, as the
+// files of a real disk fill it: gzip-compressed, such an image keeps about
+// half its size (bench/run_benchmark.sh compresses them).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,22 +90,35 @@ Bytes Dos3Image(int sector_count, bool xfd, std::mt19937& random) {
   return xfd ? disk.Xfd() : disk.Atr();
 }
 
+// Sectors 4 to 359 of DISK (SECTOR_LENGTH bytes each) filled with varied bytes.
+void FillBelowDirectory(Dos2Disk& disk, int sector_length, std::mt19937& random) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int sector = 4; sector < 360; ++sector) {
+    for (int offset = 0; offset < sector_length; ++offset) {
+      disk.SetByte(sector, offset, static_cast<std::uint8_t>(byte(random)));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_collection FOLDER [COUNT] [SEED]\n");
+    std::fprintf(stderr, "usage: make_collection FOLDER [COUNT] [SEED] [--filled]\n");
     return 2;
   }
   const fs::path root = argv[1];
   const long count = argc > 2 ? std::atol(argv[2]) : 10000;
   std::mt19937 random(argc > 3 ? static_cast<unsigned>(std::atol(argv[3])) : 1985u);
+  const bool filled = argc > 4 && std::string(argv[4]) == "--filled";
+  // The DOS 2 kinds only: their directory lies at sector 361 on every density.
+  const int kinds = filled ? kSpartaKind : kKinds;
   for (long n = 0; n < count; ++n) {
     // 20 top folders with 10 sub-folders each, and some images at every level.
     fs::path folder = root / ("SET" + std::to_string(n % 20));
     if (n % 3 != 0) folder /= "PART" + std::to_string((n / 20) % 10);
     fs::create_directories(folder);
-    const int kind = static_cast<int>(n % kKinds);
+    const int kind = static_cast<int>(n % kinds);
     Bytes bytes;
     bool xfd = false;
     if (kind == kSpartaKind) {
@@ -121,6 +138,7 @@ int main(int argc, char** argv) {
                       : kind == 3 ? Dos2Disk(128, 720)
                                   : Dos2Disk(256, 720);
       FillDos2(disk, random);
+      if (filled) FillBelowDirectory(disk, kind == 2 || kind == 4 ? 256 : 128, random);
       xfd = kind >= 3;
       bytes = xfd ? disk.Xfd() : disk.Atr();
     }

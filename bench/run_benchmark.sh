@@ -18,6 +18,12 @@
 #   cold cache   brenvik-find <= 1.5 x the faster parallel floor
 #   slow share   brenvik-find <= 1.5 x the faster parallel floor
 #   memory       peak of brenvik-find over all images <= 1.25 x over a tenth
+#   wide tree    brenvik-find <= 1.5 x find(1) over a tree of WIDE_TOP x
+#                WIDE_SUB empty folders (default 200 x 1,000: 200,200 folders)
+# It also times a folder of GZIP_COUNT (default 1,000) gzip-compressed DOS 2
+# images whose sectors below the directory hold varied bytes, so that each
+# compressed image is about half its size (make_collection --filled), beside
+# the same images uncompressed.
 # Then the memory bounds (bench/memory_bounds.sh): the peak memory for folders
 # of 8, 32 and 128 gzip bombs and of 64 gzip-compressed 16 MiB images, each
 # under 400 MB.
@@ -27,6 +33,9 @@ export LC_ALL=C
 cd "$(dirname "$0")/.."
 COUNT="${1:-10000}"
 SHARE_COUNT="${SHARE_COUNT:-1000}"
+WIDE_TOP="${WIDE_TOP:-200}"
+WIDE_SUB="${WIDE_SUB:-1000}"
+GZIP_COUNT="${GZIP_COUNT:-1000}"
 RUNS="${RUNS:-5}"
 DELAY_US=1000
 BUILD=build-bench
@@ -69,9 +78,32 @@ make_set "$DATA/all-$SHARE_COUNT" "$SHARE_COUNT"
 ALL="$DATA/all-$COUNT"
 TENTH="$DATA/all-$((COUNT / 10))"
 
+# The wide tree: WIDE_TOP folders of WIDE_SUB empty folders each, no image.
+WIDE="$DATA/wide-$WIDE_TOP-$WIDE_SUB"
+if [ ! -f "$WIDE.complete" ]; then
+  rm -rf "$WIDE"
+  for top in $(seq "$WIDE_TOP"); do
+    mkdir -p "$WIDE/D$top"
+    (cd "$WIDE/D$top" && seq -f 'S%g' "$WIDE_SUB" | xargs mkdir)
+  done
+  touch "$WIDE.complete"
+fi
+# The compressed images, and the same ones uncompressed beside them.
+FILLED="$DATA/filled-$GZIP_COUNT"
+GZIPPED="$DATA/gzipped-$GZIP_COUNT"
+if [ ! -f "$GZIPPED.complete" ]; then
+  rm -rf "$FILLED" "$GZIPPED"
+  mkdir -p "$FILLED"
+  "$BUILD/make_collection" "$FILLED" "$GZIP_COUNT" 1985 --filled
+  cp -r "$FILLED" "$GZIPPED"
+  find "$GZIPPED" -type f \( -name '*.ATR' -o -name '*.XFD' \) -exec gzip -6 {} +
+  touch "$GZIPPED.complete"
+fi
+
 # Figures by name: best wall times in seconds, peaks in KiB, notes.
 declare -A BEST
 declare -A NOTE
+declare -A LOAD
 
 elapsed_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'; }
 smaller() { awk -v x="$1" -v y="$2" 'BEGIN { exit !(x < y) }'; }
@@ -105,6 +137,9 @@ time_rounds() {
         read16) time_once "$set.$key" "$before" "$BUILD/read_once" "$folder" 16 ;;
         find) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" NOSUCH.XYZ ;;
         findall) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" '*.*' ;;
+        unixfind) time_once "$set.$key" "$before" find "$folder" ;;
+        findnoindex) time_once "$set.$key" "$before" "$BUILD/brenvik-find" --no-index "$folder" NOSUCH.XYZ ;;
+        findallnoindex) time_once "$set.$key" "$before" "$BUILD/brenvik-find" --no-index "$folder" '*.*' ;;
       esac
     done
   done
@@ -163,6 +198,20 @@ else
 fi
 unmount_share
 
+# The wide tree and the compressed images, warm; the load beside them.
+find "$WIDE" >/dev/null
+echo "wide tree ..."
+LOAD[wide]="$(cut -d' ' -f1-3 /proc/loadavg)"
+time_rounds wide "$WIDE" true unixfind findnoindex
+LOAD[wide]="${LOAD[wide]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
+"$BUILD/read_once" "$FILLED" 16 >/dev/null
+"$BUILD/read_once" "$GZIPPED" 16 >/dev/null
+echo "gzip-compressed images ..."
+LOAD[gzip]="$(cut -d' ' -f1-3 /proc/loadavg)"
+time_rounds filled "$FILLED" true findallnoindex
+time_rounds gzipped "$GZIPPED" true findallnoindex
+LOAD[gzip]="${LOAD[gzip]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
+
 echo "peak memory ..."
 BEST[mem.all]=$(peak_kib "$BUILD/brenvik-find" "$ALL" NOSUCH.XYZ)
 BEST[mem.tenth]=$(peak_kib "$BUILD/brenvik-find" "$TENTH" NOSUCH.XYZ)
@@ -211,6 +260,15 @@ if [ -n "${BEST[share.find]:-}" ]; then
 else
   row "slow share" "-" "${NOTE[share]}"
 fi
+row "wide: find(1), $((WIDE_TOP * (WIDE_SUB + 1))) empty folders" "${BEST[wide.unixfind]} s" \
+  "(load ${LOAD[wide]})"
+row "wide: brenvik-find --no-index NOSUCH.XYZ" "${BEST[wide.findnoindex]} s"
+target_row "wide: brenvik-find / find(1)" \
+  "$(ratio "${BEST[wide.findnoindex]}" "${BEST[wide.unixfind]}")" 1.5
+row "gzip: $GZIP_COUNT images, uncompressed ($(du -sh "$FILLED" | cut -f1))" \
+  "${BEST[filled.findallnoindex]} s" "(load ${LOAD[gzip]})"
+row "gzip: the same, gzip-compressed ($(du -sh "$GZIPPED" | cut -f1))" \
+  "${BEST[gzipped.findallnoindex]} s"
 row "peak memory, NOSUCH.XYZ, all images" "${BEST[mem.all]} KiB"
 row "peak memory, NOSUCH.XYZ, a tenth" "${BEST[mem.tenth]} KiB"
 target_row "peak memory: all / a tenth" "$(ratio "${BEST[mem.all]}" "${BEST[mem.tenth]}")" 1.25

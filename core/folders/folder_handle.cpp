@@ -68,6 +68,12 @@ bool FolderHandle::Readable() const {
   return ::faccessat(descriptor_, ".", R_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool FolderHandle::HoldsEmptyFile(const std::string& name) const {
+  struct stat info {};
+  return ::fstatat(descriptor_, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+         info.st_size == 0;
+}
+
 #else
 
 // Without descriptors for folders, a folder is reached by its path.
@@ -106,6 +112,13 @@ bool FolderHandle::Readable() const {
   std::error_code failure;
   const std::filesystem::directory_iterator entries(PathFromBytes(path_), failure);
   return !failure;
+}
+
+bool FolderHandle::HoldsEmptyFile(const std::string& name) const {
+  std::error_code failure;
+  const std::filesystem::path file = PathFromBytes(path_ + name);
+  return std::filesystem::is_regular_file(file, failure) &&
+         std::filesystem::file_size(file, failure) == 0 && !failure;
 }
 
 #endif

@@ -37,6 +37,9 @@ class FolderHandle {
   // True when the folder's entries may be listed and its files opened.
   bool Readable() const;
 
+  // True when NAME (a link followed) is a regular file of no bytes.
+  bool HoldsEmptyFile(const std::string& name) const;
+
 #ifndef _WIN32
   // The open descriptor, for the *at() calls.
   int descriptor() const { return descriptor_; }
@@ -65,6 +68,8 @@ class FolderRoute {
 
   // The folder's path, raw bytes ending in the separator.
   const std::string& path() const { return path_; }
+  // The last step's folder name; empty for the root.
+  const std::string& name() const { return name_; }
 
   // Opens the folder; null with the errno value in *ERROR when a step fails.
   std::shared_ptr<const FolderHandle> Open(int* error) const;

@@ -97,15 +97,19 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes,
     std::error_code entry_error;
     if (entry.is_symlink(entry_error)) {
       item.attributes |= attribute::kLink;
-      if (sizes == SizesWanted::kAll && entry.is_regular_file(entry_error)) {
+      if (entry.is_regular_file(entry_error)) {
         const auto size = entry.file_size(entry_error);
         item.size = entry_error ? 0 : static_cast<std::int64_t>(size);
       }
     } else if (entry.is_directory(entry_error)) {
       item.attributes |= folder_attributes;
-    } else if (sizes == SizesWanted::kAll && entry.is_regular_file(entry_error)) {
-      const auto size = entry.file_size(entry_error);
-      item.size = entry_error ? 0 : static_cast<std::int64_t>(size);
+    } else if (entry.is_regular_file(entry_error)) {
+      if (sizes == SizesWanted::kAll) {
+        const auto size = entry.file_size(entry_error);
+        item.size = entry_error ? 0 : static_cast<std::int64_t>(size);
+      } else {
+        item.size = kSizeAtOpen;
+      }
     }
     if (!item.name.empty() && item.name[0] == '.') item.attributes |= attribute::kHidden;
     entries.push_back(std::move(item));
@@ -115,6 +119,38 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes,
 }
 
 #ifndef _WIN32
+
+FolderEntry EntryOfListing(int descriptor, const char* name, unsigned char type,
+                           std::uint32_t folder_attributes, SizesWanted sizes) {
+  FolderEntry item{name, 0, 0};
+  // A regular file's size, or a link's target's: 0 for anything else.
+  const auto size_of = [descriptor, name](int flags) -> std::int64_t {
+    struct stat info {};
+    if (::fstatat(descriptor, name, &info, flags) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::int64_t>(info.st_size);
+  };
+  bool size_known = false;
+  if (type == DT_UNKNOWN) {
+    struct stat info {};
+    if (::fstatat(descriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR
+                                            : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+      if (type == DT_REG) item.size = static_cast<std::int64_t>(info.st_size);
+      size_known = true;
+    }
+  }
+  if (type == DT_LNK) {
+    item.attributes |= attribute::kLink;
+    // A link to an image is listed with its target's size.
+    item.size = size_of(0);
+  } else if (type == DT_DIR) {
+    item.attributes |= folder_attributes;
+  } else if (type == DT_REG && !size_known) {
+    item.size = sizes == SizesWanted::kAll ? size_of(AT_SYMLINK_NOFOLLOW) : kSizeAtOpen;
+  }
+  if (item.name[0] == '.') item.attributes |= attribute::kHidden;
+  return item;
+}
 
 FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes,
                          const std::atomic<bool>* stop) {
@@ -141,11 +177,6 @@ FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes,
   std::vector<FolderEntry>& entries = listing.entries;
   if (!folder.is_file_system_root()) entries.push_back({"..", folder_attributes, 0});
 
-  const auto size_of = [descriptor](const char* name, int flags) -> std::int64_t {
-    struct stat info {};
-    if (::fstatat(descriptor, name, &info, flags) != 0 || !S_ISREG(info.st_mode)) return 0;
-    return static_cast<std::int64_t>(info.st_size);
-  };
   // On a slow share every readdir and fstatat is a request, so a stop is
   // looked at before each entry.
   while (!IsSet(stop)) {
@@ -153,26 +184,7 @@ FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes,
     if (entry == nullptr) break;
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    FolderEntry item{name, 0, 0};
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {  // file systems that keep no type in the folder
-      struct stat info {};
-      if (::fstatat(descriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR
-                                              : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
-      }
-    }
-    if (type == DT_LNK) {
-      item.attributes |= attribute::kLink;
-      // A link to an image is listed with its target's size.
-      if (sizes == SizesWanted::kAll) item.size = size_of(name, 0);
-    } else if (type == DT_DIR) {
-      item.attributes |= folder_attributes;
-    } else if (sizes == SizesWanted::kAll && type == DT_REG) {
-      item.size = size_of(name, AT_SYMLINK_NOFOLLOW);
-    }
-    if (item.name[0] == '.') item.attributes |= attribute::kHidden;
-    entries.push_back(std::move(item));
+    entries.push_back(EntryOfListing(descriptor, name, entry->d_type, folder_attributes, sizes));
   }
   ::closedir(stream);
   std::sort(entries.begin(), entries.end(), ComesBefore);

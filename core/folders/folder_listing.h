@@ -36,8 +36,20 @@ struct FolderListing {
   std::uint32_t folder_attribute = 0x10;
 };
 
-// Which entries need their size (a size costs one file-status query).
-enum class SizesWanted { kAll, kNone };
+// The size a listing gives a regular file it did not look at: the reader
+// takes the file's size from the open file instead.
+constexpr std::int64_t kSizeAtOpen = -1;
+
+// Which entries need their size. A regular file's size costs one file-status
+// query per file, on a share one request each, so a listing that only hands
+// files on to be opened leaves it to the open:
+//   kAll     every regular file gets its size
+//   kAtOpen  a regular file gets kSizeAtOpen, unless its type had to be
+//            looked up (see EntryOfListing), which gives its size as well
+// A link gets its target's size either way, and 0 when the target is no
+// regular file or missing: a link to a folder, a pipe or nothing is never
+// taken for an image. Folders and other entries get 0.
+enum class SizesWanted { kAll, kAtOpen };
 
 // Every entry of FOLDER (a path ending in the separator) except "."; ".." is
 // delivered for every folder but the file-system root. Entries are sorted by
@@ -52,6 +64,16 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes = SizesWan
 // looked at relative to the handle.
 FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes = SizesWanted::kAll,
                          const std::atomic<bool>* stop = nullptr);
+
+#ifndef _WIN32
+// The entry NAME of the open folder DESCRIPTOR as a listing delivers it, from
+// the type its directory read gave (TYPE, a DT_ value). Only a type the read
+// did not tell (DT_UNKNOWN: file systems that keep none in the folder) costs
+// a file-status query, which gives the size with it; see SizesWanted for the
+// others. FOLDER_ATTRIBUTES is the listing's folder attribute set.
+FolderEntry EntryOfListing(int descriptor, const char* name, unsigned char type,
+                           std::uint32_t folder_attributes, SizesWanted sizes);
+#endif
 
 // Name of the file system that holds PATH ("UDF" for a UDF volume); empty when
 // the volume cannot be queried.

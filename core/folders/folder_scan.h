@@ -7,18 +7,37 @@
 #include <vector>
 
 #include "core/folders/folder_handle.h"
+#include "core/folders/folder_listing.h"
+#include "core/folders/image_list.h"
 
 namespace brenvik {
 
-// Appends the routes to all folders below ADIR to ALISTE: the folders directly
-// inside ADIR first, then the same for each of them in turn. AMASKE "*.*" (or
-// "*") takes every folder. Links, hidden folders and unreadable folders are not
-// entered. Each folder is reached through its parent's handle, so there is no
-// limit to the depth, and only the few folders on the way are open at a time.
+// A folder the scan found, and its image list as ListImages gives it, taken
+// from the same listing that found the folders inside it.
+struct FoundFolder {
+  std::shared_ptr<const FolderRoute> route;
+  std::vector<PFILES> images;
+};
+
+// Appends the folders below ADIR to ALISTE: the folders directly inside ADIR
+// first, then the same for each of them in turn. AMASKE "*.*" (or "*") takes
+// every folder. Links, hidden folders and unreadable folders are not entered.
+// Each folder is listed once, opened through its parent's handle, so there is
+// no limit to the depth; only the folders on the way down are open at a time
+// (and above a depth of kOpenLevels, none of those deeper: they are reached
+// from the root again). SIZES is passed to the listings (see SizesWanted).
 // STOP, when given, is looked at before each folder and between the entries
 // of each listing: once it is set, the scan ends with what it found so far.
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
+             std::vector<FoundFolder>& ALISTE, SizesWanted sizes,
+             const std::atomic<bool>* stop = nullptr);
+
+// The same, giving only the routes.
+void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
              std::vector<std::shared_ptr<const FolderRoute>>& ALISTE,
              const std::atomic<bool>* stop = nullptr);
+
+// Folders on the way down kept open at most by FINDDIR.
+constexpr std::size_t kOpenLevels = 64;
 
 }  // namespace brenvik

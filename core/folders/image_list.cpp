@@ -14,8 +14,9 @@ std::int32_t ImageList::Append(const std::vector<PFILES>& entries) {
 
 std::vector<PFILES> ListImages(const std::string& DIR) { return ImagesOf(ListFolder(DIR)); }
 
-std::vector<PFILES> ListImages(const FolderHandle& DIR, const std::atomic<bool>* stop) {
-  return ImagesOf(ListFolder(DIR, SizesWanted::kAll, stop));
+std::vector<PFILES> ListImages(const FolderHandle& DIR, const std::atomic<bool>* stop,
+                               SizesWanted sizes) {
+  return ImagesOf(ListFolder(DIR, sizes, stop));
 }
 
 std::vector<PFILES> ImagesOf(const FolderListing& listing) {

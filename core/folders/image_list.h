@@ -7,16 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/folder_listing.h"
+
 namespace brenvik {
 
 class FolderHandle;
-struct FolderListing;
 
 // One entry of the image list.
 struct PFILES {
   std::string NAME;       // "[folder]" for a folder, else the file name (raw bytes)
-  std::int64_t SIZE = 0;  // bytes; 0 for a folder
+  std::int64_t SIZE = 0;  // bytes; 0 for a folder; kSizeAtOpen when not looked at
 };
+
+// True for an entry a reader opens: a file with bytes in it, or one whose size
+// the listing left to the open (kSizeAtOpen). Folders, empty files, and links
+// to no regular file are passed over.
+inline bool MayHoldDisk(const PFILES& entry) { return entry.SIZE != 0; }
 
 class ImageList {
  public:
@@ -40,9 +46,11 @@ class ImageList {
 // that cannot be read gives none.
 std::vector<PFILES> ListImages(const std::string& DIR);
 
-// The same for an open folder, whatever the length of its path. STOP, when
-// given, ends the listing between two entries (see ListFolder).
-std::vector<PFILES> ListImages(const FolderHandle& DIR, const std::atomic<bool>* stop = nullptr);
+// The same for an open folder, whatever the length of its path. SIZES tells
+// whether the files' sizes are looked at (see SizesWanted). STOP, when given,
+// ends the listing between two entries (see ListFolder).
+std::vector<PFILES> ListImages(const FolderHandle& DIR, const std::atomic<bool>* stop = nullptr,
+                               SizesWanted sizes = SizesWanted::kAll);
 
 // The image list entries of a folder listing.
 std::vector<PFILES> ImagesOf(const FolderListing& listing);

@@ -117,15 +117,20 @@ bool IsSet(const std::atomic<bool>* flag) {
   return flag != nullptr && flag->load(std::memory_order_relaxed);
 }
 
+// A buffer of kChunkLength bytes that is not zero-filled: every byte in it
+// is written (by a read, or by libarchive) before it is used.
+using ChunkBuffer = std::unique_ptr<unsigned char[]>;
+ChunkBuffer NewChunkBuffer() { return ChunkBuffer(new unsigned char[kChunkLength]); }
+
 // libarchive reads a ByteSource through these callbacks, with positioned
 // reads. They never throw: their buffer is made before libarchive calls them.
 struct SourceReader {
   SourceReader(ByteSource& byte_source, const std::atomic<bool>* stop_flag)
-      : source(byte_source), stop(stop_flag), buffer(kChunkLength) {}
+      : source(byte_source), stop(stop_flag), buffer(NewChunkBuffer()) {}
   ByteSource& source;
   const std::atomic<bool>* stop;
   std::int64_t position = 0;
-  std::vector<unsigned char> buffer;
+  ChunkBuffer buffer;
   int io_error = 0;  // errno of the first failed read
 };
 
@@ -138,15 +143,15 @@ la_ssize_t ReadCallback(archive* handle, void* data, const void** block) {
     return ARCHIVE_FATAL;
   }
   int error = 0;
-  const std::int64_t got = reader.source.ReadAt(reader.position, reader.buffer.data(),
-                                                reader.buffer.size(), &error);
+  const std::int64_t got =
+      reader.source.ReadAt(reader.position, reader.buffer.get(), kChunkLength, &error);
   if (got < 0) {
     if (reader.io_error == 0) reader.io_error = error;
     archive_set_error(handle, error, "read error");
     return ARCHIVE_FATAL;
   }
   reader.position += got;
-  *block = reader.buffer.data();
+  *block = reader.buffer.get();
   return static_cast<la_ssize_t>(got);
 }
 
@@ -182,7 +187,7 @@ class ContainerWalk {
  public:
   ContainerWalk(const ArchiveItemSink& sink, const std::atomic<bool>* stop,
                 const ArchiveLimits& limits, MemoryBudget* memory)
-      : sink_(sink), stop_(stop), limits_(limits), memory_(memory), scratch_(kChunkLength) {}
+      : sink_(sink), stop_(stop), limits_(limits), memory_(memory), scratch_(NewChunkBuffer()) {}
 
   // Reads the container SOURCE named NAME that lies at PATH inside the
   // outermost one (empty for that one itself), DEPTH levels down.
@@ -248,7 +253,7 @@ class ContainerWalk {
   const ArchiveLimits& limits_;
   MemoryBudget* memory_;
   ArchiveReadSummary summary_;
-  std::vector<unsigned char> scratch_;
+  ChunkBuffer scratch_;  // kChunkLength bytes
   // A bound of the whole reading was passed: every level ends.
   bool ended_ = false;
 };
@@ -477,7 +482,7 @@ ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
       // scratch buffer tells, before more room is asked for.
       if (expected >= 0 && static_cast<std::int64_t>(out.size()) >= expected) {
         const la_ssize_t got = archive_read_data(
-            handle, scratch_.data(), std::min(scratch_.size(), until - out.size()));
+            handle, scratch_.get(), std::min(kChunkLength, until - out.size()));
         if (got <= 0) return ended(got);
         extra = static_cast<std::size_t>(got);
         summary_.bytes_unpacked += got;
@@ -493,7 +498,7 @@ ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
         case MemoryAnswer::kNoRoom: return Data::kNoRoom;
       }
       if (extra > 0) {
-        std::memcpy(out.data() + out.size(), scratch_.data(), extra);
+        std::memcpy(out.data() + out.size(), scratch_.get(), extra);
         out.Resize(out.size() + extra);
         continue;
       }
@@ -509,7 +514,7 @@ ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
 }
 
 ContainerWalk::Data ContainerWalk::MoreAfterBound(archive* handle) {
-  const la_ssize_t got = archive_read_data(handle, scratch_.data(), scratch_.size());
+  const la_ssize_t got = archive_read_data(handle, scratch_.get(), kChunkLength);
   if (got > 0) {
     summary_.bytes_unpacked += got;
     summary_.bytes_skipped += got;
@@ -565,7 +570,7 @@ ContainerWalk::Next ContainerWalk::PassOver(archive* handle, archive_entry* entr
   // count against the archive's bound.
   for (;;) {
     if (Stopped()) return Next::kEndArchive;
-    const la_ssize_t got = archive_read_data(handle, scratch_.data(), scratch_.size());
+    const la_ssize_t got = archive_read_data(handle, scratch_.get(), kChunkLength);
     if (got == ARCHIVE_FATAL) {
       ReportFailure(handle, path, reader);
       return Next::kEndArchive;

@@ -32,18 +32,24 @@ Scan::ImageExaminer IndexedExaminer::AsExaminer() {
 
 void IndexedExaminer::Examine(const FolderHandle& folder, const PFILES& image,
                               std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+  // A file listed without its size (kSizeAtOpen) may turn out empty: it holds
+  // no disk and is passed over, neither seen nor read, as a listing that
+  // looked at its size passes it over.
+  const bool size_at_open = image.SIZE == kSizeAtOpen;
   const StoredImage* stored = snapshot_.Find(folder.path(), image.NAME);
   if (stored != nullptr) {
-    snapshot_.MarkSeen(*stored);
     FileIdentity now;
-    if (StatImageFile(folder, image.NAME, now) && SameIdentity(now, stored->identity) &&
-        snapshot_.Records(*stored, out)) {
+    const bool known = StatImageFile(folder, image.NAME, now);
+    if (size_at_open && known && now.size == 0) return;
+    snapshot_.MarkSeen(*stored);
+    if (known && SameIdentity(now, stored->identity) && snapshot_.Records(*stored, out)) {
       ++answered_;
       return;
     }
   }
-  ++read_;
+  const std::size_t before = out.size();
   ReadAndStore(folder, image, stored != nullptr, out, stop);
+  if (out.size() != before || !size_at_open || Stopped(stop)) ++read_;
 }
 
 void IndexedExaminer::ReadAndStore(const FolderHandle& folder, const PFILES& image,

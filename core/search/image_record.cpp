@@ -61,6 +61,14 @@ void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
                              const std::atomic<bool>* stop, MemoryBudget* memory,
                              const OpenDiskVisitor& visit) {
   auto source = std::make_shared<FileByteSource>(folder, image.NAME);
+  // A file listed without its size is passed over when it turns out empty, as
+  // a listing that looked at its size passes it over: it holds no disk. When
+  // it cannot be opened, only a look at it tells.
+  const bool size_at_open = image.SIZE == kSizeAtOpen;
+  if (size_at_open && (source->error() == 0 ? source->Size() == 0
+                                            : folder.HoldsEmptyFile(image.NAME))) {
+    return;
+  }
   if (source->error() != 0) {
     out.push_back(IoFailure(image.NAME, path, source->error()));
     out.back().identity.file_name = image.NAME;

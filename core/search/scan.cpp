@@ -80,6 +80,8 @@ void Scan::Run(ScanConsumer& consumer) {
   plans_.clear();
   in_flight_.clear();
   next_folder_ = next_image_ = folder_being_taken_ = 0;
+  next_listing_ = 1;  // the top folder's listing is read at once
+  sizes_ = consumer.ShowsListSizes() ? SizesWanted::kAll : SizesWanted::kAtOpen;
   // A run for every reader, short ones until the first of them tell whether
   // reads block.
   runs_allowed_ = std::max<std::size_t>(readers_, 1);
@@ -99,56 +101,68 @@ void Scan::Run(ScanConsumer& consumer) {
 }
 
 void Scan::RunFolders(ScanConsumer& consumer) {
-  // The folders below are listed by a reader while the top folder's images
-  // are read. Every folder is reached through open handles from the top
-  // down, so depth has no limit and no folder is entered through a link.
-  using Routes = std::vector<std::shared_ptr<const FolderRoute>>;
+  // The folders below are found and listed by a reader while the top
+  // folder's images are read. Every folder is reached through open handles
+  // from the top down, so depth has no limit and no folder is entered
+  // through a link.
   const std::atomic<bool>* stop = &pool_->stop_flag();
-  std::future<Routes> folders_below = pool_->Submit<Routes>([top = top_, stop] {
-    Routes DLISTE;
-    FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE, stop);
-    return DLISTE;
-  });
+  std::future<std::vector<FoundFolder>> folders_below =
+      pool_->Submit<std::vector<FoundFolder>>([top = top_, stop, sizes = sizes_] {
+        std::vector<FoundFolder> DLISTE;
+        FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE, sizes, stop);
+        return DLISTE;
+      });
 
   std::promise<ListedFolder> top_listing;
-  top_listing.set_value({top_, ListImages(*top_, cancel_)});
-  plans_.push_back({top_->path(), nullptr, top_listing.get_future().share(), true});
+  top_listing.set_value({top_, ListImages(*top_, cancel_, sizes_)});
+  plans_.push_back({top_->path(), nullptr, {}, top_listing.get_future().share(), true});
   TakeFolder(0, consumer);
 
   if (cancelled_ || !WaitFor(folders_below)) return;
-  for (std::shared_ptr<const FolderRoute>& route : folders_below.get()) {
-    plans_.push_back({route->path(), std::move(route), {}, false});
+  std::vector<FoundFolder> found = folders_below.get();
+  plans_.reserve(plans_.size() + found.size());
+  for (FoundFolder& folder : found) {
+    plans_.push_back({folder.route->path(), std::move(folder.route), std::move(folder.images), {},
+                      false});
   }
+  found.clear();
+  found.shrink_to_fit();
   for (std::size_t index = 1; index < plans_.size() && !CancelRequested(); ++index) {
     folder_being_taken_ = index;
     ReadAhead();
-    if (!WaitFor(plans_[index].listing)) return;
+    FolderPlan& plan = plans_[index];
+    if (plan.listing.valid() && !WaitFor(plan.listing)) return;
     TakeFolder(index, consumer);
     if (cancelled_) return;
     // Its images are taken: the folder's handle is closed, so that a tree of
     // any size keeps only the folders read ahead open.
-    std::promise<ListedFolder> done;
-    done.set_value({});
-    plans_[index].listing = done.get_future().share();
+    plan.listing = std::shared_future<ListedFolder>();
+    plan.found_images = std::vector<PFILES>();
   }
 }
 
 void Scan::ReadAhead() {
   if (cancelled_) return;
-  // Listings of the next folders.
+  // The next folders are opened to read their images. They are taken in
+  // order, so the search for the first one not yet opened starts where the
+  // last one ended: a tree of many folders costs no look at every folder
+  // before it. A folder with no image to read is not opened at all.
   const std::size_t listings_end =
       std::min(plans_.size(), folder_being_taken_ + 1 + kListingsAhead);
-  for (std::size_t index = 1; index < listings_end; ++index) {
-    FolderPlan& plan = plans_[index];
+  for (; next_listing_ < listings_end; ++next_listing_) {
+    FolderPlan& plan = plans_[next_listing_];
     if (plan.listing_submitted) continue;
     plan.listing_submitted = true;
-    const std::atomic<bool>* stop = &pool_->stop_flag();
-    plan.listing = pool_->Submit<ListedFolder>([route = plan.route, stop] {
+    // Its image list stays where it is, and is all the consumer gets.
+    if (std::none_of(plan.found_images.begin(), plan.found_images.end(), MayHoldDisk)) continue;
+    std::vector<PFILES> images = std::move(plan.found_images);
+    plan.found_images = std::vector<PFILES>();
+    plan.listing = pool_->Submit<ListedFolder>([route = plan.route,
+                                                images = std::move(images)]() mutable {
                           int error = 0;
                           ListedFolder listed{route->Open(&error), {}};
-                          if (listed.folder != nullptr) {
-                            listed.images = ListImages(*listed.folder, stop);
-                          }
+                          // A folder gone since it was listed has no images left.
+                          if (listed.folder != nullptr) listed.images = std::move(images);
                           return listed;
                         }).share();
   }
@@ -156,7 +170,13 @@ void Scan::ReadAhead() {
   // a run never leaves its folder, whose open handle its reader uses.
   while (in_flight_.size() < runs_allowed_ && next_folder_ < plans_.size()) {
     FolderPlan& plan = plans_[next_folder_];
-    if (!plan.listing_submitted || !IsReady(plan.listing)) return;
+    if (!plan.listing_submitted) return;
+    if (!plan.listing.valid()) {  // not opened: no image to read
+      ++next_folder_;
+      next_image_ = 0;
+      continue;
+    }
+    if (!IsReady(plan.listing)) return;
     const ListedFolder& listed = plan.listing.get();
     const std::vector<PFILES>& images = listed.images;
     if (next_image_ >= images.size()) {
@@ -169,7 +189,7 @@ void Scan::ReadAhead() {
     next_image_ = end;
     const bool any_image = std::any_of(images.begin() + static_cast<std::ptrdiff_t>(first),
                                        images.begin() + static_cast<std::ptrdiff_t>(end),
-                                       [](const PFILES& image) { return image.SIZE > 0; });
+                                       MayHoldDisk);
     if (!any_image) continue;  // folders and empty files only: nothing to read
     const std::atomic<bool>* stop = &pool_->stop_flag();
     in_flight_.push_back(
@@ -184,7 +204,7 @@ void Scan::ReadAhead() {
            result.records.resize(end - first);
            for (std::size_t K = first; K < end; ++K) {
              if (stop->load(std::memory_order_relaxed)) break;
-             if (images[K].SIZE <= 0) continue;
+             if (!MayHoldDisk(images[K])) continue;
              try {
                examiner_(folder, images[K], result.records[K - first], stop);
              } catch (...) {
@@ -214,15 +234,17 @@ void Scan::AdaptToMedium(const RunResult& result) {
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
   // The listing stays valid while its images are taken: its shared state is
-  // kept by the plan until the folder is done.
-  const ListedFolder& listed = plans_[folder_index].listing.get();
-  const std::vector<PFILES>& images = listed.images;
+  // kept by the plan until the folder is done. A folder that was not opened
+  // has no image to read, and so no records.
+  const FolderPlan& plan = plans_[folder_index];
+  const ListedFolder* listed = plan.listing.valid() ? &plan.listing.get() : nullptr;
+  const std::vector<PFILES>& images = listed != nullptr ? listed->images : plan.found_images;
   const std::string relative = RelativeFolder(plans_[folder_index].path);
   consumer.FolderReached(folder_index, plans_[folder_index].path, images);
   for (std::size_t K = 0; K < images.size(); ++K) {
     if (CancelRequested()) return;
     consumer.ListEntryReached(K);
-    if (images[K].SIZE <= 0) continue;  // folders, and empty files that hold no disk
+    if (!MayHoldDisk(images[K])) continue;  // folders, and empty files that hold no disk
     ReadAhead();
     // Runs whose images are all taken (the rest of them folders or empty
     // files) are done with.
@@ -248,7 +270,7 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
     for (ImageRecord& record : records) {
       // A folder removed while its images were read is passed over, rather
       // than a box shown for every image it held.
-      if (record.grade == ImageGrade::kIoError && listed.folder->Removed()) continue;
+      if (record.grade == ImageGrade::kIoError && listed->folder->Removed()) continue;
       record.identity.folder = relative;
       consumer.RecordReady(std::move(record));
     }

@@ -37,6 +37,10 @@ class ScanConsumer {
   virtual void ListEntryReached(std::size_t /*k*/) {}
   // One image's record; an archive gives one for each image it holds.
   virtual void RecordReady(ImageRecord record) = 0;
+  // True when the consumer shows the sizes of the image lists FolderReached
+  // hands it. Else the folders are listed without a look at each file, and a
+  // file's size is taken when a reader opens it (see SizesWanted).
+  virtual bool ShowsListSizes() const { return false; }
 };
 
 class Scan {
@@ -72,7 +76,7 @@ class Scan {
   // While reads block (a cold cache, a share) runs are shorter, so that more
   // reads are in flight at once.
   static constexpr std::size_t kImagesPerRunWhileBlocked = 2;
-  // Folder listings read ahead at most.
+  // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 4;
 
  private:
@@ -82,11 +86,15 @@ class Scan {
     std::shared_ptr<const FolderHandle> folder;
     std::vector<PFILES> images;
   };
+  // A folder below the top one, listed by the folder scan, waits here for its
+  // images to be read: its image list, and then the folder opened to read
+  // them. A folder with no image to read is never opened: its list stays here.
   struct FolderPlan {
     std::string path;  // ending in the separator
     std::shared_ptr<const FolderRoute> route;  // null for the top folder
-    std::shared_future<ListedFolder> listing;
-    bool listing_submitted = false;
+    std::vector<PFILES> found_images;  // the folder scan's image list, until opened
+    std::shared_future<ListedFolder> listing;  // not valid while, or if never, opened
+    bool listing_submitted = false;            // opened, or found to need no opening
   };
   // The records of a run of images, one list per image of the run (empty
   // for a list entry that is no image file), and how long the reader took.
@@ -123,6 +131,7 @@ class Scan {
   const std::atomic<bool>* cancel_;
   ImageExaminer examiner_;
   bool cancelled_ = false;
+  SizesWanted sizes_ = SizesWanted::kAtOpen;  // as the consumer of the last Run wants them
 
   std::vector<FolderPlan> plans_;
   std::deque<RunInFlight> in_flight_;
@@ -131,6 +140,7 @@ class Scan {
   std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
   std::size_t next_image_ = 0;
   std::size_t folder_being_taken_ = 0;
+  std::size_t next_listing_ = 1;  // the first folder that may not be opened yet
 
   // Declared last, so that it is destroyed first: its readers run tasks that
   // use the members above, and must have ended before any of them goes.

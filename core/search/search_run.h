@@ -88,6 +88,8 @@ class SearchRun : public ScanConsumer {
                      const std::vector<PFILES>& images) override;
   void ListEntryReached(std::size_t k) override;
   void RecordReady(ImageRecord record) override;
+  // The main window's list box shows each folder's image list with its sizes.
+  bool ShowsListSizes() const override { return true; }
 
  private:
   void ShowCurrentFolderList();

@@ -157,6 +157,56 @@ TEST(ArchiveReader, GzipFileHoldsOneImage) {
   }
 }
 
+// A gzip file of several members holds their bytes one after the other,
+// also when a member ends exactly where the room first asked for ends (the
+// trailer states the last member's size only). One cut short anywhere is
+// named damaged. A trailer whose CRC or length does not match does not make
+// the image damaged: the reader never took the trailer's word for that, and
+// the reports stay as they were.
+TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutIsNamedDamaged) {
+  const Bytes atr = AtrWith("ZAXXON");
+  const auto gzip_of = [](const Bytes& bytes, std::size_t from, std::size_t to) {
+    return testing::GzipFile({"", Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(to))});
+  };
+  const auto joined = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const std::size_t half = atr.size() / 2;
+  const Bytes whole = gzip_of(atr, 0, atr.size());
+  const Bytes halves = joined(gzip_of(atr, 0, half), gzip_of(atr, half, 2 * half));
+  ASSERT_EQ(2 * half, atr.size());
+  const Bytes three = joined(joined(gzip_of(atr, 0, 100), gzip_of(atr, 100, half)),
+                             gzip_of(atr, half, atr.size()));
+  const Bytes with_empty_member = joined(gzip_of(atr, 0, atr.size()), gzip_of(atr, 0, 0));
+  Bytes bad_crc = whole;
+  bad_crc[bad_crc.size() - 8] ^= 0x01;
+  Bytes bad_length = whole;
+  bad_length[bad_length.size() - 4] ^= 0x01;
+  struct Case { const char* what; Bytes gzip; };
+  const Case whole_cases[] = {
+      {"one member", whole}, {"two halves", halves}, {"three members", three},
+      {"an empty member last", with_empty_member},
+      {"a CRC that does not match", bad_crc}, {"a length that does not match", bad_length},
+  };
+  for (const Case& c : whole_cases) {
+    EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ").items, Lines{": ZAXXON.COM"}) << c.what;
+  }
+  const std::size_t first_member = gzip_of(atr, 0, half).size();
+  const Case cut_cases[] = {
+      {"cut in the trailer", Bytes(whole.begin(), whole.end() - 3)},
+      {"cut in the data", Bytes(whole.begin(), whole.begin() + whole.size() / 2)},
+      {"cut in the second member's data",
+       Bytes(halves.begin(), halves.begin() + static_cast<std::ptrdiff_t>(first_member + 40))},
+  };
+  for (const Case& c : cut_cases) {
+    const Lines items = Read(c.gzip, "Z.ATR.GZ").items;
+    ASSERT_EQ(items.size(), 1u) << c.what;
+    EXPECT_TRUE(NamedDamaged(items[0], "")) << c.what << ": " << items[0];
+  }
+}
+
 // An archive, or a gzip file, in an archive is opened from memory, one level
 // deep; a container below that is named but not opened.
 TEST(ArchiveReader, ContainersInsideAnArchiveOneLevelDeep) {

@@ -84,8 +84,10 @@ struct Search : ScanConsumer {
     report_->StartFolder(path);
   }
   void RecordReady(ImageRecord record) override { report_->Take(record); }
+  bool ShowsListSizes() const override { return shows_sizes; }
 
   std::size_t threads = ReaderPool::kDefaultThreads;
+  bool shows_sizes = false;  // as the main window: every file's size in the image lists
   std::function<void()> before_first_image;
 
   // The hit lines alone, without the empty lines and folder lines.
@@ -464,6 +466,77 @@ TEST(HostileFolders, AFolderThatVanishesDuringTheSearchIsSkipped) {
     EXPECT_EQ(search.Hits(), expected) << c.what;
     EXPECT_TRUE(search.boxes.errors.empty()) << c.what << ": " << search.boxes.errors.front();
     EXPECT_EQ(search.IMGCNT, static_cast<std::int64_t>(expected.size())) << c.what;
+  }
+}
+
+// The command-line search lists without a look at each file, the main
+// window with one; both pass over the same entries that hold no disk, and
+// report the same. Links are looked at either way, never followed as folders.
+TEST(HostileFolders, ListingsWithAndWithoutSizesReportTheSame) {
+  TempFolder tree;
+  TempFolder elsewhere;
+  const Bytes image = ImageHolding("GAME");
+  tree.Write("GAME.ATR", image);
+  tree.Write("EMPTY.ATR", Bytes());
+  tree.Write("JUNK.XFD", Bytes(7, 0x55));
+  tree.Write("SUB/INNER.ATR", ImageHolding("INNER"));
+  tree.Write("SUB/EMPTY.XFD", Bytes());
+  tree.MakeFolder("FOLDER.ATR");
+  elsewhere.Write("FAR.ATR", ImageHolding("FAR"));
+  elsewhere.MakeFolder("AWAY");
+  elsewhere.Write("AWAY/AWAY.ATR", ImageHolding("AWAY"));
+  fs::create_symlink(elsewhere.path() / "FAR.ATR", tree.path() / "LINK.ATR");
+  fs::create_symlink(elsewhere.path() / "AWAY", tree.path() / "TOFOLDER.ATR");
+  fs::create_directory_symlink(elsewhere.path() / "AWAY", tree.path() / "SUB" / "AWAY");
+  fs::create_symlink(tree.path() / "MISSING.ATR", tree.path() / "GONE.ATR");
+  fs::create_symlink(tree.Folder() + "EMPTY.ATR", tree.path() / "TOEMPTY.ATR");
+  ASSERT_EQ(::mkfifo((tree.path() / "PIPE.ATR").c_str(), 0600), 0);
+
+  Search with_sizes(tree.Folder());
+  with_sizes.shows_sizes = true;
+  with_sizes.Run();
+  Search without_sizes(tree.Folder());
+  without_sizes.Run();
+
+  EXPECT_EQ(without_sizes.Hits(),
+            (std::vector<std::string>{HitLine("GAME.ATR", "GAME.COM"), HitLine("LINK.ATR", "FAR.COM"),
+                                      HitLine("INNER.ATR", "INNER.COM")}));
+  EXPECT_EQ(without_sizes.results.ERRLISTE, std::vector<std::string>{"JUNK.XFD"});
+  EXPECT_EQ(without_sizes.IMGCNT, 3);  // JUNK.XFD is named, not counted
+  EXPECT_TRUE(without_sizes.boxes.errors.empty()) << without_sizes.boxes.errors.front();
+  EXPECT_EQ(with_sizes.results.RLISTE, without_sizes.results.RLISTE);
+  EXPECT_EQ(with_sizes.results.ERRLISTE, without_sizes.results.ERRLISTE);
+  EXPECT_EQ(with_sizes.results.EXCLISTE, without_sizes.results.EXCLISTE);
+  EXPECT_EQ(with_sizes.boxes.errors, without_sizes.boxes.errors);
+  EXPECT_EQ(with_sizes.IMGCNT, without_sizes.IMGCNT);
+  EXPECT_EQ(with_sizes.folders, without_sizes.folders);
+
+  // The same entries in both image lists; sizes differ only for regular
+  // files, which are left to the open without sizes. Links always have theirs.
+  ASSERT_EQ(with_sizes.image_lists.size(), without_sizes.image_lists.size());
+  for (std::size_t folder = 0; folder < with_sizes.image_lists.size(); ++folder) {
+    const std::vector<PFILES>& shown = with_sizes.image_lists[folder];
+    const std::vector<PFILES>& unsized = without_sizes.image_lists[folder];
+    ASSERT_EQ(shown.size(), unsized.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const std::string& name = shown[k].NAME;
+      EXPECT_EQ(name, unsized[k].NAME);
+      const bool regular_file = fs::is_regular_file(fs::symlink_status(
+          fs::path(with_sizes.folders[folder]) / name));
+      EXPECT_EQ(unsized[k].SIZE, regular_file ? kSizeAtOpen : shown[k].SIZE) << name;
+    }
+  }
+  const std::vector<PFILES>& top = with_sizes.image_lists.at(0);
+  const auto size_of = [&top](const std::string& name) {
+    const auto found = std::find_if(top.begin(), top.end(),
+                                    [&name](const PFILES& entry) { return entry.NAME == name; });
+    return found == top.end() ? std::int64_t{-2} : found->SIZE;
+  };
+  EXPECT_EQ(size_of("GAME.ATR"), static_cast<std::int64_t>(image.size()));
+  EXPECT_EQ(size_of("LINK.ATR"), static_cast<std::int64_t>(ImageHolding("FAR").size()));
+  for (const char* none : {"EMPTY.ATR", "TOFOLDER.ATR", "GONE.ATR", "TOEMPTY.ATR", "PIPE.ATR",
+                           "FOLDER.ATR", "[FOLDER.ATR]", "[SUB]"}) {
+    EXPECT_EQ(size_of(none), 0) << none;
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 
 #ifndef _WIN32
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -106,7 +109,7 @@ TEST(FolderListing, ThroughAHandleAsByPath) {
   int error = 0;
   const auto handle = FolderHandle::Open(folder.Folder(), &error);
   ASSERT_NE(handle, nullptr) << error;
-  for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kNone}) {
+  for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kAtOpen}) {
     const FolderListing by_path = ListFolder(folder.Folder(), sizes);
     const FolderListing by_handle = ListFolder(*handle, sizes);
     ASSERT_EQ(by_handle.entries.size(), 10u);  // with ".."
@@ -120,6 +123,64 @@ TEST(FolderListing, ThroughAHandleAsByPath) {
       EXPECT_EQ(a.size, b.size) << a.name;
     }
   }
+}
+#endif
+
+#ifndef _WIN32
+// An entry whose type the directory read did not tell (DT_UNKNOWN, on file
+// systems that keep none) is looked up, and comes out as with its type known:
+// a link stays a link, never a folder. The size is the exact one whenever it
+// was looked at; a regular file of known type is left to the open without sizes.
+TEST(ImageList, AnEntryIsTheSameWhetherTheDirectoryReadToldItsTypeOrNot) {
+  testing::TempFolder folder;
+  folder.Write("IMAGE.ATR", Bytes(720));
+  folder.Write("EMPTY.ATR", Bytes());
+  folder.MakeFolder("GAMES");
+  folder.MakeFolder(".HIDDEN");
+  fs::create_symlink(folder.path() / "IMAGE.ATR", folder.path() / "LINK.ATR");
+  fs::create_directory_symlink(folder.path() / "GAMES", folder.path() / "TOFOLDER");
+  fs::create_symlink(folder.path() / "MISSING", folder.path() / "DANGLING.ATR");
+  ASSERT_EQ(::mkfifo((folder.path() / "PIPE.ATR").c_str(), 0600), 0);
+  int error = 0;
+  const auto handle = FolderHandle::Open(folder.Folder(), &error);
+  ASSERT_NE(handle, nullptr) << error;
+
+  constexpr std::uint32_t kFolder = attribute::kDirectory;
+  struct Case {
+    const char* name;
+    unsigned char type;     // as a directory read that tells it gives it
+    std::uint32_t attributes;
+    std::int64_t size;      // with every size looked at
+    std::int64_t at_open;   // with sizes left to the open, type known
+  };
+  const Case cases[] = {
+      {"IMAGE.ATR", DT_REG, 0, 720, kSizeAtOpen},
+      {"EMPTY.ATR", DT_REG, 0, 0, kSizeAtOpen},
+      {"GAMES", DT_DIR, kFolder, 0, 0},
+      {".HIDDEN", DT_DIR, kFolder | attribute::kHidden, 0, 0},
+      {"LINK.ATR", DT_LNK, attribute::kLink, 720, 720},
+      {"TOFOLDER", DT_LNK, attribute::kLink, 0, 0},
+      {"DANGLING.ATR", DT_LNK, attribute::kLink, 0, 0},
+      {"PIPE.ATR", DT_FIFO, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (SizesWanted sizes : {SizesWanted::kAll, SizesWanted::kAtOpen}) {
+      const bool all = sizes == SizesWanted::kAll;
+      const FolderEntry told = EntryOfListing(handle->descriptor(), c.name, c.type, kFolder, sizes);
+      EXPECT_EQ(told.name, c.name);
+      EXPECT_EQ(told.attributes, c.attributes) << c.name;
+      EXPECT_EQ(told.size, all ? c.size : c.at_open) << c.name << " all: " << all;
+      const FolderEntry looked_up =
+          EntryOfListing(handle->descriptor(), c.name, DT_UNKNOWN, kFolder, sizes);
+      EXPECT_EQ(looked_up.attributes, c.attributes) << c.name;
+      EXPECT_EQ(looked_up.size, c.size) << c.name << " all: " << all;
+    }
+  }
+  // A name gone since the read has no type, and is neither folder nor file.
+  const FolderEntry gone =
+      EntryOfListing(handle->descriptor(), "GONE.ATR", DT_UNKNOWN, kFolder, SizesWanted::kAll);
+  EXPECT_EQ(gone.attributes, 0u);
+  EXPECT_EQ(gone.size, 0);
 }
 #endif
 
@@ -167,6 +228,58 @@ TEST(FolderScan, ListsEachLevelBeforeDescending) {
   // Without a trailing separator the paths are the same.
   EXPECT_EQ(found_below(root.substr(0, root.size() - 1)), found);
 }
+
+#ifndef _WIN32
+// Each folder the scan finds comes with the image list its one listing gave,
+// the same as ListImages of that folder gives; a tree deeper than the folders
+// the scan keeps open is found whole, with few descriptors to spare.
+TEST(FolderScan, EachFolderFoundCarriesItsImageList) {
+  testing::TempFolder folder;
+  std::string deep;
+  for (std::size_t level = 0; level < kOpenLevels + 6; ++level) {
+    deep += "D" + std::to_string(level) + "/";
+    if (level % 10 == 0) folder.Write(deep + "L" + std::to_string(level) + ".ATR", Bytes(16));
+  }
+  folder.MakeFolder(deep);
+  folder.Write("A/A.ATR", Bytes(16));
+  folder.Write("A/B.XFD", Bytes());
+  folder.MakeFolder("A/INNER");
+  fs::create_directory_symlink(folder.path(), folder.path() / "A" / "LOOP");
+  fs::create_directory_symlink(folder.path(), folder.path() / deep / "LOOP");
+
+  int error = 0;
+  const auto handle = FolderHandle::Open(folder.Folder(), &error);
+  ASSERT_NE(handle, nullptr) << error;
+  const auto open_now = static_cast<rlim_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = std::min(before.rlim_cur, open_now + kOpenLevels + 4);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<FoundFolder> found;
+  FINDDIR(FolderRoute::ToRoot(handle), "*.*", found, SizesWanted::kAll);
+  ::setrlimit(RLIMIT_NOFILE, &before);
+
+  ASSERT_EQ(found.size(), 2 + kOpenLevels + 6);  // A, A/INNER and the deep ones
+  const std::string root = folder.Folder();
+  EXPECT_EQ(found[0].route->path(), root + "A/");
+  EXPECT_EQ(found.back().route->path(), root + deep);
+  for (const FoundFolder& each : found) {
+    const std::vector<PFILES> listed = ListedThroughHandle(each.route->path());
+    ASSERT_EQ(Names(each.images), Names(listed)) << each.route->path();
+    for (std::size_t k = 0; k < listed.size(); ++k) EXPECT_EQ(each.images[k].SIZE, listed[k].SIZE);
+  }
+  EXPECT_EQ(Names(found[0].images),
+            (std::vector<std::string>{"[..]", "[INNER]", "A.ATR", "B.XFD"}));
+  // Without sizes the files are left to the open; the routes are the same.
+  std::vector<FoundFolder> unsized;
+  FINDDIR(FolderRoute::ToRoot(handle), "*.*", unsized, SizesWanted::kAtOpen);
+  ASSERT_EQ(unsized.size(), found.size());
+  EXPECT_EQ(unsized[0].images[2].SIZE, kSizeAtOpen);
+  EXPECT_EQ(unsized.back().route->path(), root + deep);
+}
+#endif
 
 // A stop flag that is set ends a listing before its next entry, and a folder
 // scan before its next folder: a stop is honoured whatever the folder's size.

@@ -234,6 +234,16 @@ const ChangeCase kChanges[] = {
        fs::resize_file(tree.path() / "sub" / "deeper" / "DEEP.ATR", 16 + 128 * 300);
      },
      1},
+    {"an image emptied (passed over, and neither read nor counted)",
+     [](const TempFolder& tree, const TempFolder&) {
+       fs::resize_file(tree.path() / "GAMES.ATR", 0);
+     },
+     0},
+    {"a linked image emptied",
+     [](const TempFolder&, const TempFolder& elsewhere) {
+       fs::resize_file(elsewhere.path() / "FIRST.ATR", 0);
+     },
+     0},
     {"an image replaced by a FIFO",
      [](const TempFolder& tree, const TempFolder&) {
        fs::remove(tree.path() / "GAMES.ATR");
