@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,13 @@ struct FoundFolder {
 // from the root again). SIZES is passed to the listings (see SizesWanted).
 // STOP, when given, is looked at before each folder and between the entries
 // of each listing: once it is set, the scan ends with what it found so far.
+// RUN_BESIDE, when given, runs a task on another thread (a reader of the
+// search): folders are then listed several at a time, which a share answers
+// far sooner than one listing after another; the order stays the same.
+using TaskRunner = std::function<void(std::function<void()> task)>;
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
              std::vector<FoundFolder>& ALISTE, SizesWanted sizes,
-             const std::atomic<bool>* stop = nullptr);
+             const std::atomic<bool>* stop = nullptr, const TaskRunner& run_beside = {});
 
 // The same, giving only the routes.
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,

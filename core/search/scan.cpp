@@ -107,9 +107,13 @@ void Scan::RunFolders(ScanConsumer& consumer) {
   // through a link.
   const std::atomic<bool>* stop = &pool_->stop_flag();
   std::future<std::vector<FoundFolder>> folders_below =
-      pool_->Submit<std::vector<FoundFolder>>([top = top_, stop, sizes = sizes_] {
+      pool_->Submit<std::vector<FoundFolder>>([top = top_, stop, sizes = sizes_,
+                                               pool = pool_.get()] {
         std::vector<FoundFolder> DLISTE;
-        FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE, sizes, stop);
+        // Other readers list folders too, so that a share is asked for
+        // several listings at once.
+        FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE, sizes, stop,
+                [pool](std::function<void()> task) { pool->Submit<void>(std::move(task)); });
         return DLISTE;
       });
 
@@ -196,7 +200,7 @@ void Scan::ReadAhead() {
         {next_folder_, first, end,
          pool_->Submit<RunResult>([this, listing = plan.listing, first, end, stop] {
            const ListedFolder& listed_folder = listing.get();
-           const std::vector<PFILES>& images = listed_folder.images;
+           const std::vector<PFILES>& run_images = listed_folder.images;
            const FolderHandle& folder = *listed_folder.folder;
            RunResult result;
            const std::int64_t wall_start = WallNanoseconds();
@@ -204,9 +208,9 @@ void Scan::ReadAhead() {
            result.records.resize(end - first);
            for (std::size_t K = first; K < end; ++K) {
              if (stop->load(std::memory_order_relaxed)) break;
-             if (!MayHoldDisk(images[K])) continue;
+             if (!MayHoldDisk(run_images[K])) continue;
              try {
-               examiner_(folder, images[K], result.records[K - first], stop);
+               examiner_(folder, run_images[K], result.records[K - first], stop);
              } catch (...) {
                result.failure = std::current_exception();
                result.failed_at = K;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -280,6 +282,75 @@ TEST(FolderScan, EachFolderFoundCarriesItsImageList) {
   EXPECT_EQ(unsized.back().route->path(), root + deep);
 }
 #endif
+
+// The folders are listed several at a time; the order they come in is still
+// the one a plain walk gives that lists one folder after another: a folder's
+// sub-folders together, then each of them in turn. A tree of many folders,
+// names that sort by folded case, hidden folders and links among them.
+TEST(FolderScan, ListingsAtOnceKeepThePlainWalksOrder) {
+  testing::TempFolder folder;
+  const std::vector<std::string> names = {"a", "B", "Ab", "aB1", "_x", "z", "Z0", "m"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (const std::string& top : names) {
+    folder.MakeFolder(top);
+    for (std::uint32_t k = 0; k < next(6); ++k) {
+      const std::string middle = top + "/" + names[next(static_cast<std::uint32_t>(names.size()))] + std::to_string(k);
+      folder.MakeFolder(middle);
+      for (std::uint32_t j = 0; j < next(5); ++j) {
+        folder.MakeFolder(middle + "/" + names[next(static_cast<std::uint32_t>(names.size()))] + "/" + std::to_string(j));
+      }
+      if (next(3) == 0) folder.Write(middle + "/D.ATR", Bytes(16));
+    }
+  }
+  folder.MakeFolder("a/.hidden/below");
+  fs::create_directory_symlink(folder.path() / "B", folder.path() / "m" / "link");
+  // The plain walk, through the folder listing alone.
+  const std::string root = folder.Folder();
+  std::vector<std::string> plain;
+  const auto folders_in = [&plain](const std::string& path) {
+    const FolderListing listing = ListFolder(path, SizesWanted::kAtOpen);
+    const std::size_t start = plain.size();
+    for (const FolderEntry& entry : listing.entries) {
+      if (entry.attributes == listing.folder_attribute && entry.name != "." && entry.name != "..") {
+        plain.push_back(path + entry.name + "/");
+      }
+    }
+    return std::make_pair(start, plain.size());
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> levels{folders_in(root)};
+  while (!levels.empty()) {
+    auto& level = levels.back();
+    if (level.first == level.second) {
+      levels.pop_back();
+      continue;
+    }
+    const std::string path = plain[level.first++];
+    levels.push_back(folders_in(path));
+  }
+  ASSERT_GT(plain.size(), 60u);
+
+  int error = 0;
+  const auto handle = FolderHandle::Open(root, &error);
+  ASSERT_NE(handle, nullptr) << error;
+  // The listings run on threads of their own here, as on the search's readers.
+  std::vector<std::thread> helpers;
+  std::vector<FoundFolder> found;
+  FINDDIR(FolderRoute::ToRoot(handle), "*.*", found, SizesWanted::kAll, nullptr,
+          [&helpers](std::function<void()> task) { helpers.emplace_back(std::move(task)); });
+  for (std::thread& helper : helpers) helper.join();
+  EXPECT_EQ(helpers.size(), 7u);
+  std::vector<std::string> paths;
+  for (const FoundFolder& each : found) {
+    paths.push_back(each.route->path());
+    EXPECT_EQ(Names(each.images), Names(ListedThroughHandle(each.route->path())))
+        << each.route->path();
+  }
+  EXPECT_EQ(paths, plain);
+}
 
 // A stop flag that is set ends a listing before its next entry, and a folder
 // scan before its next folder: a stop is honoured whatever the folder's size.
