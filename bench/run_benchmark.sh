@@ -10,13 +10,19 @@
 # run; skipped with a note where that is not allowed); and a slow share, a
 # collection of SHARE_COUNT images (default 1,000) mounted through delayfs
 # (built from ../shared/tools/delayfs.c beside the repository, as CI lays it
-# out; DELAYFS_SOURCE to change) with a 1 ms delay on every request. Each figure is
+# out; DELAYFS_SOURCE to change) with a 1 ms and then a 20 ms delay on every
+# request. brenvik-find is timed without the collection index (--no-index:
+# every image read) against the floors, and with it (a repeat search, the
+# index kept in a cache folder of the benchmark's own) beside. Each figure is
 # the best of RUNS rounds (default 5); within a round the programs take turns,
 # so that the load of a shared machine falls on all of them alike. Ends with a
 # table of every figure, the ratios and the targets:
-#   warm cache   brenvik-find <= 1.2 x the one-at-a-time directory floor
-#   cold cache   brenvik-find <= 1.5 x the faster parallel floor
-#   slow share   brenvik-find <= 1.5 x the faster parallel floor
+#   warm cache   brenvik-find <= 1.2 x the one-at-a-time directory floor,
+#                '*.*' <= 1.5 x
+#   cold cache   brenvik-find <= 1.2 x the faster parallel floor
+#   slow share   brenvik-find <= 1.2 x the faster parallel floor (1 ms, 20 ms)
+#   zip          a zip of the GZIP_COUNT filled images <= 1.3 x unzip -p of it
+#                on one core, divided by the cores the search may use (2)
 #   memory       peak of brenvik-find over all images <= 1.25 x over a tenth
 #   wide tree    brenvik-find <= 1.5 x find(1) over a tree of WIDE_TOP x
 #                WIDE_SUB empty folders (default 200 x 1,000: 200,200 folders)
@@ -38,16 +44,19 @@ WIDE_SUB="${WIDE_SUB:-1000}"
 GZIP_COUNT="${GZIP_COUNT:-1000}"
 RUNS="${RUNS:-5}"
 DELAY_US=1000
+SLOW_DELAY_US=20000
 BUILD=build-bench
 DATA="${BENCH_DATA:-/tmp/brenvik-bench}"
 DELAYFS_SOURCE="${DELAYFS_SOURCE:-../shared/tools/delayfs.c}"
 MOUNT="$DATA/share-mount"
+# The index of the runs with it lives here, never in the user's own cache.
+export XDG_CACHE_HOME="$DATA/run-cache"
 
 # The slow share needs FUSE 3; /usr/bin/time gives the peak memory.
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 missing=()
-for package in fuse3 libfuse3-dev pkg-config time; do
+for package in fuse3 libfuse3-dev pkg-config time zip unzip; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
@@ -99,6 +108,14 @@ if [ ! -f "$GZIPPED.complete" ]; then
   find "$GZIPPED" -type f \( -name '*.ATR' -o -name '*.XFD' \) -exec gzip -6 {} +
   touch "$GZIPPED.complete"
 fi
+# The same filled images in one zip archive (deflate).
+ZIPPED="$DATA/zipped-$GZIP_COUNT"
+if [ ! -f "$ZIPPED.complete" ]; then
+  rm -rf "$ZIPPED"
+  mkdir -p "$ZIPPED"
+  (cd "$FILLED" && zip -q -r -6 "$ZIPPED/IMAGES.ZIP" .)
+  touch "$ZIPPED.complete"
+fi
 
 # Figures by name: best wall times in seconds, peaks in KiB, notes.
 declare -A BEST
@@ -138,6 +155,7 @@ time_rounds() {
         find) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" NOSUCH.XYZ ;;
         findall) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" '*.*' ;;
         unixfind) time_once "$set.$key" "$before" find "$folder" ;;
+        unzip) time_once "$set.$key" "$before" unzip -p "$folder/IMAGES.ZIP" ;;
         findnoindex) time_once "$set.$key" "$before" "$BUILD/brenvik-find" --no-index "$folder" NOSUCH.XYZ ;;
         findallnoindex) time_once "$set.$key" "$before" "$BUILD/brenvik-find" --no-index "$folder" '*.*' ;;
       esac
@@ -155,13 +173,14 @@ echo "            $("$BUILD/read_once" "$ALL" 1)"
 # Warm cache: everything read once before the timed rounds.
 "$BUILD/read_once" "$ALL" 16 >/dev/null
 echo "warm cache ..."
-time_rounds warm "$ALL" true floor1 floor16 read1 read16 find findall
+"$BUILD/brenvik-find" "$ALL" NOSUCH.XYZ >/dev/null  # the index, for the runs with it
+time_rounds warm "$ALL" true floor1 floor16 read1 read16 findnoindex findallnoindex find findall
 
 # Cold cache: the page cache is dropped before every run.
 drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
 if [ "$(id -u)" -eq 0 ] && (drop_caches) 2>/dev/null; then
   echo "cold cache ..."
-  time_rounds cold "$ALL" drop_caches floor16 read16 find
+  time_rounds cold "$ALL" drop_caches floor16 read16 findnoindex find
 else
   NOTE[cold]="skipped: dropping the page cache is not allowed here (needs root and a writable /proc/sys/vm/drop_caches)"
 fi
@@ -192,9 +211,23 @@ for _ in $(seq 50); do
 done
 if mountpoint -q "$MOUNT"; then
   echo "slow share ..."
-  time_rounds share "$MOUNT" settle floor1 floor16 read16 find
+  "$BUILD/brenvik-find" "$MOUNT" NOSUCH.XYZ >/dev/null
+  time_rounds share "$MOUNT" settle floor1 floor16 read16 findnoindex find
 else
   NOTE[share]="skipped: the FUSE mount did not come up (is /dev/fuse usable here?)"
+fi
+unmount_share
+# The same share at 20 ms a request; one image at a time would take minutes.
+"$BUILD/delayfs" "$DATA/all-$SHARE_COUNT" "$MOUNT" "$SLOW_DELAY_US" -f 2>/dev/null &
+DELAYFS_PID=$!
+for _ in $(seq 50); do
+  mountpoint -q "$MOUNT" && break
+  sleep 0.1
+done
+if mountpoint -q "$MOUNT"; then
+  echo "slower share ..."
+  "$BUILD/brenvik-find" "$MOUNT" NOSUCH.XYZ >/dev/null
+  time_rounds slow "$MOUNT" settle floor16 read16 findnoindex find
 fi
 unmount_share
 
@@ -210,12 +243,14 @@ echo "gzip-compressed images ..."
 LOAD[gzip]="$(cut -d' ' -f1-3 /proc/loadavg)"
 time_rounds filled "$FILLED" true findallnoindex
 time_rounds gzipped "$GZIPPED" true findallnoindex
+"$BUILD/read_once" "$ZIPPED" 16 >/dev/null
+time_rounds zipped "$ZIPPED" true findallnoindex unzip
 LOAD[gzip]="${LOAD[gzip]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo "peak memory ..."
-BEST[mem.all]=$(peak_kib "$BUILD/brenvik-find" "$ALL" NOSUCH.XYZ)
-BEST[mem.tenth]=$(peak_kib "$BUILD/brenvik-find" "$TENTH" NOSUCH.XYZ)
-BEST[mem.hits]=$(peak_kib "$BUILD/brenvik-find" "$ALL" '*.*')
+BEST[mem.all]=$(peak_kib "$BUILD/brenvik-find" --no-index "$ALL" NOSUCH.XYZ)
+BEST[mem.tenth]=$(peak_kib "$BUILD/brenvik-find" --no-index "$TENTH" NOSUCH.XYZ)
+BEST[mem.hits]=$(peak_kib "$BUILD/brenvik-find" --no-index "$ALL" '*.*')
 HITS=$("$BUILD/brenvik-find" "$ALL" '*.*' | sed -n '3s/[^0-9]//gp')
 
 # The table.
@@ -235,18 +270,21 @@ row "warm: directory floor, 1 image at a time" "${BEST[warm.floor1]} s"
 row "warm: directory floor, 16 images at a time" "${BEST[warm.floor16]} s"
 row "warm: read-once floor, 1 file at a time" "${BEST[warm.read1]} s"
 row "warm: read-once floor, 16 files at a time" "${BEST[warm.read16]} s"
-row "warm: brenvik-find NOSUCH.XYZ (0 hits)" "${BEST[warm.find]} s"
-row "warm: brenvik-find '*.*' ($HITS hits)" "${BEST[warm.findall]} s"
+row "warm: brenvik-find --no-index NOSUCH.XYZ (0 hits)" "${BEST[warm.findnoindex]} s"
+row "warm: brenvik-find --no-index '*.*' ($HITS hits)" "${BEST[warm.findallnoindex]} s"
 target_row "warm: find / directory floor (1 at a time)" \
-  "$(ratio "${BEST[warm.find]}" "${BEST[warm.floor1]}")" 1.2
-row "warm: find '*.*' / directory floor (1 at a time)" \
-  "$(ratio "${BEST[warm.findall]}" "${BEST[warm.floor1]}")" "(no target)"
+  "$(ratio "${BEST[warm.findnoindex]}" "${BEST[warm.floor1]}")" 1.2
+target_row "warm: find '*.*' / directory floor (1 at a time)" \
+  "$(ratio "${BEST[warm.findallnoindex]}" "${BEST[warm.floor1]}")" 1.5
+row "warm: brenvik-find with the index, NOSUCH.XYZ" "${BEST[warm.find]} s" "(repeat search)"
+row "warm: brenvik-find with the index, '*.*'" "${BEST[warm.findall]} s" "(repeat search)"
 if [ -n "${BEST[cold.find]:-}" ]; then
   row "cold: directory floor, 16 images at a time" "${BEST[cold.floor16]} s"
   row "cold: read-once floor, 16 files at a time" "${BEST[cold.read16]} s"
-  row "cold: brenvik-find NOSUCH.XYZ" "${BEST[cold.find]} s"
+  row "cold: brenvik-find --no-index NOSUCH.XYZ" "${BEST[cold.findnoindex]} s"
   target_row "cold: find / faster parallel floor" \
-    "$(ratio "${BEST[cold.find]}" "$(faster "${BEST[cold.floor16]}" "${BEST[cold.read16]}")")" 1.5
+    "$(ratio "${BEST[cold.findnoindex]}" "$(faster "${BEST[cold.floor16]}" "${BEST[cold.read16]}")")" 1.2
+  row "cold: brenvik-find with the index" "${BEST[cold.find]} s" "(repeat search)"
 else
   row "cold cache" "-" "${NOTE[cold]}"
 fi
@@ -254,9 +292,18 @@ if [ -n "${BEST[share.find]:-}" ]; then
   row "share: directory floor, 1 image at a time" "${BEST[share.floor1]} s"
   row "share: directory floor, 16 images at a time" "${BEST[share.floor16]} s"
   row "share: read-once floor, 16 files at a time" "${BEST[share.read16]} s"
-  row "share: brenvik-find NOSUCH.XYZ" "${BEST[share.find]} s"
+  row "share: brenvik-find --no-index NOSUCH.XYZ" "${BEST[share.findnoindex]} s"
   target_row "share: find / faster parallel floor" \
-    "$(ratio "${BEST[share.find]}" "$(faster "${BEST[share.floor16]}" "${BEST[share.read16]}")")" 1.5
+    "$(ratio "${BEST[share.findnoindex]}" "$(faster "${BEST[share.floor16]}" "${BEST[share.read16]}")")" 1.2
+  row "share: brenvik-find with the index" "${BEST[share.find]} s" "(repeat search)"
+  if [ -n "${BEST[slow.findnoindex]:-}" ]; then
+    row "share 20 ms: directory floor, 16 images at a time" "${BEST[slow.floor16]} s"
+    row "share 20 ms: read-once floor, 16 files at a time" "${BEST[slow.read16]} s"
+    row "share 20 ms: brenvik-find --no-index NOSUCH.XYZ" "${BEST[slow.findnoindex]} s"
+    target_row "share 20 ms: find / faster parallel floor" \
+      "$(ratio "${BEST[slow.findnoindex]}" "$(faster "${BEST[slow.floor16]}" "${BEST[slow.read16]}")")" 1.2
+    row "share 20 ms: brenvik-find with the index" "${BEST[slow.find]} s" "(repeat search)"
+  fi
 else
   row "slow share" "-" "${NOTE[share]}"
 fi
@@ -269,6 +316,10 @@ row "gzip: $GZIP_COUNT images, uncompressed ($(du -sh "$FILLED" | cut -f1))" \
   "${BEST[filled.findallnoindex]} s" "(load ${LOAD[gzip]})"
 row "gzip: the same, gzip-compressed ($(du -sh "$GZIPPED" | cut -f1))" \
   "${BEST[gzipped.findallnoindex]} s"
+row "zip: the same in one zip ($(du -sh "$ZIPPED" | cut -f1))" "${BEST[zipped.findallnoindex]} s"
+row "zip: unzip -p of it, one core" "${BEST[zipped.unzip]} s"
+target_row "zip: find / (unzip on one core / 2 cores)" \
+  "$(awk -v f="${BEST[zipped.findallnoindex]}" -v u="${BEST[zipped.unzip]}" 'BEGIN { printf "%.2f", f / (u / 2) }')" 1.3
 row "peak memory, NOSUCH.XYZ, all images" "${BEST[mem.all]} KiB"
 row "peak memory, NOSUCH.XYZ, a tenth" "${BEST[mem.tenth]} KiB"
 target_row "peak memory: all / a tenth" "$(ratio "${BEST[mem.all]}" "${BEST[mem.tenth]}")" 1.25
