@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/folders/folder_handle.h"
+#include "core/image/memory_budget.h"
 #include "core/index/indexed_search.h"
 #include "core/search/error_box.h"
 #include "core/text/file_names.h"
@@ -82,10 +83,13 @@ bool UpToDateIndex(const CollectionArguments& arguments, const char* program,
   language.SetSPRACHE("en");
   language.SPRACHEWAEHLEN();
   ConsoleMessages messages;
+  // The images read are held within the one budget of a search.
+  MemoryBudget memory;
   if (!arguments.no_index) {
     const IndexOptions users;
     IndexUse use;
-    if (RefreshIndex(arguments.folder, language, messages, users, &use)) {
+    if (RefreshIndex(arguments.folder, language, messages, users, &use, nullptr,
+                     ReaderPool::kDefaultThreads, &memory)) {
       *options = users;
       return true;
     }
@@ -97,7 +101,8 @@ bool UpToDateIndex(const CollectionArguments& arguments, const char* program,
     return false;
   }
   IndexUse use;
-  const bool made = RefreshIndex(arguments.folder, language, messages, temporary.options(), &use);
+  const bool made = RefreshIndex(arguments.folder, language, messages, temporary.options(), &use,
+                                 nullptr, ReaderPool::kDefaultThreads, &memory);
   if (!use.notice.empty()) PrintNotice(program, use.notice);
   *options = temporary.options();
   return made;

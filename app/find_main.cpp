@@ -231,7 +231,7 @@ int RunFind(int argc, char** argv) {
   } else {
     IndexUse use;
     found = SearchFolderWithIndex(WORK_DIR, SUCHTEXT, language, messages, index, &use,
-                                  &stop_requested);
+                                  &stop_requested, ReaderPool::kDefaultThreads, &memory);
     notice = use.notice;
   }
   if (!notice.empty()) PrintLine("brenvik-find: " + ShownName(notice));

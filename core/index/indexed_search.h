@@ -25,12 +25,15 @@ struct IndexUse {
   std::string notice;         // one line for the user when something went wrong
 };
 
-// As SearchFolder. USE, when given, tells how the index was used.
+// As SearchFolder. USE, when given, tells how the index was used. MEMORY,
+// when given, bounds the image data all readers hold at once, also the data
+// read for the index.
 FolderSearchResult SearchFolderWithIndex(const std::string& WORK_DIR, const std::string& SUCHTEXT,
                                          const Language& language, ErrorBox& boxes,
                                          const IndexOptions& options, IndexUse* use = nullptr,
                                          const std::atomic<bool>* cancel = nullptr,
-                                         std::size_t readers = ReaderPool::kDefaultThreads);
+                                         std::size_t readers = ReaderPool::kDefaultThreads,
+                                         MemoryBudget* memory = nullptr);
 
 // Brings the index up to date for TOP (ending in the separator): reads the
 // images that changed, drops those gone. Messages about images go to BOXES.
@@ -40,6 +43,7 @@ FolderSearchResult SearchFolderWithIndex(const std::string& WORK_DIR, const std:
 bool RefreshIndex(const std::string& top, const Language& language, ErrorBox& boxes,
                   const IndexOptions& options, IndexUse* use = nullptr,
                   const std::atomic<bool>* cancel = nullptr,
-                  std::size_t readers = ReaderPool::kDefaultThreads);
+                  std::size_t readers = ReaderPool::kDefaultThreads,
+                  MemoryBudget* memory = nullptr);
 
 }  // namespace brenvik

@@ -63,14 +63,19 @@ class ResourceLimitsTest : public ::testing::Test {
 
   // Runs brenvik-find on FOLDER for '*.*', held to ADDRESS_SPACE bytes of
   // address space (0: no limit) and 8 MiB stacks.
-  Outcome Find(const std::string& folder, long long address_space) {
+  // WITH_INDEX: the search keeps a collection index, in a cache folder of the test's own.
+  Outcome Find(const std::string& folder, long long address_space, bool with_index = false) {
     const fs::path out = scratch.path() / "out";
     const fs::path err = scratch.path() / "err";
     const std::string limit =
         address_space > 0
             ? "prlimit --as=" + std::to_string(address_space) + " --stack=8388608 -- "
             : "";
-    const std::string command = limit + Quote(BRENVIK_FIND_PROGRAM) + " --no-index --lang en " +
+    const std::string index =
+        with_index ? "env XDG_CACHE_HOME=" + Quote((scratch.path() / "cache").string()) + " "
+                   : std::string();
+    const std::string command = index + limit + Quote(BRENVIK_FIND_PROGRAM) +
+                                (with_index ? " --lang en " : " --no-index --lang en ") +
                                 Quote(folder) + " '*.*' >" + Quote(out.string()) + " 2>" +
                                 Quote(err.string());
     const int raw = std::system(command.c_str());
@@ -128,9 +133,15 @@ TEST_F(ResourceLimitsTest, GzipBombsUnderALimitAreListedAndTheSearchGoesOn) {
   folder.Write("SMALL.ATZ",
                testing::GzipFile({"", DiskImageBuilder::SingleDensity().RootFile("SMALL", "COM").Atr()}));
   // Which of the two messages a bomb gets depends on how many readers hold
-  // memory at that moment; each bomb gets one of them, once.
-  for (const long long address_space : {128 * kMiB, 64 * kMiB}) {
-    const Outcome outcome = Find(folder.Folder(), address_space);
+  // memory at that moment; each bomb gets one of them, once. The images read
+  // for the index are held within the same bound.
+  const struct {
+    long long address_space;
+    bool with_index;
+  } runs[] = {{128 * kMiB, false}, {64 * kMiB, false}, {128 * kMiB, true}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.with_index ? "with the index" : "without the index");
+    const Outcome outcome = Find(folder.Folder(), run.address_space, run.with_index);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("PLAIN.ATR    : PLAIN.COM"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("SMALL.ATZ    : SMALL.COM"), std::string::npos) << outcome.out;
@@ -146,6 +157,26 @@ TEST_F(ResourceLimitsTest, GzipBombsUnderALimitAreListedAndTheSearchGoesOn) {
     EXPECT_EQ(outcome.err.find("std::"), std::string::npos);
     EXPECT_EQ(outcome.err.find("terminate"), std::string::npos);
   }
+}
+
+// The images a search with the index reads take their room from the same
+// budget as those of a search without it: over many gzip bombs read at once,
+// the peak stays near the budget (256 MiB) instead of growing with the readers.
+TEST_F(ResourceLimitsTest, ASearchWithTheIndexKeepsToTheMemoryBudget) {
+  testing::TempFolder folder;
+  const Bytes bomb = testing::GzipFile(
+      {"", DiskImageBuilder::SingleDensity().RootFile("BOMB", "COM").Atr(), 64 * kMiB});
+  for (int i = 0; i < 32; ++i) folder.Write("B" + std::to_string(i) + ".ATR.GZ", bomb);
+  const fs::path peak = scratch.path() / "peak";
+  const std::string command = "env XDG_CACHE_HOME=" + Quote((scratch.path() / "cache").string()) +
+                              " /usr/bin/time -f %M -o " + Quote(peak.string()) + " " +
+                              Quote(BRENVIK_FIND_PROGRAM) + " " + Quote(folder.Folder()) +
+                              " '*.*' >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  const std::string kib = ReadText(peak);
+  ASSERT_FALSE(kib.empty());
+  EXPECT_LT(std::stoll(kib), 350LL * 1024) << kib;
 }
 
 }  // namespace
