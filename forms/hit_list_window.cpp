@@ -23,6 +23,7 @@
 #include "core/export/whole_file_writer.h"
 #include "core/index/stored_hashes.h"
 #include "core/program_state.h"
+#include "core/search/entry_display.h"
 #include "core/search/image_access.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
@@ -287,7 +288,10 @@ void HitListWindow::FillCopiesMenu() {
 void HitListWindow::ShowCopy(const EntryPlace& copy) {
   std::unique_ptr<OpenImage> opened =
       OpenImageMember(copy.image.folder + copy.image.file_name, copy.image.member);
-  if (opened == nullptr || copy.entry_index >= opened->record.entries.size()) {
+  // The index tells where the copy was at the last search of its folder; it
+  // must still be there.
+  if (opened == nullptr || copy.entry_index >= opened->record.entries.size() ||
+      AtariPath(opened->record.entries, copy.entry_index) != copy.atari_path) {
     prompter_.ShowError(this, HitListString(state_.language, kImageGoneOrChanged) +
                                   QLatin1Char('\n') + FromBytes(ShownName(copy.image.Path())));
     return;

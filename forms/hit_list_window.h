@@ -57,7 +57,10 @@ class HitListWindow : public QWidget {
 
   // The collection index the other copies of a hit are looked up in; none
   // when the index is not used.
-  void SetIndexOptions(std::optional<IndexOptions> options) { index_ = std::move(options); }
+  void SetIndexOptions(std::optional<IndexOptions> options) {
+    index_ = std::move(options);
+    UpdateCommands();
+  }
   // The other copies of the current hit's file that the index knows.
   std::vector<EntryPlace> OtherCopiesOfCurrent();
   // Shows copy COPY's image in the contents window, its entry selected.

@@ -71,7 +71,6 @@ void SearchWorker::Search() {
     if (session != nullptr) {
       session->SetMemory(&state_.memory);
       run.set_examiner(session->Examiner());
-      index_used_ = true;
     }
   }
   answer_done_.store(true);

@@ -53,8 +53,6 @@ class SearchWorker {
   // After Join: the one line about the index for the user (it could not be
   // used or updated, or a damaged file was moved aside); empty when none.
   const std::string& index_notice() const { return index_notice_; }
-  // After Join: true when the run used the index.
-  bool index_used() const { return index_used_; }
 
   // Starts the run on its thread.
   void Start();
@@ -85,7 +83,6 @@ class SearchWorker {
   std::function<void()> answer_done_call_;
   std::atomic<bool> answer_done_{false};
   std::string index_notice_;
-  bool index_used_ = false;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> done_{false};
   std::string failure_;
