@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -91,6 +92,8 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
   }
 
   const std::deque<Folder>& folders() const { return folders_; }
+  // What a listing threw, if one did; the first of them.
+  std::exception_ptr failure() const { return failure_; }
 
  private:
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
@@ -112,15 +115,28 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
       std::shared_ptr<const FolderHandle> parent = folders_[folders_[index].parent].handle;
       lock.unlock();
       int error = 0;
-      std::shared_ptr<const FolderHandle> handle =
-          parent != nullptr ? parent->OpenChild(route->name(), &error) : route->Open(&error);
-      parent.reset();
+      std::shared_ptr<const FolderHandle> handle;
       std::vector<PFILES> images;
       std::vector<FoundFolder> found;
-      if (handle != nullptr) ListInto(*handle, route, mask_, sizes_, stop_, &images, found);
+      std::exception_ptr failure;
+      try {
+        handle = parent != nullptr ? parent->OpenChild(route->name(), &error) : route->Open(&error);
+        if (handle != nullptr) ListInto(*handle, route, mask_, sizes_, stop_, &images, found);
+      } catch (...) {
+        // No memory for the listing: the scan ends with the error, as it would
+        // have on its own thread, once every listing going on is done.
+        failure = std::current_exception();
+        handle.reset();
+        found.clear();
+      }
+      parent.reset();
       // Folders are closed outside the lock: on a share a close is a request.
       std::vector<std::shared_ptr<const FolderHandle>> unused;
       lock.lock();
+      if (failure != nullptr) {
+        if (failure_ == nullptr) failure_ = failure;
+        queue_.clear();
+      }
       Publish(index, std::move(handle), std::move(images), std::move(found), unused);
       --busy_;
       changed_.notify_all();
@@ -172,6 +188,7 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
   std::deque<std::size_t> queue_;  // folders to list
   std::size_t busy_ = 0;           // listings going on
   std::size_t kept_ = 0;           // handles kept
+  std::exception_ptr failure_;
 };
 
 // One level of the scan's order: the folders one listing found, at FIRST in
@@ -194,6 +211,7 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
   if (top == nullptr) return;  // gone, replaced by a link, or unreadable
   const auto tree = std::make_shared<TreeListing>(AMASKE, sizes, stop);
   tree->Run(ADIR, std::move(top), run_beside);
+  if (tree->failure() != nullptr) std::rethrow_exception(tree->failure());
   const auto& folders = tree->folders();
   // The order: a folder's listing appends the folders inside it, and the
   // scan then descends into each of them in turn, the levels waiting on a
