@@ -201,15 +201,18 @@ unmount_share() {
 }
 trap unmount_share EXIT
 trap 'exit 130' INT TERM
+mount_share() {  # DELAY_US: the share collection behind that delay; true once mounted
+  "$BUILD/delayfs" "$DATA/all-$SHARE_COUNT" "$MOUNT" "$1" -f 2>/dev/null &
+  DELAYFS_PID=$!
+  for _ in $(seq 50); do
+    mountpoint -q "$MOUNT" && break
+    sleep 0.1
+  done
+  mountpoint -q "$MOUNT"
+}
 mkdir -p "$MOUNT"
 unmount_share
-"$BUILD/delayfs" "$DATA/all-$SHARE_COUNT" "$MOUNT" "$DELAY_US" -f 2>/dev/null &
-DELAYFS_PID=$!
-for _ in $(seq 50); do
-  mountpoint -q "$MOUNT" && break
-  sleep 0.1
-done
-if mountpoint -q "$MOUNT"; then
+if mount_share "$DELAY_US"; then
   echo "slow share ..."
   "$BUILD/brenvik-find" "$MOUNT" NOSUCH.XYZ >/dev/null
   time_rounds share "$MOUNT" settle floor1 floor16 read16 findnoindex find
@@ -218,13 +221,7 @@ else
 fi
 unmount_share
 # The same share at 20 ms a request; one image at a time would take minutes.
-"$BUILD/delayfs" "$DATA/all-$SHARE_COUNT" "$MOUNT" "$SLOW_DELAY_US" -f 2>/dev/null &
-DELAYFS_PID=$!
-for _ in $(seq 50); do
-  mountpoint -q "$MOUNT" && break
-  sleep 0.1
-done
-if mountpoint -q "$MOUNT"; then
+if mount_share "$SLOW_DELAY_US"; then
   echo "slower share ..."
   "$BUILD/brenvik-find" "$MOUNT" NOSUCH.XYZ >/dev/null
   time_rounds slow "$MOUNT" settle floor16 read16 findnoindex find

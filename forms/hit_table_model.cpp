@@ -124,14 +124,21 @@ void HitTableModel::Append(HitStore&& batch) {
   const std::size_t first_directory = store_.directories.size();
   const std::vector<std::string> checked = std::move(batch.checked);
   store_.Append(std::move(batch));
-  for (std::size_t k = first_image; k < store_.images.size(); ++k) {
-    const HitImage& image = store_.images[k];
-    if (!image.from_index) continue;
-    index_images_[CheckedImageKey(store_.folders[image.folder], image.file_name)].push_back(
-        static_cast<std::uint32_t>(k));
-  }
+  // The answer's images with their rows, which the collector adds together.
+  IndexImage* span = nullptr;
   for (std::size_t k = first_row; k < store_.rows.size(); ++k) {
-    if (store_.images[store_.rows[k].image].from_index) ++index_rows_;
+    const auto row = static_cast<std::uint32_t>(k);
+    if (!RowFromIndex(row)) continue;
+    ++index_rows_;
+    const std::uint32_t image = store_.rows[k].image;
+    if (span == nullptr || span->image != image) {
+      const HitImage& shown = store_.images[image];
+      std::vector<IndexImage>& same =
+          index_images_[CheckedImageKey(store_.folders[shown.folder], shown.file_name)];
+      same.push_back({image, row, 0});
+      span = &same.back();
+    }
+    ++span->rows;
   }
   // The check's rows of these images are among the new ones or came before.
   if (!checked.empty()) SupersedeChecked(checked);
@@ -153,10 +160,8 @@ void HitTableModel::Append(HitStore&& batch) {
     // In the order found, as during most searches. What is left of the
     // index's answer is for images the check has not reached yet, so the
     // check's rows go before it; the answer's own rows go at the end.
-    const bool from_index = store_.images[store_.rows[first_row].image].from_index;
-    const auto checked = [this](std::uint32_t row) {
-      return !store_.images[store_.rows[row].image].from_index;
-    };
+    const bool from_index = RowFromIndex(static_cast<std::uint32_t>(first_row));
+    const auto checked = [this](std::uint32_t row) { return !RowFromIndex(row); };
     const auto order_at =
         from_index ? ordered_.end() : std::partition_point(ordered_.begin(), ordered_.end(), checked);
     ordered_.insert(order_at, added.begin(), added.end());
@@ -272,7 +277,7 @@ void HitTableModel::MatchDirectories(std::size_t first) {
 
 void HitTableModel::SupersedeChecked(const std::vector<std::string>& keys) {
   if (index_images_.empty()) return;
-  std::vector<std::uint32_t> images;
+  std::vector<IndexImage> images;
   for (const std::string& key : keys) {
     const auto found = index_images_.find(key);
     if (found == index_images_.end()) continue;
@@ -283,7 +288,7 @@ void HitTableModel::SupersedeChecked(const std::vector<std::string>& keys) {
 }
 
 void HitTableModel::DropIndexAnswer() {
-  std::vector<std::uint32_t> images;
+  std::vector<IndexImage> images;
   for (const auto& [key, indexes] : index_images_) {
     images.insert(images.end(), indexes.begin(), indexes.end());
   }
@@ -291,18 +296,17 @@ void HitTableModel::DropIndexAnswer() {
   HideSupersededRows(images);
 }
 
-void HitTableModel::HideSupersededRows(const std::vector<std::uint32_t>& images) {
+void HitTableModel::HideSupersededRows(const std::vector<IndexImage>& images) {
   if (images.empty()) return;
-  for (std::uint32_t image : images) store_.images[image].superseded = true;
-  // Only images of the index's answer are ever superseded.
-  std::size_t hidden = 0;
-  for (std::size_t row = 0; row < store_.rows.size(); ++row) {
-    if (!store_.images[store_.rows[row].image].superseded) continue;
-    ++hidden;
-    if (row < passes_.size()) passes_[row] = false;
+  // Each image gives way once: it has left index_images_.
+  for (const IndexImage& each : images) {
+    store_.images[each.image].superseded = true;
+    for (std::uint32_t row = each.first_row; row < each.first_row + each.rows; ++row) {
+      if (row < passes_.size()) passes_[row] = false;
+    }
+    index_rows_ -= each.rows;
+    superseded_rows_ += each.rows;
   }
-  index_rows_ -= hidden - superseded_rows_;
-  superseded_rows_ = hidden;
   ShowOrderedRows();
 }
 
@@ -342,9 +346,8 @@ void HitTableModel::sort(int column, Qt::SortOrder order) {
     std::vector<std::uint32_t>().swap(ranks_);
     std::iota(ordered_.begin(), ordered_.end(), 0u);
     // As Append keeps it: the check's rows before what is left of the index's answer.
-    std::stable_partition(ordered_.begin(), ordered_.end(), [this](std::uint32_t row) {
-      return !store_.images[store_.rows[row].image].from_index;
-    });
+    std::stable_partition(ordered_.begin(), ordered_.end(),
+                          [this](std::uint32_t row) { return !RowFromIndex(row); });
   } else {
     // The keys are made once and sorted in one block of memory: comparing
     // rows through their parts would take several times as long.
@@ -473,7 +476,7 @@ QVariant HitTableModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
   }
   // Hits from the index show in italics until the search has checked them.
-  if (store_.images[RowAt(index.row()).image].from_index) {
+  if (RowFromIndex(visible_[static_cast<std::size_t>(index.row())])) {
     if (role == Qt::FontRole) {
       QFont font;
       font.setItalic(true);

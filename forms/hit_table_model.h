@@ -79,8 +79,17 @@ class HitTableModel : public QAbstractTableModel {
   bool Passes(std::uint32_t row) const;
   // The index's answer for the images KEYS name gives way to the check's.
   void SupersedeChecked(const std::vector<std::string>& keys);
-  // Hides the rows of the images marked superseded since the last call.
-  void HideSupersededRows(const std::vector<std::uint32_t>& images);
+  // An image of the index's answer and its rows, which follow each other.
+  struct IndexImage {
+    std::uint32_t image;
+    std::uint32_t first_row;
+    std::uint32_t rows;
+  };
+  // Hides the rows of IMAGES, which give way to the check's.
+  void HideSupersededRows(const std::vector<IndexImage>& images);
+  bool RowFromIndex(std::uint32_t row) const {
+    return store_.images[store_.rows[row].image].from_index;
+  }
   // Whether each term could be part of a size's text, in this language.
   void MarkSizeTerms();
   // Sort: a row's place in the order in force is its key (two numbers
@@ -119,7 +128,7 @@ class HitTableModel : public QAbstractTableModel {
   std::vector<std::uint32_t> ranks_;
 
   // The images of the index's answer not yet checked, by CheckedImageKey.
-  std::unordered_map<std::string, std::vector<std::uint32_t>> index_images_;
+  std::unordered_map<std::string, std::vector<IndexImage>> index_images_;
   std::size_t index_rows_ = 0;       // rows of from-index images not superseded
   std::size_t superseded_rows_ = 0;  // rows hidden for good
 };

@@ -7,6 +7,7 @@
 
 #include "core/index/index_rows.h"
 #include "core/index/index_snapshot.h"
+#include "core/index/stored_hashes.h"
 #include "core/search/entry_display.h"
 
 namespace brenvik {
@@ -145,17 +146,11 @@ std::vector<EntryPlace> OtherCopies(const IndexOptions& options, const ImagePlac
   std::unique_ptr<Database> db = OpenIndexDatabase(options, notice);
   if (db == nullptr) return copies;
   db->Execute("BEGIN");
-  Statement digest(*db,
-                   "SELECT e.hash, r.id FROM folder f JOIN image i ON i.folder = f.id"
-                   " JOIN record r ON r.image = i.id JOIN entry e ON e.id = (r.id << 17) + ?4"
-                   " WHERE f.path = ?1 AND i.name = ?2 AND r.member = ?3 AND e.hash IS NOT NULL");
-  digest.BindBlob(1, image.folder)
-      .BindBlob(2, image.file_name)
-      .BindBlob(3, image.member)
-      .Bind(4, static_cast<std::int64_t>(entry_index));
-  if (digest.Step()) {
-    const std::string hash = digest.Blob(0);
-    const std::int64_t own_record = digest.Integer(1);
+  ContentHash digest{};
+  std::int64_t own_record = 0;
+  if (StoredHashes(*db).Find(image.folder, image.file_name, image.member, entry_index, digest,
+                             &own_record)) {
+    const std::string hash = HashBytes(digest);
     Statement others(*db,
                      "SELECT f.path, i.name, r.member, r.id, e.id & 131071 FROM entry e"
                      " JOIN record r ON r.id = (e.id >> 17) JOIN image i ON i.id = r.image"

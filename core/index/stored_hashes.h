@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ class StoredHashes {
   // Opens the index OPTIONS names; without a usable index every lookup
   // finds nothing.
   explicit StoredHashes(const IndexOptions& options);
+  // Looks up in DATABASE, an index already open, which must outlive this.
+  explicit StoredHashes(Database& database);
   ~StoredHashes();
   StoredHashes(const StoredHashes&) = delete;
   StoredHashes& operator=(const StoredHashes&) = delete;
@@ -27,12 +30,15 @@ class StoredHashes {
   // The digest of entry ENTRY_INDEX of the image FILE_NAME in FOLDER (the
   // whole path, ending in the separator), inside archive member MEMBER when
   // not empty. False when the index holds none: a directory, a broken chain,
-  // an image it does not know.
+  // an image it does not know. *RECORD, when given, gets the id of the
+  // image's record that holds the entry.
   bool Find(const std::string& folder, const std::string& file_name, const std::string& member,
-            std::size_t entry_index, ContentHash& hash);
+            std::size_t entry_index, ContentHash& hash, std::int64_t* record = nullptr);
 
  private:
-  std::unique_ptr<Database> database_;
+  void Prepare(Database& database);
+
+  std::unique_ptr<Database> database_;  // when opened here
   std::unique_ptr<Statement> lookup_;
 };
 
