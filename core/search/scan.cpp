@@ -79,6 +79,9 @@ void Scan::Run(ScanConsumer& consumer) {
   cancelled_ = false;
   plans_.clear();
   in_flight_.clear();
+  images_in_window_ = 0;
+  runs_submitted_ = 0;
+  runs_ended_.store(0);
   next_folder_ = next_image_ = folder_being_taken_ = 0;
   next_listing_ = 1;  // the top folder's listing is read at once
   sizes_ = consumer.ShowsListSizes() ? SizesWanted::kAll : SizesWanted::kAtOpen;
@@ -172,7 +175,11 @@ void Scan::ReadAhead() {
   }
   // Runs of images, in list order, across folders whose listing is at hand;
   // a run never leaves its folder, whose open handle its reader uses.
-  while (in_flight_.size() < runs_allowed_ && next_folder_ < plans_.size()) {
+  // Every reader keeps a run going. Runs that ended wait in the window for
+  // the consumer, but do not keep their reader from the next run: when the
+  // first run is slow (a read the share answers late), the others go on.
+  while (RunsGoingOn() < runs_allowed_ && images_in_window_ + images_per_run_ <= kImagesAhead &&
+         next_folder_ < plans_.size()) {
     FolderPlan& plan = plans_[next_folder_];
     if (!plan.listing_submitted) return;
     if (!plan.listing.valid()) {  // not opened: no image to read
@@ -196,9 +203,15 @@ void Scan::ReadAhead() {
                                        MayHoldDisk);
     if (!any_image) continue;  // folders and empty files only: nothing to read
     const std::atomic<bool>* stop = &pool_->stop_flag();
-    in_flight_.push_back(
-        {next_folder_, first, end,
-         pool_->Submit<RunResult>([this, listing = plan.listing, first, end, stop] {
+    // The run's own promise is kept first and its end told after, so that a
+    // consumer woken by the end finds the result there. A run dropped
+    // unstarted (the scan stopped) leaves a broken promise.
+    auto promise = std::make_shared<std::promise<RunResult>>();
+    std::future<RunResult> outcome = promise->get_future();
+    ++runs_submitted_;
+    images_in_window_ += end - first;
+    in_flight_.push_back({next_folder_, first, end, std::move(outcome), {}, false});
+    pool_->Submit<void>([this, promise, listing = plan.listing, first, end, stop] {
            const ListedFolder& listed_folder = listing.get();
            const std::vector<PFILES>& run_images = listed_folder.images;
            const FolderHandle& folder = *listed_folder.folder;
@@ -219,10 +232,37 @@ void Scan::ReadAhead() {
            }
            result.wall_ns = WallNanoseconds() - wall_start;
            result.cpu_ns = ThreadCpuNanoseconds() - cpu_start;
-           return result;
-         }),
-         {},
-         false});
+           promise->set_value(std::move(result));
+           runs_ended_.fetch_add(1);
+           {
+             // Taken and let go at once: a consumer between its look at the
+             // count and its wait cannot miss the wake-up.
+             std::lock_guard<std::mutex> lock(run_end_mutex_);
+           }
+           run_ended_.notify_one();
+         });
+  }
+}
+
+std::size_t Scan::RunsGoingOn() const { return runs_submitted_ - runs_ended_.load(); }
+
+void Scan::PopRun() {
+  images_in_window_ -= in_flight_.front().end_image - in_flight_.front().first_image;
+  in_flight_.pop_front();
+}
+
+bool Scan::WaitForFirstRun() {
+  RunInFlight& run = in_flight_.front();
+  // While it waits, every run that ends gives its reader the next one.
+  for (;;) {
+    if (IsReady(run.result)) return !CancelRequested();
+    if (CancelRequested()) return false;
+    const std::size_t ended = runs_ended_.load();
+    {
+      std::unique_lock<std::mutex> lock(run_end_mutex_);
+      run_ended_.wait_for(lock, kCancelPoll, [&] { return runs_ended_.load() != ended; });
+    }
+    ReadAhead();
   }
 }
 
@@ -254,14 +294,14 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
     // files) are done with.
     while (!in_flight_.empty() && in_flight_.front().folder_index == folder_index &&
            in_flight_.front().end_image <= K) {
-      in_flight_.pop_front();
+      PopRun();
     }
     // ReadAhead has started the run holding this image at the latest now, as
     // the first one not yet taken: the front of the queue.
     if (in_flight_.empty()) return;  // only when cancelled
     RunInFlight& run = in_flight_.front();
     if (!run.is_taken) {
-      if (!WaitFor(run.result)) return;
+      if (!WaitForFirstRun()) return;
       run.taken = run.result.get();
       run.is_taken = true;
       AdaptToMedium(run.taken);
@@ -270,7 +310,7 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
       std::rethrow_exception(run.taken.failure);
     }
     std::vector<ImageRecord> records = std::move(run.taken.records[K - run.first_image]);
-    if (K + 1 >= run.end_image) in_flight_.pop_front();
+    if (K + 1 >= run.end_image) PopRun();
     for (ImageRecord& record : records) {
       // A folder removed while its images were read is passed over, rather
       // than a box shown for every image it held.
@@ -279,9 +319,7 @@ void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
       consumer.RecordReady(std::move(record));
     }
   }
-  while (!in_flight_.empty() && in_flight_.front().folder_index == folder_index) {
-    in_flight_.pop_front();
-  }
+  while (!in_flight_.empty() && in_flight_.front().folder_index == folder_index) PopRun();
 }
 
 }  // namespace brenvik

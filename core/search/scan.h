@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,11 @@ class Scan {
   // While reads block (a cold cache, a share) runs are shorter, so that more
   // reads are in flight at once.
   static constexpr std::size_t kImagesPerRunWhileBlocked = 2;
+  // Images whose runs are in flight or ended and not yet taken, at most: a
+  // bound on the records waiting for the consumer.
+  static constexpr std::size_t kImagesAhead = 512;
   // Folders opened ahead at most.
-  static constexpr std::size_t kListingsAhead = 4;
+  static constexpr std::size_t kListingsAhead = 16;
 
  private:
   // A folder's image list with the open folder its images are read from;
@@ -123,6 +128,10 @@ class Scan {
   void AdaptToMedium(const RunResult& result);
   template <typename Future>
   bool WaitFor(Future& future);
+  // Waits for the first run in flight, starting runs as others end.
+  bool WaitForFirstRun();
+  std::size_t RunsGoingOn() const;
+  void PopRun();
   bool CancelRequested();
   std::string RelativeFolder(const std::string& path) const;
 
@@ -135,7 +144,12 @@ class Scan {
 
   std::vector<FolderPlan> plans_;
   std::deque<RunInFlight> in_flight_;
-  std::size_t runs_allowed_ = 2;      // runs in flight at most
+  std::size_t runs_allowed_ = 2;      // runs going on at most
+  std::size_t images_in_window_ = 0;  // list entries of the runs in in_flight_
+  std::size_t runs_submitted_ = 0;
+  std::atomic<std::size_t> runs_ended_{0};
+  std::mutex run_end_mutex_;
+  std::condition_variable run_ended_;
   std::size_t images_per_run_ = kImagesPerRun;
   std::size_t next_folder_ = 0;  // where ReadAhead goes on: folder and image
   std::size_t next_image_ = 0;

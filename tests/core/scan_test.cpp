@@ -175,5 +175,39 @@ TEST(ScanFailure, TheSearchPassesAReadersExceptionOn) {
   EXPECT_EQ(readers.running.load(), 0);
 }
 
+// A reader held on the first image of the report (a read the share answers
+// late) keeps neither the other readers idle nor the folders after it
+// unread: readers that finish go on with the next images, folders ahead.
+TEST(ScanReadAhead, ASlowFirstImageDoesNotHoldTheOtherReadersBack) {
+  constexpr int kFolders = 30;
+  constexpr int kOthersWanted = 12;  // more than the readers, and than four folders
+  TempFolder tree;
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("GAME", "COM");
+  for (int i = 0; i < kFolders; ++i) tree.Write("SUB" + std::to_string(i) + "/" + ImageName(i), disk.Atr());
+  Readers unused;
+  NameConsumer in_order(unused, -1);
+  Scan(OpenTop(tree), 4).Run(in_order);
+  ASSERT_EQ(in_order.names.size(), static_cast<std::size_t>(kFolders));
+  const std::string first = in_order.names.front();
+
+  std::atomic<int> others_examined{0};
+  std::atomic<int> others_seen_by_first{-1};
+  Scan scan(OpenTop(tree), 4);
+  scan.set_examiner([&](const FolderHandle& folder, const PFILES& image,
+                        std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
+    if (image.NAME == first) {
+      WaitUntil([&] { return others_examined.load() >= kOthersWanted; });
+      others_seen_by_first = others_examined.load();
+    }
+    ExamineImageFile(folder, image, out, stop);
+    if (image.NAME != first) ++others_examined;
+  });
+  NameConsumer consumer(unused, -1);
+  scan.Run(consumer);
+  EXPECT_GE(others_seen_by_first.load(), kOthersWanted);
+  EXPECT_EQ(consumer.names, in_order.names) << "the order of the report changed";
+}
+
 }  // namespace
 }  // namespace brenvik
