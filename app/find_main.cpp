@@ -239,16 +239,29 @@ int RunFind(int argc, char** argv) {
 
   // The report is written as it is formed; a large one is never copied whole.
   // The first failed write (a full disk) ends the writing and the run fails.
+  // Lines are gathered into pieces of about 64 KiB, each written with one
+  // call: a report of half a million lines is then a few hundred writes.
   int write_error = 0;
+  std::string piece;
+  constexpr std::size_t kPieceBytes = 64 * 1024;
+  piece.reserve(kPieceBytes + 256);
+  const auto write_piece = [&write_error, &piece] {
+    if (write_error == 0 && !piece.empty()) {
+      errno = 0;
+      if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+        write_error = errno != 0 ? errno : EIO;
+      }
+    }
+    piece.clear();
+  };
   ForEachReportLine(found.results, found.IMGCNT, found.FUND, SUCHTEXT, WORK_DIR, language,
-                    [&write_error](const std::string& line) {
+                    [&](const std::string& line) {
                       if (write_error != 0) return;
-                      errno = 0;
-                      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-                          std::fputc('\n', stdout) == EOF) {
-                        write_error = errno != 0 ? errno : EIO;
-                      }
+                      piece.append(line);
+                      piece.push_back('\n');
+                      if (piece.size() >= kPieceBytes) write_piece();
                     });
+  write_piece();
   errno = 0;
   if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
   if (write_error == 0 && std::ferror(stdout)) write_error = EIO;

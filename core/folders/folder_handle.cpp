@@ -12,6 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/vfs.h>
+#elif defined(__APPLE__)
+#include <sys/mount.h>
+#include <sys/param.h>
+#endif
 
 namespace brenvik {
 namespace {
@@ -19,6 +25,45 @@ namespace {
 bool IsFileSystemRoot(const std::string& path) {
   return PathFromBytes(path).relative_path().empty();
 }
+
+#if defined(__linux__)
+// The file system types (statfs f_type) of network shares and of FUSE, whose
+// mounts are mostly remote (sshfs, rclone, s3fs).
+bool IsNetworkFileSystemType(unsigned long type) {
+  constexpr unsigned long kTypes[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x65735546,  // FUSE
+      0x01021997,  // 9P
+      0x6B414653,  // AFS
+      0x00C36400,  // Ceph
+      0x73757245,  // Coda
+      0x564C,      // NCP
+  };
+  for (const unsigned long known : kTypes) {
+    if (type == known) return true;
+  }
+  return false;
+}
+#endif
+
+#ifndef _WIN32
+bool OnNetwork(int descriptor) {
+#if defined(__linux__)
+  struct statfs info {};
+  return ::fstatfs(descriptor, &info) == 0 &&
+         IsNetworkFileSystemType(static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL);
+#elif defined(__APPLE__)
+  struct statfs info {};
+  return ::fstatfs(descriptor, &info) == 0 && (info.f_flags & MNT_LOCAL) == 0;
+#else
+  (void)descriptor;
+  return false;
+#endif
+}
+#endif
 
 }  // namespace
 
@@ -38,7 +83,7 @@ std::shared_ptr<const FolderHandle> FolderHandle::Open(const std::string& path, 
   }
   *error = 0;
   return std::shared_ptr<const FolderHandle>(
-      new FolderHandle(descriptor, folder, IsFileSystemRoot(folder)));
+      new FolderHandle(descriptor, folder, IsFileSystemRoot(folder), OnNetwork(descriptor)));
 }
 
 std::shared_ptr<const FolderHandle> FolderHandle::OpenChild(const std::string& name,
@@ -51,7 +96,7 @@ std::shared_ptr<const FolderHandle> FolderHandle::OpenChild(const std::string& n
   }
   *error = 0;
   return std::shared_ptr<const FolderHandle>(
-      new FolderHandle(descriptor, path_ + name + kPathSeparator, false));
+      new FolderHandle(descriptor, path_ + name + kPathSeparator, false, on_network_));
 }
 
 FolderHandle::~FolderHandle() {
@@ -85,7 +130,11 @@ std::shared_ptr<const FolderHandle> FolderHandle::Open(const std::string& path, 
     return nullptr;
   }
   *error = 0;
-  return std::shared_ptr<const FolderHandle>(new FolderHandle(-1, folder, IsFileSystemRoot(folder)));
+  // A folder named by its server (\\server\share) lies on the network.
+  const bool on_network = folder.size() > 2 && (folder[0] == '\\' || folder[0] == '/') &&
+                          folder[1] == folder[0];
+  return std::shared_ptr<const FolderHandle>(
+      new FolderHandle(-1, folder, IsFileSystemRoot(folder), on_network));
 }
 
 std::shared_ptr<const FolderHandle> FolderHandle::OpenChild(const std::string& name,
@@ -98,7 +147,7 @@ std::shared_ptr<const FolderHandle> FolderHandle::OpenChild(const std::string& n
     return nullptr;
   }
   *error = 0;
-  return std::shared_ptr<const FolderHandle>(new FolderHandle(-1, folder, false));
+  return std::shared_ptr<const FolderHandle>(new FolderHandle(-1, folder, false, on_network_));
 }
 
 FolderHandle::~FolderHandle() = default;

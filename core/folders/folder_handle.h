@@ -39,6 +39,11 @@ class FolderHandle {
 
   // True when NAME (a link followed) is a regular file of no bytes.
   bool HoldsEmptyFile(const std::string& name) const;
+  // True when the folder lies on a network share (NFS, SMB, a FUSE mount
+  // such as sshfs): each read there waits for the server, so an image is
+  // better read in one request. Told by the folder the search starts from;
+  // the folders below take it from there.
+  bool on_network() const { return on_network_; }
 
 #ifndef _WIN32
   // The open descriptor, for the *at() calls.
@@ -46,12 +51,16 @@ class FolderHandle {
 #endif
 
  private:
-  FolderHandle(int descriptor, std::string path, bool file_system_root)
-      : descriptor_(descriptor), path_(std::move(path)), file_system_root_(file_system_root) {}
+  FolderHandle(int descriptor, std::string path, bool file_system_root, bool on_network)
+      : descriptor_(descriptor),
+        path_(std::move(path)),
+        file_system_root_(file_system_root),
+        on_network_(on_network) {}
 
   int descriptor_ = -1;  // unused where folders are reached by path
   std::string path_;
   bool file_system_root_ = false;
+  bool on_network_ = false;
 };
 
 // The way from the search root to one folder below it: the root's open handle

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/folders/folder_handle.h"
+
 namespace brenvik {
 
 const std::vector<unsigned char>& ByteSource::Head() {
@@ -25,12 +27,33 @@ const std::vector<unsigned char>& ByteSource::Head() {
 
 FileByteSource::FileByteSource(const std::string& path) { error_ = file_.OpenForReading(path); }
 
-FileByteSource::FileByteSource(const FolderHandle& folder, const std::string& name) {
+FileByteSource::FileByteSource(const FolderHandle& folder, const std::string& name)
+    : FileByteSource(folder, name, folder.on_network() ? FirstRead::kWholeFile : FirstRead::kAsAsked) {}
+
+FileByteSource::FileByteSource(const FolderHandle& folder, const std::string& name,
+                               FirstRead first_read)
+    : whole_tried_(first_read == FirstRead::kAsAsked) {
   error_ = file_.OpenAt(folder, name);
 }
 
 std::int64_t FileByteSource::ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                                     int* error) {
+  if (!whole_tried_) {
+    whole_tried_ = true;
+    const std::int64_t size = file_.SizeAtOpen();
+    if (size > 0 && size <= kReadWholeUpTo) {
+      // Not zero-filled: only the bytes the read wrote are ever used.
+      whole_.reset(new unsigned char[static_cast<std::size_t>(size)]);
+      int whole_error = 0;
+      whole_length_ = std::max<std::int64_t>(
+          file_.ReadAt(0, whole_.get(), static_cast<std::size_t>(size), &whole_error), 0);
+    }
+  }
+  if (offset >= 0 && offset + static_cast<std::int64_t>(length) <= whole_length_) {
+    *error = 0;
+    if (length > 0) std::memcpy(buffer, whole_.get() + offset, length);
+    return static_cast<std::int64_t>(length);
+  }
   return file_.ReadAt(offset, buffer, length, error);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,12 @@ class FileByteSource : public ByteSource {
  public:
   // Opens PATH for reading; error() tells whether that failed.
   explicit FileByteSource(const std::string& path);
-  // Opens the file NAME of the open folder FOLDER.
+  // Opens the file NAME of the open folder FOLDER. A file of a folder on the
+  // network is read whole with the first read when it is small enough.
   FileByteSource(const FolderHandle& folder, const std::string& name);
+  // The same, with the first read chosen by the caller.
+  enum class FirstRead { kAsAsked, kWholeFile };
+  FileByteSource(const FolderHandle& folder, const std::string& name, FirstRead first_read);
   int error() const { return error_; }
 
   std::int64_t Size() const override { return file_.SizeAtOpen(); }
@@ -54,9 +59,20 @@ class FileByteSource : public ByteSource {
   std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                       int* error) override;
 
+  // A file on the network of at most this many bytes (most disk images) is
+  // read whole with the first read: one request instead of a head and then
+  // blocks, each of which waits for the server. On a local disk that would
+  // read far more than the search needs.
+  static constexpr std::int64_t kReadWholeUpTo = 256 * 1024;
+
  private:
   PlatformFile file_;
   int error_ = 0;
+  bool whole_tried_ = true;  // false while a whole read is yet to be tried
+  // The file's first bytes as the whole read gave them; reads past them (a
+  // read that failed or came short) go to the file as asked.
+  std::unique_ptr<unsigned char[]> whole_;
+  std::int64_t whole_length_ = 0;
 };
 
 class MemoryByteSource : public ByteSource {

@@ -75,7 +75,11 @@ void SearchReport::LESEVERZEICHNIS(const ImageRecord& record) {
     }
     std::string& line = results_.RLISTE.emplace_back();
     line.reserve(IMG_NAME.size() + path.size() + name.size() + 2);
-    line.append(IMG_NAME).append(1, ':').append(path).append(1, ' ').append(name);
+    line.append(IMG_NAME);
+    line.push_back(':');
+    line.append(path);
+    line.push_back(' ');
+    line.append(name);
     ++FUND;
   }
 }

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/folders/folder_handle.h"
 #include "core/image/byte_source.h"
 #include "core/search/problem_messages.h"
 #include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
 namespace {
 
 using testing::Bytes;
 using testing::DiskImageBuilder;
+using testing::TempFolder;
 
 OpenedImage Open(const std::string& name, const Bytes& bytes) {
   return OpenDiskImage(std::make_shared<MemoryByteSource>(bytes), name);
@@ -157,6 +164,44 @@ TEST(ImageFormats, DoubleDensityWithShortBootSectorsIsAddressedByItsLayout) {
 TEST(ImageFormats, AFileThatCannotBeOpenedGivesItsError) {
   FileByteSource source("/no/such/folder/GONE.ATR");
   EXPECT_EQ(source.error(), ENOENT);
+}
+
+// A file read whole with its first read (as on a share) gives every read the
+// bytes, counts and errors of one read as asked: inside, across and past its
+// end, and after it shrank since it was opened, where the rest is gone.
+TEST(ImageFormats, AFileReadWholeFirstReadsAsOneReadAsAsked) {
+  TempFolder folder;
+  std::vector<std::uint8_t> bytes(3000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  folder.Write("IMAGE.ATR", bytes);
+  int error = 0;
+  const auto handle = FolderHandle::Open(folder.Folder(), &error);
+  ASSERT_NE(handle, nullptr);
+  struct Read {
+    std::int64_t offset;
+    std::size_t length;
+  };
+  const Read reads[] = {{0, 16}, {100, 900}, {2990, 10}, {2990, 64}, {3000, 8}, {5000, 8},
+                        {0, 3000}, {-1, 4}, {1, 0}};
+  for (const bool shrunk : {false, true}) {
+    FileByteSource as_asked(*handle, "IMAGE.ATR", FileByteSource::FirstRead::kAsAsked);
+    FileByteSource whole(*handle, "IMAGE.ATR", FileByteSource::FirstRead::kWholeFile);
+    if (shrunk) std::filesystem::resize_file(folder.Folder() + "IMAGE.ATR", 1000);
+    for (const Read& read : reads) {
+      std::vector<unsigned char> a(read.length + 1, 0xEE), b(read.length + 1, 0xEE);
+      int error_a = 0, error_b = 0;
+      const std::int64_t got_a = as_asked.ReadAt(read.offset, a.data(), read.length, &error_a);
+      const std::int64_t got_b = whole.ReadAt(read.offset, b.data(), read.length, &error_b);
+      const std::string where = "offset " + std::to_string(read.offset) + " length " +
+                                std::to_string(read.length) + (shrunk ? " shrunk" : "");
+      EXPECT_EQ(got_b, got_a) << where;
+      EXPECT_EQ(error_b, error_a) << where;
+      if (got_a > 0) {
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + got_a, b.begin())) << where;
+      }
+    }
+    EXPECT_EQ(whole.Size(), as_asked.Size());
+  }
 }
 
 }  // namespace
