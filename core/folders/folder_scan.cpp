@@ -91,7 +91,9 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
     Work();
   }
 
-  const std::deque<Folder>& folders() const { return folders_; }
+  // The folders found, for FINDDIR to take their image lists from once every
+  // listing is done.
+  std::deque<Folder>& folders() { return folders_; }
   // What a listing threw, if one did; the first of them.
   std::exception_ptr failure() const { return failure_; }
 
@@ -212,7 +214,7 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
   const auto tree = std::make_shared<TreeListing>(AMASKE, sizes, stop);
   tree->Run(ADIR, std::move(top), run_beside);
   if (tree->failure() != nullptr) std::rethrow_exception(tree->failure());
-  const auto& folders = tree->folders();
+  auto& folders = tree->folders();
   // The order: a folder's listing appends the folders inside it, and the
   // scan then descends into each of them in turn, the levels waiting on a
   // stack of their own rather than the call stack.
@@ -236,7 +238,7 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
     const std::size_t entry = level.first + level.next++;
     const std::size_t index = folder_of[entry - first];
     if (!folders[index].listed) continue;  // gone, replaced by a link, or unreadable
-    ALISTE[entry].images = folders[index].images;
+    ALISTE[entry].images = std::move(folders[index].images);
     levels.push_back(append_inside(index));
   }
 }
