@@ -94,10 +94,12 @@ bool NameMatcher::Part::Matches(std::string_view name) const {
 NameMatcher::NameMatcher(std::string search_text)
     : SUCHTXT(std::move(search_text)),
       name_(PartOf(Cut(SUCHENAM(SUCHTXT), 8))),
-      extension_(PartOf(Cut(SUCHEEXT(SUCHTXT), 3))) {}
+      extension_(PartOf(Cut(SUCHEEXT(SUCHTXT), 3))),
+      matches_every_name_(name_.kind == Part::kAny && extension_.kind == Part::kAny) {}
 
 bool NameMatcher::Matches(std::string& FNAME) const {
   if (FNAME.empty()) FNAME = " ";
+  if (matches_every_name_) return true;
   std::string_view FNAME1 = FNAME;
   if (FNAME1.back() == '>') FNAME1.remove_suffix(1);
   FNAME1 = FNAME1.substr(0, 12);

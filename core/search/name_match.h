@@ -35,6 +35,8 @@ class NameMatcher {
   std::string SUCHTXT;
   Part name_;
   Part extension_;
+  // "*.*" and the like: every name matches, whatever its parts.
+  bool matches_every_name_;
 };
 
 }  // namespace brenvik

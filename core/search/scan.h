@@ -80,7 +80,7 @@ class Scan {
   static constexpr std::size_t kImagesPerRunWhileBlocked = 2;
   // Images whose runs are in flight or ended and not yet taken, at most: a
   // bound on the records waiting for the consumer.
-  static constexpr std::size_t kImagesAhead = 512;
+  static constexpr std::size_t kImagesAhead = 256;
   // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 16;
 

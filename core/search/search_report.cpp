@@ -1,5 +1,6 @@
 #include "core/search/search_report.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -73,13 +74,14 @@ void SearchReport::LESEVERZEICHNIS(const ImageRecord& record) {
       results_.RLISTE.push_back(PFD);
       DRPFAD = false;
     }
-    std::string& line = results_.RLISTE.emplace_back();
-    line.reserve(IMG_NAME.size() + path.size() + name.size() + 2);
-    line.append(IMG_NAME);
-    line.push_back(':');
-    line.append(path);
-    line.push_back(' ');
-    line.append(name);
+    // "IMAGE.ATR    : DIR> NAME.EXT", made in place at its final length.
+    std::string& line = results_.RLISTE.emplace_back(IMG_NAME.size() + path.size() + name.size() + 2, ' ');
+    char* at = line.data();
+    at = std::copy(IMG_NAME.begin(), IMG_NAME.end(), at);
+    *at++ = ':';
+    at = std::copy(path.begin(), path.end(), at);
+    ++at;  // the blank before the name
+    std::copy(name.begin(), name.end(), at);
     ++FUND;
   }
 }
