@@ -5,21 +5,37 @@
 
 namespace brenvik {
 
+namespace {
+
+// How KONVTEXT shows each byte of a name field: bit 7 cleared, and a dot for
+// what is no printable character.
+struct ShownBytes {
+  char of[256];
+  constexpr ShownBytes() : of() {
+    for (int byte = 0; byte < 256; ++byte) {
+      const int plain = byte & 0x7F;
+      of[byte] = (plain < 0x20 || plain > 0x7A) ? '.' : static_cast<char>(plain);
+    }
+  }
+};
+constexpr ShownBytes kShown;
+
+}  // namespace
+
 std::string AtariDisplayName(const std::string& eleven_bytes, bool is_directory) {
-  // The name field as KONVTEXT shows it, padded with blanks to 11 bytes; one
-  // pass into a buffer and one string made of it, since every entry of every
-  // image comes through here.
+  // The name field as KONVTEXT shows it, padded with blanks to 11 bytes, its
+  // blanks left out: every byte is written and counted only when it is no
+  // blank, without a branch, since every entry of every image comes here.
   char showable[11];
   for (std::size_t k = 0; k < sizeof showable; ++k) {
-    const unsigned char c = k < eleven_bytes.size() ? static_cast<unsigned char>(eleven_bytes[k]) : ' ';
-    const unsigned char plain = c & 0x7F;
-    showable[k] = (plain < 0x20 || plain > 0x7A) ? '.' : static_cast<char>(plain);
+    showable[k] = k < eleven_bytes.size() ? kShown.of[static_cast<unsigned char>(eleven_bytes[k])] : ' ';
   }
   char name[12];
   std::size_t length = 0;
   const auto put_without_blanks = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
-      if (showable[k] != ' ') name[length++] = showable[k];
+      name[length] = showable[k];
+      length += showable[k] != ' ' ? 1 : 0;
     }
   };
   if (showable[0] == ' ') {
