@@ -42,6 +42,8 @@ SHARE_COUNT="${SHARE_COUNT:-1000}"
 WIDE_TOP="${WIDE_TOP:-200}"
 WIDE_SUB="${WIDE_SUB:-1000}"
 GZIP_COUNT="${GZIP_COUNT:-1000}"
+# A large collection timed warm as well (0 leaves it out: it takes about 13 GB).
+LARGE_COUNT="${LARGE_COUNT:-100000}"
 RUNS="${RUNS:-5}"
 DELAY_US=1000
 SLOW_DELAY_US=20000
@@ -86,6 +88,11 @@ make_set "$DATA/all-$((COUNT / 10))" "$((COUNT / 10))"
 make_set "$DATA/all-$SHARE_COUNT" "$SHARE_COUNT"
 ALL="$DATA/all-$COUNT"
 TENTH="$DATA/all-$((COUNT / 10))"
+LARGE=""
+if [ "$LARGE_COUNT" -gt 0 ]; then
+  LARGE="$DATA/all-$LARGE_COUNT"
+  make_set "$LARGE" "$LARGE_COUNT"
+fi
 
 # The wide tree: WIDE_TOP folders of WIDE_SUB empty folders each, no image.
 WIDE="$DATA/wide-$WIDE_TOP-$WIDE_SUB"
@@ -175,6 +182,13 @@ echo "            $("$BUILD/read_once" "$ALL" 1)"
 echo "warm cache ..."
 "$BUILD/brenvik-find" "$ALL" NOSUCH.XYZ >/dev/null  # the index, for the runs with it
 time_rounds warm "$ALL" true floor1 floor16 read1 read16 findnoindex findallnoindex find findall
+if [ -n "$LARGE" ]; then
+  echo "warm cache, $LARGE_COUNT images ..."
+  "$BUILD/read_once" "$LARGE" 16 >/dev/null
+  LOAD[large]="$(cut -d' ' -f1-3 /proc/loadavg)"
+  time_rounds large "$LARGE" true floor1 findnoindex
+  LOAD[large]="${LOAD[large]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 
 # Cold cache: the page cache is dropped before every run.
 drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
@@ -273,6 +287,13 @@ target_row "warm: find / directory floor (1 at a time)" \
   "$(ratio "${BEST[warm.findnoindex]}" "${BEST[warm.floor1]}")" 1.2
 target_row "warm: find '*.*' / directory floor (1 at a time)" \
   "$(ratio "${BEST[warm.findallnoindex]}" "${BEST[warm.floor1]}")" 1.5
+if [ -n "$LARGE" ]; then
+  row "warm, $LARGE_COUNT images: directory floor, 1 at a time" "${BEST[large.floor1]} s" \
+    "(load ${LOAD[large]})"
+  row "warm, $LARGE_COUNT images: brenvik-find --no-index" "${BEST[large.findnoindex]} s"
+  target_row "warm, $LARGE_COUNT images: find / directory floor" \
+    "$(ratio "${BEST[large.findnoindex]}" "${BEST[large.floor1]}")" 1.2
+fi
 row "warm: brenvik-find with the index, NOSUCH.XYZ" "${BEST[warm.find]} s" "(repeat search)"
 row "warm: brenvik-find with the index, '*.*'" "${BEST[warm.findall]} s" "(repeat search)"
 if [ -n "${BEST[cold.find]:-}" ]; then
