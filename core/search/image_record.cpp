@@ -90,6 +90,8 @@ void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
 
 }  // namespace
 
+constexpr std::size_t kEntriesReservedPerImage = 64;
+
 ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
                         const std::atomic<bool>* stop) {
   return ExamineOpenedDisk(opened, name, path, stop);
@@ -115,6 +117,9 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
     outcome.grade = ImageGrade::kNotSearchable;
     return outcome;
   }
+  // Room for a full DOS 2 directory at once, rather than a chain of copies
+  // as the entries come.
+  outcome.entries.reserve(kEntriesReservedPerImage);
   const WalkResult result = file_system->Walk(disk, [&](const DirectoryEntry& entry) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
     if (outcome.entries.size() >= kMaxEntriesPerImage) return false;
