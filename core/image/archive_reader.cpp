@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "core/image/gzip_members.h"
 #include "core/image/image_formats.h"
 
 namespace brenvik {
@@ -111,6 +112,18 @@ std::string EntryName(archive_entry* entry) {
   if (const char* name = archive_entry_pathname(entry)) return name;
   if (const char* name = archive_entry_pathname_utf8(entry)) return name;
   return "?";
+}
+
+// True when BYTES, an image's first bytes, begin like something libarchive
+// reads as an archive or another gzip file once it has taken off the gzip
+// wrapper: the mark of a gzip, zip or 7z file, or "PK" (its zip reader takes
+// the other "PK" records too). Such a gzip file is left to libarchive.
+bool BeginsLikePackedData(const ImageBuffer& bytes) {
+  constexpr std::size_t kMarkLength = 8;
+  const std::size_t length = std::min(bytes.size(), kMarkLength);
+  if (length >= 2 && bytes.data()[0] == 'P' && bytes.data()[1] == 'K') return true;
+  return KindOf(std::vector<unsigned char>(bytes.data(), bytes.data() + length)) !=
+         ContainerKind::kNone;
 }
 
 bool IsSet(const std::atomic<bool>* flag) {
@@ -216,6 +229,24 @@ class ContainerWalk {
                  const std::string& path, int depth);
   void ReadGzipImage(archive* handle, const SourceReader& reader, ByteSource& source,
                      const std::string& name, const std::string& path, int depth);
+  // How inflating a gzip file with zlib ended.
+  enum class Inflated {
+    kComplete,       // every member whole and checked
+    kDamaged,        // the bytes before the damage are kept
+    kTooLarge,       // more than the image bound
+    kNoRoom,         // no room in the memory budget
+    kFailed,         // a read of the file failed, or zlib had no memory
+    kStopped,        // the search was stopped
+    kForLibarchive,  // it holds an archive or another gzip file: nothing kept
+  };
+  // The gzip file SOURCE, named NAME, at PATH, inflated with zlib straight
+  // into the image's buffer and handed on. False, with nothing reported, for
+  // a file that is libarchive's to read: one that does not begin with a
+  // plain member header, or that holds an archive or another gzip file.
+  bool ReadGzipWithZlib(ByteSource& source, const std::string& name, const std::string& path);
+  // Inflates MEMBERS into OUT within the image bound, its first room EXPECTED
+  // bytes when that is known (growing as ReadData grows it).
+  Inflated InflateGzip(GzipMembers& members, ImageBuffer& out, std::int64_t expected);
   // Appends the entry's next bytes to OUT until it holds UNTIL bytes. OUT's
   // first room is EXPECTED bytes when that is known (the stored size), and
   // grows by steps after that, never past UNTIL.
@@ -262,6 +293,7 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
                          int depth) {
   const ContainerKind kind = KindOf(source.Head());
   if (kind == ContainerKind::kNone) return;
+  if (kind == ContainerKind::kGzip && ReadGzipWithZlib(source, name, path)) return;
   ArchiveHandle owner(archive_read_new());
   archive* handle = owner.get();
   if (handle == nullptr) {
@@ -464,6 +496,135 @@ void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
       HandImage(path, format_name, std::move(bytes), ImageProblem::kNone);
       return;
   }
+}
+
+bool ContainerWalk::ReadGzipWithZlib(ByteSource& source, const std::string& name,
+                                     const std::string& path) {
+  GzipMembers members(source, stop_);
+  if (!members.ReadFirstHeader()) return false;
+  ImageBuffer bytes(memory_);
+  // The room asked for first, as ReadGzipImage asks for it.
+  const std::int64_t expected = std::min(GzipSizeHint(source), limits_.max_image_bytes);
+  const Inflated inflated = InflateGzip(members, bytes, expected);
+  if (inflated == Inflated::kForLibarchive) return false;
+  // The one entry of a gzip file, counted as an archive's entries are.
+  if (++summary_.entries > limits_.max_entries) {
+    Report(path, ImageProblem::kTooLarge);
+    ended_ = true;
+    return true;
+  }
+  std::string format_name = GzipStoredName(source.Head());
+  if (format_name.empty()) format_name = NameInsideGzip(name);
+  switch (inflated) {
+    case Inflated::kStopped:
+    case Inflated::kForLibarchive:
+      return true;
+    case Inflated::kTooLarge:
+      Report(path, ImageProblem::kTooLarge);
+      return true;
+    case Inflated::kNoRoom:
+      Report(path, ImageProblem::kNotEnoughMemory);
+      return true;
+    case Inflated::kFailed:
+      if (Stopped()) return true;
+      if (members.state() == GzipMembers::State::kReadError) {
+        OpenedImage unreadable;
+        unreadable.io_error = members.io_error();
+        Report(path, std::move(unreadable));
+      } else {
+        Report(path, ImageProblem::kNotEnoughMemory);
+      }
+      return true;
+    case Inflated::kDamaged:
+    case Inflated::kComplete:
+      break;
+  }
+  // A file that gives no byte at all holds no image: the file is damaged.
+  if (bytes.empty()) {
+    Report(path, ImageProblem::kDamaged);
+    return true;
+  }
+  HandImage(path, format_name, std::move(bytes),
+            inflated == Inflated::kComplete ? ImageProblem::kNone : ImageProblem::kDamaged);
+  return true;
+}
+
+ContainerWalk::Inflated ContainerWalk::InflateGzip(GzipMembers& members, ImageBuffer& out,
+                                                   std::int64_t expected) {
+  const auto bound = static_cast<std::size_t>(std::max<std::int64_t>(limits_.max_image_bytes, 0));
+  constexpr std::size_t kMarkLength = 8;  // the bytes BeginsLikePackedData looks at
+  bool marks_looked_at = false;
+  while (out.size() < bound) {
+    if (Stopped()) return Inflated::kStopped;
+    std::size_t got = 0;  // bytes in scratch_ that go after the buffer's
+    if (out.size() == out.capacity()) {
+      // At the size the trailer states, the file should end: a look into the
+      // small scratch buffer tells, before more room is asked for.
+      if (expected >= 0 && static_cast<std::int64_t>(out.size()) >= expected) {
+        got = members.Inflate(scratch_.get(), std::min(kChunkLength, bound - out.size()));
+        if (got == 0) break;
+        expected = -1;  // it stated too little: on in steps
+      }
+      std::size_t room = out.capacity() + std::max(kGrowth, out.capacity() / 2);
+      if (expected > static_cast<std::int64_t>(out.size())) room = static_cast<std::size_t>(expected);
+      switch (out.Reserve(std::min(room, bound), stop_)) {
+        case MemoryAnswer::kGranted: break;
+        case MemoryAnswer::kStopped: return Inflated::kStopped;
+        case MemoryAnswer::kNoRoom: return Inflated::kNoRoom;
+      }
+    }
+    if (got > 0) {
+      std::memcpy(out.data() + out.size(), scratch_.get(), got);
+    } else {
+      got = members.Inflate(out.data() + out.size(),
+                            std::min(out.capacity() - out.size(), bound - out.size()));
+      if (got == 0) break;
+    }
+    out.Resize(out.size() + got);
+    if (!marks_looked_at && out.size() >= kMarkLength) {
+      marks_looked_at = true;
+      if (BeginsLikePackedData(out)) return Inflated::kForLibarchive;
+    }
+  }
+  // At the bound: whether more follows is told by the rest of the 64 KiB
+  // piece of output that holds the bound's end. (Damage is judged by whole
+  // pieces, below.)
+  std::int64_t past_bound = 0;
+  if (out.size() >= bound && members.state() == GzipMembers::State::kInflating) {
+    const std::uint64_t piece_end = (bound / kChunkLength + 1) * kChunkLength;
+    while (members.inflated() < piece_end) {
+      const std::size_t got = members.Inflate(
+          scratch_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                              kChunkLength, piece_end - members.inflated())));
+      if (got == 0) break;
+      past_bound += static_cast<std::int64_t>(got);
+    }
+  }
+  summary_.bytes_unpacked += static_cast<std::int64_t>(out.size()) + past_bound;
+  summary_.bytes_skipped += past_bound;
+  if (!marks_looked_at && BeginsLikePackedData(out)) return Inflated::kForLibarchive;
+  switch (members.state()) {
+    case GzipMembers::State::kInflating:  // more than the bound
+      return Inflated::kTooLarge;
+    case GzipMembers::State::kEnd:
+      return members.inflated() > bound ? Inflated::kTooLarge : Inflated::kComplete;
+    case GzipMembers::State::kDamaged: {
+      // Bad deflate data may show only some way past where it went wrong,
+      // so the 64 KiB piece of output in which damage shows is not kept.
+      // A trailer that does not match tells nothing of where: all is kept.
+      std::uint64_t kept = members.inflated();
+      if (members.damage() == GzipMembers::Damage::kStream) kept -= kept % kChunkLength;
+      if (kept > bound) return Inflated::kTooLarge;
+      out.Resize(std::min<std::size_t>(out.size(), static_cast<std::size_t>(kept)));
+      return Inflated::kDamaged;
+    }
+    case GzipMembers::State::kReadError:
+    case GzipMembers::State::kNoMemory:
+      return Inflated::kFailed;
+    case GzipMembers::State::kStopped:
+      return Inflated::kStopped;
+  }
+  return Inflated::kFailed;
 }
 
 ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,

@@ -163,7 +163,7 @@ TEST(ArchiveReader, GzipFileHoldsOneImage) {
 // named damaged. A trailer whose CRC or length does not match does not make
 // the image damaged: the reader never took the trailer's word for that, and
 // the reports stay as they were.
-TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutIsNamedDamaged) {
+TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutOrABadTrailerIsNamedDamaged) {
   const Bytes atr = AtrWith("ZAXXON");
   const auto gzip_of = [](const Bytes& bytes, std::size_t from, std::size_t to) {
     return testing::GzipFile({"", Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
@@ -188,11 +188,26 @@ TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutIsNamedDamaged) {
   const Case whole_cases[] = {
       {"one member", whole}, {"two halves", halves}, {"three members", three},
       {"an empty member last", with_empty_member},
-      {"a CRC that does not match", bad_crc}, {"a length that does not match", bad_length},
+      {"bytes after the last member", joined(whole, Bytes{'N', 'O', 'T', ' ', 'G', 'Z'})},
+      {"a header cut short after the last member", joined(whole, Bytes{0x1F, 0x8B, 0x08})},
   };
   for (const Case& c : whole_cases) {
     EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ").items, Lines{": ZAXXON.COM"}) << c.what;
   }
+  // A trailer that does not match its member: every byte inflated is
+  // searched, and the image is named damaged.
+  const Case bad_trailer_cases[] = {
+      {"a CRC that does not match", bad_crc},
+      {"a length that does not match", bad_length},
+  };
+  for (const Case& c : bad_trailer_cases) {
+    EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ").items, Lines{": ZAXXON.COM +damaged 4"}) << c.what;
+  }
+  // The reading ends at the first member whose trailer does not match: the
+  // half image before it is too short to open.
+  Bytes first_bad = halves;
+  first_bad[gzip_of(atr, 0, half).size() - 8] ^= 0x01;
+  EXPECT_EQ(Read(first_bad, "Z.ATR.GZ").items, Lines{": message 4"});
   const std::size_t first_member = gzip_of(atr, 0, half).size();
   const Case cut_cases[] = {
       {"cut in the trailer", Bytes(whole.begin(), whole.end() - 3)},
