@@ -1,5 +1,9 @@
 // Disk images kept in gzip files (.atr.gz, .atz, .xfd.gz, .xfz) and in zip and
 // 7z archives, read with libarchive. This is the only file that sees libarchive.
+// A gzip file that holds an image is inflated with zlib instead (GzipMembers),
+// straight into the image's buffer, each member's CRC-32 and length checked;
+// one that holds an archive or another gzip file, or does not begin with a
+// plain member header, is left to libarchive.
 //
 // A container is recognised by its first bytes, never by its name. Each disk
 // image found in it is unpacked into memory, opened with OpenDiskImage and
@@ -37,7 +41,14 @@
 //
 // Damage: a fatal error ends the archive, keeping what was found, and names
 // the entry being read (or the archive) as damaged; an image cut short by it
-// is searched as far as libarchive handed out its bytes. An encrypted entry or
+// is searched as far as libarchive handed out its bytes. In a gzip file read
+// with zlib, the same holds for a member that does not decode or is cut short
+// (the image keeps the whole 64 KiB pieces inflated before the fault, as
+// libarchive hands them out), and a member whose CRC-32 or length does not
+// match its trailer names the image damaged with every byte inflated kept;
+// nothing after that member is read. A gzip file that gives no byte at all is
+// named damaged. Bytes after the last member that begin no member header are
+// passed over. An encrypted entry or
 // one packed with a method libarchive lacks is named with that reason, and the
 // archive goes on.
 //
