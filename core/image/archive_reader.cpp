@@ -6,15 +6,23 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/image/gzip_members.h"
 #include "core/image/image_formats.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
 namespace brenvik {
 namespace {
@@ -194,6 +202,257 @@ struct ArchiveCloser {
 };
 using ArchiveHandle = std::unique_ptr<archive, ArchiveCloser>;
 
+// How a read of an entry's data ended.
+enum class Data {
+  kComplete,     // the whole entry was read
+  kCut,          // the wanted length was reached; more may follow
+  kDamagedEnd,   // read to its end, but the end did not check out (a bad CRC)
+  kUnreadable,   // libarchive cannot unpack this entry; the next may be fine
+  kFatal,        // the archive cannot be read on
+  kNoRoom,       // no memory for the entry's bytes; the entry may be passed over
+  kStopped,      // the search was stopped
+};
+
+// How ReadData tells a read that gave no byte: the end, damage, or a stop.
+Data EndOfData(la_ssize_t got, const std::atomic<bool>* stop) {
+  if (got == 0) return Data::kComplete;
+  if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
+  if (got == ARCHIVE_FATAL) return IsSet(stop) ? Data::kStopped : Data::kFatal;
+  return Data::kUnreadable;
+}
+
+// A zip member that a helper may read ahead: a file that by its name is a
+// disk image, not encrypted, of a stored size within BOUND.
+bool MayReadAhead(archive_entry* entry, std::int64_t bound) {
+  if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) return false;
+  if (archive_entry_size_is_set(entry) == 0) return false;
+  const std::int64_t size = archive_entry_size(entry);
+  if (size <= 0 || size > bound) return false;
+  const std::string name = WithoutLeadingDotSlash(EntryName(entry));
+  return !IsMacMetadata(name) && (HasDiskImageExtension(name) || IsGzipImageName(name));
+}
+
+// A second reader of a zip archive on a thread of its own: with a libarchive
+// handle of its own over the same file, it inflates every other member (the
+// odd ones: 1, 3, 5, ...) while the walk reads the even ones, so that the
+// members of one archive are inflated on two cores. The walk still takes
+// every member in the archive's order and judges each as before; the helper
+// only saves it the inflating of a member that is a disk image by its name.
+//
+// Its buffers come from the walk: before the walk reads a member of its own,
+// it offers room for the helper's next one, taken from the memory budget on
+// the walk's thread and only while the budget has room for the largest image
+// besides, so the helper never waits for memory and the walk holds at most
+// one member more than it would alone. A member the helper could not read
+// whole, within the room it was given, is read by the walk as before.
+class ZipReadAhead {
+ public:
+  ZipReadAhead(ByteSource& source, const ArchiveLimits& limits, MemoryBudget* memory)
+      : source_(source), limits_(limits), memory_(memory) {}
+  ~ZipReadAhead() { Quit(); }
+  ZipReadAhead(const ZipReadAhead&) = delete;
+  ZipReadAhead& operator=(const ZipReadAhead&) = delete;
+
+  // Starts the helper thread; false when none can be started (the walk then
+  // reads every member itself, as it would without).
+  bool Start();
+  // Ends the helper and waits for it.
+  void Quit();
+
+  static bool IsHelpers(std::int64_t index) { return index % 2 == 1; }
+
+  // The walk, before it reads the member at INDEX (one of its own): room for
+  // the helper's next member, when the helper asks for some.
+  void OfferRoom(std::int64_t index, const std::atomic<bool>* stop);
+  // The walk, at the helper's member at INDEX named NAME of STORED_SIZE
+  // bytes: its bytes and how their reading ended, when the helper read it
+  // whole; false when the walk is to read it itself.
+  bool Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
+            const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data);
+
+ private:
+  struct Member {
+    std::int64_t index = -1;
+    std::string name;
+    std::int64_t size = 0;
+  };
+  void Run();
+  // Reads the helper's member into ROOM, as far as its room goes.
+  Data Fill(archive* handle, ImageBuffer& room, unsigned char* scratch);
+  // Waits on the condition until DONE holds or the walk's STOP is set.
+  template <typename Done>
+  bool WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* stop, Done done);
+
+  ByteSource& source_;
+  const ArchiveLimits& limits_;
+  MemoryBudget* memory_;
+  std::thread thread_;
+  std::atomic<bool> quit_{false};
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::int64_t passed_ = -1;  // the helper is done with every member up to this index
+  bool ended_ = false;        // the helper reads no more
+  Member asking_;             // the member the helper asks room for (index -1: none)
+  bool answered_ = false;     // the walk answered the request, with ROOM_ or without
+  ImageBuffer room_;
+  Member read_;               // the member whose bytes the helper read
+  ImageBuffer read_bytes_;
+  Data read_data_ = Data::kFatal;
+};
+
+bool ZipReadAhead::Start() {
+#if defined(_WIN32)
+  return false;  // a file there is read with a seek and a read: not from two threads
+#else
+  // Under a limit on the address space, the helper's stack must leave room
+  // for the images, as a reader of the pool would.
+  const std::int64_t left = AddressSpaceLeft();
+  if (left >= 0) {
+    std::int64_t stack = std::int64_t{8} << 20;
+#if defined(__linux__)
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      stack = static_cast<std::int64_t>(limit.rlim_cur);
+    }
+#endif
+    if (left < stack + limits_.max_image_bytes + kAddressSpaceReserve) return false;
+  }
+  try {
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+#endif
+}
+
+void ZipReadAhead::Quit() {
+  quit_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+template <typename Done>
+bool ZipReadAhead::WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* stop,
+                           Done done) {
+  constexpr auto kStopPoll = std::chrono::milliseconds(20);
+  while (!done()) {
+    if (IsSet(stop) || quit_.load()) return false;
+    changed_.wait_for(lock, kStopPoll);
+  }
+  return true;
+}
+
+void ZipReadAhead::OfferRoom(std::int64_t index, const std::atomic<bool>* stop) {
+  const std::int64_t next = index + 1;
+  if (!IsHelpers(next)) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The helper reads headers only: it soon asks for NEXT, or goes past it.
+  const bool asked = WaitFor(lock, stop, [&] {
+    return ended_ || passed_ >= next || (asking_.index >= next && !answered_);
+  });
+  if (!asked || asking_.index != next || answered_) return;
+  ImageBuffer room(memory_);
+  const auto size = static_cast<std::size_t>(asking_.size);
+  const bool plenty = memory_ == nullptr ||
+                      memory_->limit() - memory_->in_use() >= asking_.size + limits_.max_image_bytes;
+  // Asked for without waiting: a flag that is set makes the budget answer at once.
+  const std::atomic<bool> at_once{true};
+  if (plenty && room.Reserve(size, &at_once) == MemoryAnswer::kGranted) room_ = std::move(room);
+  answered_ = true;
+  changed_.notify_all();
+}
+
+bool ZipReadAhead::Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
+                        const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!WaitFor(lock, stop, [&] { return ended_ || passed_ >= index; })) return false;
+  // The same member as the walk's, read whole: anything else is the walk's to read.
+  const bool same = read_.index == index && read_.name == name && read_.size == stored_size;
+  const bool whole = read_data_ == Data::kComplete || read_data_ == Data::kDamagedEnd;
+  if (!same || !whole) return false;
+  bytes = std::move(read_bytes_);
+  data = read_data_;
+  read_ = Member();
+  return true;
+}
+
+void ZipReadAhead::Run() {
+  const auto end = [this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  };
+  try {
+    ArchiveHandle owner(archive_read_new());
+    archive* handle = owner.get();
+    if (handle == nullptr) return end();
+    archive_read_support_format_zip(handle);
+    SourceReader reader(source_, &quit_);
+    ChunkBuffer scratch = NewChunkBuffer();
+    archive_read_set_callback_data(handle, &reader);
+    archive_read_set_read_callback(handle, ReadCallback);
+    archive_read_set_seek_callback(handle, SeekCallback);
+    archive_read_set_skip_callback(handle, SkipCallback);
+    if (archive_read_open1(handle) < ARCHIVE_WARN) return end();
+    for (std::int64_t index = 0; !quit_.load(); ++index) {
+      archive_entry* entry = nullptr;
+      const int status = archive_read_next_header(handle, &entry);
+      if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
+      const bool mine = IsHelpers(index) && status >= ARCHIVE_WARN &&
+                        MayReadAhead(entry, std::min(limits_.max_image_bytes,
+                                                     limits_.max_container_bytes));
+      ImageBuffer room;
+      Member member;
+      if (mine) {
+        member.index = index;
+        member.name = WithoutLeadingDotSlash(EntryName(entry));
+        member.size = archive_entry_size(entry);
+        std::unique_lock<std::mutex> lock(mutex_);
+        asking_ = member;
+        answered_ = false;
+        changed_.notify_all();
+        WaitFor(lock, nullptr, [this] { return answered_; });
+        room = std::move(room_);
+        asking_ = Member();
+      }
+      const bool filled = room.capacity() > 0;
+      const Data data = filled ? Fill(handle, room, scratch.get()) : Data::kComplete;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (filled) {
+          read_ = member;
+          read_bytes_ = std::move(room);
+          read_data_ = data;
+        }
+        passed_ = index;
+        changed_.notify_all();
+      }
+      if (data == Data::kFatal || data == Data::kStopped) break;  // the handle reads no more
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  end();
+}
+
+Data ZipReadAhead::Fill(archive* handle, ImageBuffer& room, unsigned char* scratch) {
+  while (room.size() < room.capacity()) {
+    const std::size_t want = std::min(kKeptPiece, room.capacity() - room.size());
+    const la_ssize_t got = archive_read_data(handle, room.data() + room.size(), want);
+    if (got <= 0) return EndOfData(got, &quit_);
+    room.Resize(room.size() + static_cast<std::size_t>(got));
+  }
+  // At the stored size, the member should end.
+  const la_ssize_t got = archive_read_data(handle, scratch, kChunkLength);
+  if (got > 0) return Data::kCut;  // it stated too little: the walk reads it
+  return EndOfData(got, &quit_);
+}
+
 // One reading of a container and the containers nested in it, with the bounds
 // they share.
 class ContainerWalk {
@@ -213,20 +472,16 @@ class ContainerWalk {
   const ArchiveReadSummary& summary() const { return summary_; }
 
  private:
-  // How a read of an entry's data ended.
-  enum class Data {
-    kComplete,     // the whole entry was read
-    kCut,          // the wanted length was reached; more may follow
-    kDamagedEnd,   // read to its end, but the end did not check out (a bad CRC)
-    kUnreadable,   // libarchive cannot unpack this entry; the next may be fine
-    kFatal,        // the archive cannot be read on
-    kNoRoom,       // no memory for the entry's bytes; the entry may be passed over
-    kStopped,      // the search was stopped
-  };
   enum class Next { kGoOn, kEndArchive };
 
+  // Reads the entry at INDEX of the archive; AHEAD, when given, is the
+  // helper that may have inflated it already.
   Next ReadEntry(archive* handle, archive_entry* entry, const SourceReader& reader,
-                 const std::string& path, int depth);
+                 const std::string& path, int depth, ZipReadAhead* ahead, std::int64_t index);
+  // A helper for the members of the outermost zip archive read through
+  // HANDLE from SOURCE, when one can be started.
+  std::unique_ptr<ZipReadAhead> StartReadAhead(archive* handle, ByteSource& source,
+                                               ContainerKind kind, int depth);
   void ReadGzipImage(archive* handle, const SourceReader& reader, ByteSource& source,
                      const std::string& name, const std::string& path, int depth);
   // How inflating a gzip file with zlib ended.
@@ -327,7 +582,8 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
     ReportFailure(handle, path, reader);
     return;
   }
-  while (!Stopped() && !ended_) {
+  std::unique_ptr<ZipReadAhead> ahead;
+  for (std::int64_t index = 0; !Stopped() && !ended_; ++index) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(handle, &entry);
     if (status == ARCHIVE_EOF) return;
@@ -340,6 +596,8 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       ended_ = true;
       return;
     }
+    if (index == 0) ahead = StartReadAhead(handle, source, kind, depth);
+    if (ahead != nullptr) ahead->OfferRoom(index, stop_);
     if (status < ARCHIVE_WARN) continue;  // this header is unusable; the next may be fine
     if (archive_format(handle) == ARCHIVE_FORMAT_RAW) {
       // The one image of a gzip file. Nothing follows it, and going past its
@@ -348,13 +606,32 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       return;
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;  // folders, links
-    if (ReadEntry(handle, entry, reader, path, depth) == Next::kEndArchive) return;
+    if (ReadEntry(handle, entry, reader, path, depth, ahead.get(), index) == Next::kEndArchive) {
+      return;
+    }
   }
+}
+
+std::unique_ptr<ZipReadAhead> ContainerWalk::StartReadAhead(archive* handle, ByteSource& source,
+                                                            ContainerKind kind, int depth) {
+  // Only the outermost archive, a zip that is not compressed as a whole: its
+  // members lie apart and are passed over by seeking.
+  const bool zip = (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+  if (limits_.zip_threads < 2 || depth != 0 || kind != ContainerKind::kZip || !zip ||
+      archive_filter_count(handle) != 1) {
+    return nullptr;
+  }
+  try {
+    auto ahead = std::make_unique<ZipReadAhead>(source, limits_, memory_);
+    if (ahead->Start()) return ahead;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;  // the walk reads every member itself
 }
 
 ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* entry,
                                              const SourceReader& reader, const std::string& path,
-                                             int depth) {
+                                             int depth, ZipReadAhead* ahead, std::int64_t index) {
   const std::string name = WithoutLeadingDotSlash(EntryName(entry));
   // macOS's additions are no images: passed over without a word.
   if (IsMacMetadata(name)) return PassOver(handle, entry, reader, path);
@@ -372,11 +649,33 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
     return PassOver(handle, entry, reader, path);
   }
 
-  // The first bytes tell a container or an image by its mark.
   ImageBuffer bytes(memory_);
-  Data data = ReadData(handle, bytes, ByteSource::kHeadLength,
-                       std::min<std::int64_t>(stored_size, ByteSource::kHeadLength));
-  const std::vector<unsigned char> head(bytes.data(), bytes.data() + bytes.size());
+  Data data = Data::kCut;
+  bool read_ahead = false;  // the helper inflated the whole entry
+  const std::int64_t ahead_bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
+  if (ahead != nullptr && ZipReadAhead::IsHelpers(index) && MayReadAhead(entry, ahead_bound)) {
+    read_ahead = ahead->Take(index, name, stored_size, stop_, bytes, data);
+    if (read_ahead) {
+      // An image, or a container opened here; anything else costs what its
+      // first bytes cost, so it is read from the start as below.
+      const ContainerKind kind = KindOf(std::vector<unsigned char>(
+          bytes.data(), bytes.data() + std::min(bytes.size(), ByteSource::kHeadLength)));
+      if (kind != ContainerKind::kNone && !MayOpen(kind, depth + 1)) {
+        read_ahead = false;
+        bytes.Clear();
+      } else {
+        summary_.bytes_unpacked += static_cast<std::int64_t>(bytes.size());
+        ++summary_.members_read_ahead;
+      }
+    }
+  }
+  // The first bytes tell a container or an image by its mark.
+  if (!read_ahead) {
+    data = ReadData(handle, bytes, ByteSource::kHeadLength,
+                    std::min<std::int64_t>(stored_size, ByteSource::kHeadLength));
+  }
+  const std::vector<unsigned char> head(
+      bytes.data(), bytes.data() + std::min(bytes.size(), ByteSource::kHeadLength));
   const ContainerKind kind = KindOf(head);
   const bool container = kind != ContainerKind::kNone;
   const bool image = !container && (named_image || RecognisedByContent(head, stored_size));
@@ -627,14 +926,9 @@ ContainerWalk::Inflated ContainerWalk::InflateGzip(GzipMembers& members, ImageBu
   return Inflated::kFailed;
 }
 
-ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
+Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
                                             std::size_t until, std::int64_t expected) {
-  const auto ended = [this](la_ssize_t got) {
-    if (got == 0) return Data::kComplete;
-    if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
-    if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
-    return Data::kUnreadable;
-  };
+  const auto ended = [this](la_ssize_t got) { return EndOfData(got, stop_); };
   while (out.size() < until) {
     if (Stopped()) return Data::kStopped;
     std::size_t extra = 0;  // bytes in scratch_ that go after the buffer's
@@ -674,17 +968,14 @@ ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
   return Data::kCut;
 }
 
-ContainerWalk::Data ContainerWalk::MoreAfterBound(archive* handle) {
+Data ContainerWalk::MoreAfterBound(archive* handle) {
   const la_ssize_t got = archive_read_data(handle, scratch_.get(), kChunkLength);
   if (got > 0) {
     summary_.bytes_unpacked += got;
     summary_.bytes_skipped += got;
     return Data::kCut;
   }
-  if (got == 0) return Data::kComplete;
-  if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
-  if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
-  return Data::kUnreadable;
+  return EndOfData(got, stop_);
 }
 
 bool ContainerWalk::CountSkipped(std::int64_t bytes, const std::string& path) {

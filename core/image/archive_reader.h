@@ -52,6 +52,17 @@
 // one packed with a method libarchive lacks is named with that reason, and the
 // archive goes on.
 //
+// Parallel zip: the members of the outermost zip archive are inflated on two
+// threads, the reading one and a helper with a libarchive handle of its own
+// that reads every other member ahead (see ZipReadAhead). The items are still
+// handed on in the archive's order, and every bound, report and check is the
+// one above: the helper only inflates members that are disk images by their
+// name, into room the reading thread takes from the memory budget, and only
+// while the budget has room for the largest image besides; anything it could
+// not read whole is read by the reading thread as before. When no helper
+// thread can be started (or the address space is short), the reading thread
+// reads every member itself.
+//
 // Entry names are labels only: they are shown after the container's name and
 // "/" (GAMES.ZIP/ACTION/ZAXXON.ATR) as the archive stores them, and are
 // never joined to a path on this computer: nothing is ever unpacked to disk.
@@ -81,6 +92,9 @@ struct ArchiveLimits {
   // Containers opened inside the outermost one; a gzip file may lie one
   // level deeper still.
   int max_depth = 1;
+  // Threads that inflate the members of the outermost zip archive: 2, the
+  // reading thread and a helper; 1, the reading thread alone.
+  int zip_threads = 2;
 };
 
 // One disk image of a container, or one problem with it.
@@ -101,6 +115,7 @@ struct ArchiveReadSummary {
   std::int64_t entries = 0;         // entry headers read, nested ones included
   std::int64_t bytes_unpacked = 0;  // bytes libarchive handed out, all counted
   std::int64_t bytes_skipped = 0;   // of those, the ones unpacked only to pass entries over
+  std::int64_t members_read_ahead = 0;  // zip members inflated by the helper thread
 };
 
 // True when HEAD, the first bytes of a file, begins like a gzip, zip or 7z file.

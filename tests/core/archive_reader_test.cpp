@@ -579,6 +579,75 @@ TEST(ArchiveReader, StopEndsTheReadingOfASlowFileWithinAPiece) {
   EXPECT_LT(took, std::chrono::milliseconds(600));
 }
 
+// The members of a zip are inflated on two threads; what is handed on is
+// what one thread reading them one after the other hands on, in the
+// archive's order: images, members that are no images, a folder, a nested
+// zip and gzip file, a stored size that lies, and damage in the middle (a
+// CRC that does not match, which goes on; a cut, which ends the archive).
+TEST(ArchiveReaderParallel, ZipMembersOnTwoThreadsGiveWhatOneThreadGives) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "IMG" + std::to_string(i);
+    files.push_back({"D/" + name + ".ATR", AtrWith(name)});
+    if (i % 7 == 3) files.push_back({"D/README" + std::to_string(i) + ".TXT", Bytes(5000, 'x')});
+    if (i == 10) files.push_back({"INNER.ZIP", testing::ZipArchive({{"IN.ATR", AtrWith("IN")}})});
+    if (i == 12) files.push_back({"G.ATR.GZ", testing::GzipFile({"", AtrWith("GZ")})});
+  }
+  const Bytes zip = testing::ZipArchive(files);
+  Bytes bad_crc = testing::StoredZipArchive(files);
+  for (const int member : {5, 6}) bad_crc[LocalEntry(bad_crc, member).first + 100] ^= 0x55;
+  const auto [data, next] = LocalEntry(zip, 17);
+  const Bytes cut(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>((data + next) / 2));
+  // Where a member's CRC does not match, libarchive withholds its last
+  // piece, whose length depends on how the file's pieces fall: only the
+  // count of bytes unpacked may differ there.
+  struct Case { const char* what; Bytes zip; bool same_count; };
+  const Case cases[] = {{"whole", zip, true}, {"bad CRCs", bad_crc, false}, {"cut", cut, true}};
+  ArchiveLimits one_thread;
+  one_thread.zip_threads = 1;
+  for (const Case& c : cases) {
+    const Reading alone = Read(c.zip, "Z.ZIP", one_thread);
+    const Reading parallel = Read(c.zip, "Z.ZIP");
+    EXPECT_EQ(parallel.items, alone.items) << c.what;
+    EXPECT_EQ(parallel.summary.entries, alone.summary.entries) << c.what;
+    if (c.same_count) {
+      EXPECT_EQ(parallel.summary.bytes_unpacked, alone.summary.bytes_unpacked) << c.what;
+    }
+    EXPECT_EQ(parallel.summary.bytes_skipped, alone.summary.bytes_skipped) << c.what;
+    EXPECT_EQ(alone.summary.members_read_ahead, 0) << c.what;
+  }
+  // The helper did its share of the whole zip (a member ahead of the reading
+  // one, every other member).
+  const Reading whole = Read(zip, "Z.ZIP");
+  EXPECT_GE(whole.summary.members_read_ahead, 6);
+  EXPECT_EQ(whole.items.size(), 26u);
+  EXPECT_EQ(whole.items.front(), "D/IMG0.ATR: IMG0.COM");
+  EXPECT_EQ(whole.items.back(), "D/IMG23.ATR: IMG23.COM");
+  const Reading damaged = Read(bad_crc, "Z.ZIP");
+  ASSERT_EQ(damaged.items.size(), 26u);
+  EXPECT_TRUE(NamedDamaged(damaged.items[4], "D/IMG4.ATR")) << damaged.items[4];
+  EXPECT_TRUE(NamedDamaged(damaged.items[5], "D/IMG5.ATR")) << damaged.items[5];
+}
+
+// A stop set while the members are inflated on two threads ends the reading
+// at once there too, and the helper with it.
+TEST(ArchiveReaderParallel, StopEndsTheReadingOfAZipOnTwoThreads) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 40; ++i) files.push_back({std::to_string(i) + ".ATR", AtrWith("I" + std::to_string(i))});
+  const Bytes zip = testing::ZipArchive(files);
+  for (const int stop_after : {1, 2, 7}) {
+    MemoryByteSource source(zip);
+    std::atomic<bool> stop{false};
+    Lines items;
+    ReadContainer(source, "Z", [&](ArchiveItem item) {
+      items.push_back(item.inner_path);
+      if (static_cast<int>(items.size()) == stop_after) stop = true;
+    }, &stop);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(stop_after));
+    EXPECT_EQ(items.back(), std::to_string(stop_after - 1) + ".ATR");
+  }
+}
+
 TEST(ArchiveReader, StopEndsTheReading) {
   const Bytes zip = testing::ZipArchive({{"A.ATR", AtrWith("A")}, {"B.ATR", AtrWith("B")}});
   MemoryByteSource source(zip);
