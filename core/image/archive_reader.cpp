@@ -232,19 +232,22 @@ bool MayReadAhead(archive_entry* entry, std::int64_t bound) {
   return !IsMacMetadata(name) && (HasDiskImageExtension(name) || IsGzipImageName(name));
 }
 
-// A second reader of a zip archive on a thread of its own: with a libarchive
-// handle of its own over the same file, it inflates every other member (the
-// odd ones: 1, 3, 5, ...) while the walk reads the even ones, so that the
-// members of one archive are inflated on two cores. The walk still takes
-// every member in the archive's order and judges each as before; the helper
-// only saves it the inflating of a member that is a disk image by its name.
+// Helpers of the reading thread for a zip archive: each on a thread of its
+// own, with a libarchive handle of its own over the same file, inflates its
+// turn of the members (with H helpers, member I is the reading thread's when
+// I is a multiple of H + 1, else helper I mod (H + 1) - 1's), so that the
+// members of one archive are inflated on several cores. The reading thread
+// still takes every member in the archive's order and judges each as
+// before; a helper only saves it the inflating of a member that is a disk
+// image by its name.
 //
-// Its buffers come from the walk: before the walk reads a member of its own,
-// it offers room for the helper's next one, taken from the memory budget on
-// the walk's thread and only while the budget has room for the largest image
-// besides, so the helper never waits for memory and the walk holds at most
-// one member more than it would alone. A member the helper could not read
-// whole, within the room it was given, is read by the walk as before.
+// A helper's buffers come from the reading thread: before it reads member I,
+// it offers room for the helpers' members up to I + H, taken from the memory
+// budget on its own thread and only while the budget has room for the
+// largest image besides, so a helper never waits for memory and the reading
+// thread holds at most H members more than it would alone. A member a
+// helper could not read whole within the room it was given is read by the
+// reading thread as before.
 class ZipReadAhead {
  public:
   ZipReadAhead(ByteSource& source, const ArchiveLimits& limits, MemoryBudget* memory)
@@ -253,20 +256,20 @@ class ZipReadAhead {
   ZipReadAhead(const ZipReadAhead&) = delete;
   ZipReadAhead& operator=(const ZipReadAhead&) = delete;
 
-  // Starts the helper thread; false when none can be started (the walk then
-  // reads every member itself, as it would without).
-  bool Start();
-  // Ends the helper and waits for it.
+  // Starts up to COUNT helper threads; false when none could be started
+  // (the reading thread then reads every member itself, as it would without).
+  bool Start(int count);
+  // Ends the helpers and waits for them.
   void Quit();
 
-  static bool IsHelpers(std::int64_t index) { return index % 2 == 1; }
-
-  // The walk, before it reads the member at INDEX (one of its own): room for
-  // the helper's next member, when the helper asks for some.
+  // Whether a helper inflates the member at INDEX.
+  bool IsHelpers(std::int64_t index) const { return OwnerOf(index) >= 0; }
+  // The reading thread, before it reads the member at INDEX (called for
+  // every member, in order): room for the helpers' members up to INDEX + H.
   void OfferRoom(std::int64_t index, const std::atomic<bool>* stop);
-  // The walk, at the helper's member at INDEX named NAME of STORED_SIZE
-  // bytes: its bytes and how their reading ended, when the helper read it
-  // whole; false when the walk is to read it itself.
+  // The reading thread, at a helper's member at INDEX named NAME of
+  // STORED_SIZE bytes: its bytes and how their reading ended, when the
+  // helper read it whole; false when the reading thread is to read it itself.
   bool Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
             const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data);
 
@@ -276,55 +279,85 @@ class ZipReadAhead {
     std::string name;
     std::int64_t size = 0;
   };
-  void Run();
-  // Reads the helper's member into ROOM, as far as its room goes.
+  // One helper's state; all but the thread guarded by mutex_.
+  struct Helper {
+    std::thread thread;
+    std::int64_t passed = -1;  // done with every member up to this index
+    bool ended = false;        // reads no more
+    Member asking;             // the member it asks room for (index -1: none)
+    bool answered = false;     // the reading thread answered, with ROOM or without
+    ImageBuffer room;
+    Member read;               // the member whose bytes it read
+    ImageBuffer read_bytes;
+    Data read_data = Data::kFatal;
+  };
+
+  int OwnerOf(std::int64_t index) const {
+    if (helpers_.empty()) return -1;
+    const auto turn = static_cast<int>(index % static_cast<std::int64_t>(helpers_.size() + 1));
+    return turn - 1;
+  }
+  void Run(int slot);
+  // Reads a member into ROOM, as far as its room goes.
   Data Fill(archive* handle, ImageBuffer& room, unsigned char* scratch);
-  // Waits on the condition until DONE holds or the walk's STOP is set.
+  // Answers the request of HELPER for the member at INDEX.
+  void Answer(Helper& helper, std::int64_t index, std::unique_lock<std::mutex>& lock,
+              const std::atomic<bool>* stop);
+  // Waits on the condition until DONE holds; false when the reading
+  // thread's STOP is set or the helpers quit first.
   template <typename Done>
   bool WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* stop, Done done);
 
   ByteSource& source_;
   const ArchiveLimits& limits_;
   MemoryBudget* memory_;
-  std::thread thread_;
   std::atomic<bool> quit_{false};
+  std::int64_t offered_ = 0;  // room was offered for every member below this index
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::int64_t passed_ = -1;  // the helper is done with every member up to this index
-  bool ended_ = false;        // the helper reads no more
-  Member asking_;             // the member the helper asks room for (index -1: none)
-  bool answered_ = false;     // the walk answered the request, with ROOM_ or without
-  ImageBuffer room_;
-  Member read_;               // the member whose bytes the helper read
-  ImageBuffer read_bytes_;
-  Data read_data_ = Data::kFatal;
+  bool started_ = false;  // every helper that could be started is, and knows its turn
+  std::vector<std::unique_ptr<Helper>> helpers_;
 };
 
-bool ZipReadAhead::Start() {
+bool ZipReadAhead::Start(int count) {
 #if defined(_WIN32)
+  (void)count;
   return false;  // a file there is read with a seek and a read: not from two threads
 #else
-  // Under a limit on the address space, the helper's stack must leave room
-  // for the images, as a reader of the pool would.
-  const std::int64_t left = AddressSpaceLeft();
-  if (left >= 0) {
-    std::int64_t stack = std::int64_t{8} << 20;
+  std::int64_t stack = std::int64_t{8} << 20;
 #if defined(__linux__)
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      stack = static_cast<std::int64_t>(limit.rlim_cur);
-    }
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    stack = static_cast<std::int64_t>(limit.rlim_cur);
+  }
 #endif
-    if (left < stack + limits_.max_image_bytes + kAddressSpaceReserve) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      helpers_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    } catch (const std::bad_alloc&) {
+      count = 0;
+    }
+    for (int slot = 0; slot < count; ++slot) {
+      // Under a limit on the address space, a helper's stack must leave room
+      // for the images, as a reader of the pool would.
+      const std::int64_t left = AddressSpaceLeft();
+      if (left >= 0 && left < stack + limits_.max_image_bytes + kAddressSpaceReserve) break;
+      try {
+        auto helper = std::make_unique<Helper>();
+        helper->thread = std::thread([this, slot] { Run(slot); });
+        helpers_.push_back(std::move(helper));  // within the room reserved: does not throw
+      } catch (const std::system_error&) {
+        break;  // no thread: the helpers started so far go on alone
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+    started_ = true;
   }
-  try {
-    thread_ = std::thread([this] { Run(); });
-    return true;
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  return false;
+  changed_.notify_all();
+  return !helpers_.empty();
 #endif
 }
 
@@ -334,7 +367,9 @@ void ZipReadAhead::Quit() {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_.notify_all();
   }
-  if (thread_.joinable()) thread_.join();
+  for (const std::unique_ptr<Helper>& helper : helpers_) {
+    if (helper->thread.joinable()) helper->thread.join();
+  }
 }
 
 template <typename Done>
@@ -349,43 +384,67 @@ bool ZipReadAhead::WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic
 }
 
 void ZipReadAhead::OfferRoom(std::int64_t index, const std::atomic<bool>* stop) {
-  const std::int64_t next = index + 1;
-  if (!IsHelpers(next)) return;
+  const std::int64_t last = index + static_cast<std::int64_t>(helpers_.size());
   std::unique_lock<std::mutex> lock(mutex_);
-  // The helper reads headers only: it soon asks for NEXT, or goes past it.
+  for (std::int64_t next = std::max(offered_, index + 1); next <= last; ++next) {
+    const int owner = OwnerOf(next);
+    if (owner >= 0) Answer(*helpers_[static_cast<std::size_t>(owner)], next, lock, stop);
+  }
+  offered_ = std::max(offered_, last + 1);
+}
+
+void ZipReadAhead::Answer(Helper& helper, std::int64_t index, std::unique_lock<std::mutex>& lock,
+                          const std::atomic<bool>* stop) {
+  // The helper reads headers only till then: it soon asks for INDEX, or goes past it.
   const bool asked = WaitFor(lock, stop, [&] {
-    return ended_ || passed_ >= next || (asking_.index >= next && !answered_);
+    return helper.ended || helper.passed >= index ||
+           (helper.asking.index >= index && !helper.answered);
   });
-  if (!asked || asking_.index != next || answered_) return;
+  if (!asked || helper.asking.index != index || helper.answered) return;
   ImageBuffer room(memory_);
-  const auto size = static_cast<std::size_t>(asking_.size);
-  const bool plenty = memory_ == nullptr ||
-                      memory_->limit() - memory_->in_use() >= asking_.size + limits_.max_image_bytes;
+  const bool plenty =
+      memory_ == nullptr ||
+      memory_->limit() - memory_->in_use() >= helper.asking.size + limits_.max_image_bytes;
   // Asked for without waiting: a flag that is set makes the budget answer at once.
   const std::atomic<bool> at_once{true};
-  if (plenty && room.Reserve(size, &at_once) == MemoryAnswer::kGranted) room_ = std::move(room);
-  answered_ = true;
+  if (plenty && room.Reserve(static_cast<std::size_t>(helper.asking.size), &at_once) ==
+                    MemoryAnswer::kGranted) {
+    helper.room = std::move(room);
+  }
+  helper.answered = true;
   changed_.notify_all();
 }
 
 bool ZipReadAhead::Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
                         const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data) {
+  const int owner = OwnerOf(index);
+  if (owner < 0) return false;
+  Helper& helper = *helpers_[static_cast<std::size_t>(owner)];
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!WaitFor(lock, stop, [&] { return ended_ || passed_ >= index; })) return false;
-  // The same member as the walk's, read whole: anything else is the walk's to read.
-  const bool same = read_.index == index && read_.name == name && read_.size == stored_size;
-  const bool whole = read_data_ == Data::kComplete || read_data_ == Data::kDamagedEnd;
+  if (!WaitFor(lock, stop, [&] { return helper.ended || helper.passed >= index; })) return false;
+  // The same member as the reading thread's, read whole: anything else is
+  // the reading thread's to read.
+  const bool same =
+      helper.read.index == index && helper.read.name == name && helper.read.size == stored_size;
+  const bool whole = helper.read_data == Data::kComplete || helper.read_data == Data::kDamagedEnd;
   if (!same || !whole) return false;
-  bytes = std::move(read_bytes_);
-  data = read_data_;
-  read_ = Member();
+  bytes = std::move(helper.read_bytes);
+  data = helper.read_data;
+  helper.read = Member();
   return true;
 }
 
-void ZipReadAhead::Run() {
-  const auto end = [this] {
+void ZipReadAhead::Run(int slot) {
+  Helper* me = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return started_; });
+    me = helpers_[static_cast<std::size_t>(slot)].get();
+  }
+  Helper& helper = *me;
+  const auto end = [&] {
     std::lock_guard<std::mutex> lock(mutex_);
-    ended_ = true;
+    helper.ended = true;
     changed_.notify_all();
   };
   try {
@@ -400,13 +459,13 @@ void ZipReadAhead::Run() {
     archive_read_set_seek_callback(handle, SeekCallback);
     archive_read_set_skip_callback(handle, SkipCallback);
     if (archive_read_open1(handle) < ARCHIVE_WARN) return end();
+    const std::int64_t bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
     for (std::int64_t index = 0; !quit_.load(); ++index) {
       archive_entry* entry = nullptr;
       const int status = archive_read_next_header(handle, &entry);
       if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
-      const bool mine = IsHelpers(index) && status >= ARCHIVE_WARN &&
-                        MayReadAhead(entry, std::min(limits_.max_image_bytes,
-                                                     limits_.max_container_bytes));
+      const bool mine =
+          OwnerOf(index) == slot && status >= ARCHIVE_WARN && MayReadAhead(entry, bound);
       ImageBuffer room;
       Member member;
       if (mine) {
@@ -414,23 +473,23 @@ void ZipReadAhead::Run() {
         member.name = WithoutLeadingDotSlash(EntryName(entry));
         member.size = archive_entry_size(entry);
         std::unique_lock<std::mutex> lock(mutex_);
-        asking_ = member;
-        answered_ = false;
+        helper.asking = member;
+        helper.answered = false;
         changed_.notify_all();
-        WaitFor(lock, nullptr, [this] { return answered_; });
-        room = std::move(room_);
-        asking_ = Member();
+        WaitFor(lock, nullptr, [&] { return helper.answered; });
+        room = std::move(helper.room);
+        helper.asking = Member();
       }
       const bool filled = room.capacity() > 0;
       const Data data = filled ? Fill(handle, room, scratch.get()) : Data::kComplete;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (filled) {
-          read_ = member;
-          read_bytes_ = std::move(room);
-          read_data_ = data;
+          helper.read = member;
+          helper.read_bytes = std::move(room);
+          helper.read_data = data;
         }
-        passed_ = index;
+        helper.passed = index;
         changed_.notify_all();
       }
       if (data == Data::kFatal || data == Data::kStopped) break;  // the handle reads no more
@@ -449,7 +508,7 @@ Data ZipReadAhead::Fill(archive* handle, ImageBuffer& room, unsigned char* scrat
   }
   // At the stored size, the member should end.
   const la_ssize_t got = archive_read_data(handle, scratch, kChunkLength);
-  if (got > 0) return Data::kCut;  // it stated too little: the walk reads it
+  if (got > 0) return Data::kCut;  // it stated too little: the reading thread reads it
   return EndOfData(got, &quit_);
 }
 
@@ -623,7 +682,7 @@ std::unique_ptr<ZipReadAhead> ContainerWalk::StartReadAhead(archive* handle, Byt
   }
   try {
     auto ahead = std::make_unique<ZipReadAhead>(source, limits_, memory_);
-    if (ahead->Start()) return ahead;
+    if (ahead->Start(limits_.zip_threads - 1)) return ahead;
   } catch (const std::bad_alloc&) {
   }
   return nullptr;  // the walk reads every member itself
@@ -653,7 +712,7 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
   Data data = Data::kCut;
   bool read_ahead = false;  // the helper inflated the whole entry
   const std::int64_t ahead_bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
-  if (ahead != nullptr && ZipReadAhead::IsHelpers(index) && MayReadAhead(entry, ahead_bound)) {
+  if (ahead != nullptr && ahead->IsHelpers(index) && MayReadAhead(entry, ahead_bound)) {
     read_ahead = ahead->Take(index, name, stored_size, stop_, bytes, data);
     if (read_ahead) {
       // An image, or a container opened here; anything else costs what its

@@ -52,9 +52,10 @@
 // one packed with a method libarchive lacks is named with that reason, and the
 // archive goes on.
 //
-// Parallel zip: the members of the outermost zip archive are inflated on two
-// threads, the reading one and a helper with a libarchive handle of its own
-// that reads every other member ahead (see ZipReadAhead). The items are still
+// Parallel zip: the members of the outermost zip archive are inflated on
+// several threads (ArchiveLimits::zip_threads), the reading one and helpers
+// with libarchive handles of their own that read their turn of the members
+// ahead (see ZipReadAhead). The items are still
 // handed on in the archive's order, and every bound, report and check is the
 // one above: the helper only inflates members that are disk images by their
 // name, into room the reading thread takes from the memory budget, and only
@@ -92,9 +93,11 @@ struct ArchiveLimits {
   // Containers opened inside the outermost one; a gzip file may lie one
   // level deeper still.
   int max_depth = 1;
-  // Threads that inflate the members of the outermost zip archive: 2, the
-  // reading thread and a helper; 1, the reading thread alone.
-  int zip_threads = 2;
+  // Threads that inflate the members of the outermost zip archive: the
+  // reading thread and zip_threads - 1 helpers (two: on two cores the reading
+  // thread, which also hands every image on, inflates a third); 1, the
+  // reading thread alone.
+  int zip_threads = 3;
 };
 
 // One disk image of a container, or one problem with it.

@@ -579,12 +579,12 @@ TEST(ArchiveReader, StopEndsTheReadingOfASlowFileWithinAPiece) {
   EXPECT_LT(took, std::chrono::milliseconds(600));
 }
 
-// The members of a zip are inflated on two threads; what is handed on is
-// what one thread reading them one after the other hands on, in the
+// The members of a zip are inflated on several threads; what is handed on
+// is what one thread reading them one after the other hands on, in the
 // archive's order: images, members that are no images, a folder, a nested
 // zip and gzip file, a stored size that lies, and damage in the middle (a
 // CRC that does not match, which goes on; a cut, which ends the archive).
-TEST(ArchiveReaderParallel, ZipMembersOnTwoThreadsGiveWhatOneThreadGives) {
+TEST(ArchiveReaderParallel, ZipMembersOnSeveralThreadsGiveWhatOneThreadGives) {
   std::vector<ArchiveFile> files;
   for (int i = 0; i < 24; ++i) {
     const std::string name = "IMG" + std::to_string(i);
@@ -607,19 +607,24 @@ TEST(ArchiveReaderParallel, ZipMembersOnTwoThreadsGiveWhatOneThreadGives) {
   one_thread.zip_threads = 1;
   for (const Case& c : cases) {
     const Reading alone = Read(c.zip, "Z.ZIP", one_thread);
-    const Reading parallel = Read(c.zip, "Z.ZIP");
-    EXPECT_EQ(parallel.items, alone.items) << c.what;
-    EXPECT_EQ(parallel.summary.entries, alone.summary.entries) << c.what;
-    if (c.same_count) {
-      EXPECT_EQ(parallel.summary.bytes_unpacked, alone.summary.bytes_unpacked) << c.what;
-    }
-    EXPECT_EQ(parallel.summary.bytes_skipped, alone.summary.bytes_skipped) << c.what;
     EXPECT_EQ(alone.summary.members_read_ahead, 0) << c.what;
+    for (const int threads : {2, 3, 4}) {
+      ArchiveLimits several;
+      several.zip_threads = threads;
+      const Reading parallel = Read(c.zip, "Z.ZIP", several);
+      const std::string what = std::string(c.what) + ", threads " + std::to_string(threads);
+      EXPECT_EQ(parallel.items, alone.items) << what;
+      EXPECT_EQ(parallel.summary.entries, alone.summary.entries) << what;
+      if (c.same_count) {
+        EXPECT_EQ(parallel.summary.bytes_unpacked, alone.summary.bytes_unpacked) << what;
+      }
+      EXPECT_EQ(parallel.summary.bytes_skipped, alone.summary.bytes_skipped) << what;
+    }
   }
-  // The helper did its share of the whole zip (a member ahead of the reading
-  // one, every other member).
+  // The helpers did their share of the whole zip: the 24 images but those
+  // of the reading thread's turn (and the two nested containers) at least.
   const Reading whole = Read(zip, "Z.ZIP");
-  EXPECT_GE(whole.summary.members_read_ahead, 6);
+  EXPECT_GE(whole.summary.members_read_ahead, 12);
   EXPECT_EQ(whole.items.size(), 26u);
   EXPECT_EQ(whole.items.front(), "D/IMG0.ATR: IMG0.COM");
   EXPECT_EQ(whole.items.back(), "D/IMG23.ATR: IMG23.COM");
@@ -629,9 +634,9 @@ TEST(ArchiveReaderParallel, ZipMembersOnTwoThreadsGiveWhatOneThreadGives) {
   EXPECT_TRUE(NamedDamaged(damaged.items[5], "D/IMG5.ATR")) << damaged.items[5];
 }
 
-// A stop set while the members are inflated on two threads ends the reading
-// at once there too, and the helper with it.
-TEST(ArchiveReaderParallel, StopEndsTheReadingOfAZipOnTwoThreads) {
+// A stop set while the members are inflated on several threads ends the
+// reading at once there too, and the helpers with it.
+TEST(ArchiveReaderParallel, StopEndsTheReadingOfAZipOnSeveralThreads) {
   std::vector<ArchiveFile> files;
   for (int i = 0; i < 40; ++i) files.push_back({std::to_string(i) + ".ATR", AtrWith("I" + std::to_string(i))});
   const Bytes zip = testing::ZipArchive(files);
