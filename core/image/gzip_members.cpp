@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t kPieceLength = 64 * 1024;
 // Input handed to zlib at a time from a source in memory.
 constexpr std::size_t kMemoryPieceLength = 1024 * 1024;
+// Output asked of zlib at a time: the CRC-32 then runs over bytes still in
+// the cache (a bomb of zeros inflates to megabytes per piece of input).
+constexpr std::size_t kOutputPieceLength = 128 * 1024;
 
 constexpr int kHeaderCrcFlag = 0x02;
 constexpr int kExtraFlag = 0x04;
@@ -47,7 +50,7 @@ bool GzipMembers::ReadFirstHeader() {
 
 std::size_t GzipMembers::Inflate(unsigned char* out, std::size_t length) {
   std::size_t produced = 0;
-  while (produced == 0 && !Ended()) {
+  while (produced < length && !Ended()) {
     switch (step_) {
       case Step::kHeader:
         switch (ReadHeader()) {
@@ -76,7 +79,7 @@ std::size_t GzipMembers::Inflate(unsigned char* out, std::size_t length) {
           break;
         }
         unsigned char* const start = out + produced;
-        const uInt room = AtMostUInt(length - produced);
+        const uInt room = AtMostUInt(std::min(length - produced, kOutputPieceLength));
         stream_.next_out = start;
         stream_.avail_out = room;
         const int status = inflate(&stream_, Z_NO_FLUSH);

@@ -53,8 +53,8 @@ class GzipMembers {
   // reader.
   bool ReadFirstHeader();
 
-  // Inflates up to LENGTH bytes into OUT (LENGTH > 0): the count written, or
-  // 0 when the reading has ended (state() tells how).
+  // Inflates up to LENGTH bytes into OUT (LENGTH > 0): the count written,
+  // fewer than LENGTH only when the reading has ended (state() tells how).
   std::size_t Inflate(unsigned char* out, std::size_t length);
 
   State state() const { return state_; }
