@@ -94,10 +94,11 @@ struct ArchiveLimits {
   // level deeper still.
   int max_depth = 1;
   // Threads that inflate the members of the outermost zip archive: the
-  // reading thread and zip_threads - 1 helpers (two: on two cores the reading
-  // thread, which also hands every image on, inflates a third); 1, the
-  // reading thread alone.
-  int zip_threads = 3;
+  // reading thread and zip_threads - 1 helpers; 1, the reading thread alone.
+  // Two, as the machine has two cores: a third thread makes a zip of 1,000
+  // images no faster there (0.35 s -> 0.38-0.42 s), only where more cores
+  // are free (0.35 s -> 0.27 s).
+  int zip_threads = 2;
 };
 
 // One disk image of a container, or one problem with it.
