@@ -222,6 +222,31 @@ TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutOrABadTrailerIsNamedDamaged
   }
 }
 
+// A gzip image of exactly the image bound is read whole, one byte more is
+// too large, also when its members end at the bound; a gzip file that holds
+// no byte at all is damaged.
+TEST(ArchiveReader, GzipImageAtTheBoundAndAnEmptyGzipFile) {
+  const Bytes atr = AtrWith("ZAXXON");
+  const std::size_t half = atr.size() / 2;
+  Bytes halves = testing::GzipFile({"", Bytes(atr.begin(), atr.begin() + static_cast<std::ptrdiff_t>(half))});
+  const Bytes second = testing::GzipFile({"", Bytes(atr.begin() + static_cast<std::ptrdiff_t>(half), atr.end())});
+  halves.insert(halves.end(), second.begin(), second.end());
+  const auto size = static_cast<std::int64_t>(atr.size());
+  struct Case { const char* what; Bytes gzip; std::int64_t bound; Lines items; };
+  const Case cases[] = {
+      {"at the bound", testing::GzipFile({"", atr}), size, {": ZAXXON.COM"}},
+      {"one byte over", testing::GzipFile({"", atr}), size - 1, {": message 7"}},
+      {"two members at the bound", halves, size, {": ZAXXON.COM"}},
+      {"two members, one byte over", halves, size - 1, {": message 7"}},
+      {"no byte", testing::GzipFile({"", Bytes()}), size, {": message 4"}},
+  };
+  for (const Case& c : cases) {
+    ArchiveLimits limits;
+    limits.max_image_bytes = c.bound;
+    EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ", limits).items, c.items) << c.what;
+  }
+}
+
 // An archive, or a gzip file, in an archive is opened from memory, one level
 // deep; a container below that is named but not opened.
 TEST(ArchiveReader, ContainersInsideAnArchiveOneLevelDeep) {
