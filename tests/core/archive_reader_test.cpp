@@ -150,6 +150,7 @@ TEST(ArchiveReader, GzipFileHoldsOneImage) {
       {"ZAXXON.GZ", "zaxxon.xfd", xfd},
       {"DISK.BIN", "ZAXXON.ATR", atr},
       {"DISK", "", atr},  // no name says ATR, the mark does
+      {"TWICE.ATR.GZ", "", testing::GzipFile({"", atr})},  // gzip-compressed twice over
   };
   for (const Case& c : cases) {
     const Bytes gzip = testing::GzipFile({c.stored_name, c.bytes});
