@@ -21,8 +21,10 @@
 #                '*.*' <= 1.5 x
 #   cold cache   brenvik-find <= 1.2 x the faster parallel floor
 #   slow share   brenvik-find <= 1.2 x the faster parallel floor (1 ms, 20 ms)
-#   zip          a zip of the GZIP_COUNT filled images <= 1.3 x unzip -p of it
-#                on one core, divided by the cores the search may use (2)
+#   gzip, zip    the GZIP_COUNT filled images gzip-compressed, and in one zip:
+#                brenvik-find <= 1.3 x inflating every member on all cores (2)
+#                (bench/inflate_floor: zlib, each CRC-32 checked, bytes thrown
+#                away); unzip -p of the zip on one core beside
 #   memory       peak of brenvik-find over all images <= 1.25 x over a tenth
 #   wide tree    brenvik-find <= 1.5 x find(1) over a tree of WIDE_TOP x
 #                WIDE_SUB empty folders (default 200 x 1,000: 200,200 folders)
@@ -71,7 +73,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_GUI=OFF -DBRENVIK_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target brenvik-find make_collection read_once directory_floor >/dev/null
+cmake --build "$BUILD" -j2 --target brenvik-find make_collection read_once directory_floor \
+  inflate_floor >/dev/null
 # shellcheck disable=SC2046
 gcc -O2 -Wall -o "$BUILD/delayfs" "$DELAYFS_SOURCE" $(pkg-config --cflags --libs fuse3)
 
@@ -163,6 +166,7 @@ time_rounds() {
         findall) time_once "$set.$key" "$before" "$BUILD/brenvik-find" "$folder" '*.*' ;;
         unixfind) time_once "$set.$key" "$before" find "$folder" ;;
         unzip) time_once "$set.$key" "$before" unzip -p "$folder/IMAGES.ZIP" ;;
+        inflate2) time_once "$set.$key" "$before" "$BUILD/inflate_floor" "$folder" 2 ;;
         findnoindex) time_once "$set.$key" "$before" "$BUILD/brenvik-find" --no-index "$folder" NOSUCH.XYZ ;;
         findallnoindex) time_once "$set.$key" "$before" "$BUILD/brenvik-find" --no-index "$folder" '*.*' ;;
       esac
@@ -253,9 +257,9 @@ LOAD[wide]="${LOAD[wide]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "gzip-compressed images ..."
 LOAD[gzip]="$(cut -d' ' -f1-3 /proc/loadavg)"
 time_rounds filled "$FILLED" true findallnoindex
-time_rounds gzipped "$GZIPPED" true findallnoindex
+time_rounds gzipped "$GZIPPED" true findallnoindex inflate2
 "$BUILD/read_once" "$ZIPPED" 16 >/dev/null
-time_rounds zipped "$ZIPPED" true findallnoindex unzip
+time_rounds zipped "$ZIPPED" true findallnoindex inflate2 unzip
 LOAD[gzip]="${LOAD[gzip]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo "peak memory ..."
@@ -334,10 +338,14 @@ row "gzip: $GZIP_COUNT images, uncompressed ($(du -sh "$FILLED" | cut -f1))" \
   "${BEST[filled.findallnoindex]} s" "(load ${LOAD[gzip]})"
 row "gzip: the same, gzip-compressed ($(du -sh "$GZIPPED" | cut -f1))" \
   "${BEST[gzipped.findallnoindex]} s"
+row "gzip: inflating every member on all cores (2)" "${BEST[gzipped.inflate2]} s"
+target_row "gzip: find / inflating on all cores" \
+  "$(ratio "${BEST[gzipped.findallnoindex]}" "${BEST[gzipped.inflate2]}")" 1.3
 row "zip: the same in one zip ($(du -sh "$ZIPPED" | cut -f1))" "${BEST[zipped.findallnoindex]} s"
+row "zip: inflating every member on all cores (2)" "${BEST[zipped.inflate2]} s"
 row "zip: unzip -p of it, one core" "${BEST[zipped.unzip]} s"
-target_row "zip: find / (unzip on one core / 2 cores)" \
-  "$(awk -v f="${BEST[zipped.findallnoindex]}" -v u="${BEST[zipped.unzip]}" 'BEGIN { printf "%.2f", f / (u / 2) }')" 1.3
+target_row "zip: find / inflating on all cores" \
+  "$(ratio "${BEST[zipped.findallnoindex]}" "${BEST[zipped.inflate2]}")" 1.3
 row "peak memory, NOSUCH.XYZ, all images" "${BEST[mem.all]} KiB"
 row "peak memory, NOSUCH.XYZ, a tenth" "${BEST[mem.tenth]} KiB"
 target_row "peak memory: all / a tenth" "$(ratio "${BEST[mem.all]}" "${BEST[mem.tenth]}")" 1.25

@@ -6,14 +6,23 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "core/image/gzip_members.h"
 #include "core/image/image_formats.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
 namespace brenvik {
 namespace {
@@ -113,6 +122,18 @@ std::string EntryName(archive_entry* entry) {
   return "?";
 }
 
+// True when BYTES, an image's first bytes, begin like something libarchive
+// reads as an archive or another gzip file once it has taken off the gzip
+// wrapper: the mark of a gzip, zip or 7z file, or "PK" (its zip reader takes
+// the other "PK" records too). Such a gzip file is left to libarchive.
+bool BeginsLikePackedData(const ImageBuffer& bytes) {
+  constexpr std::size_t kMarkLength = 8;
+  const std::size_t length = std::min(bytes.size(), kMarkLength);
+  if (length >= 2 && bytes.data()[0] == 'P' && bytes.data()[1] == 'K') return true;
+  return KindOf(std::vector<unsigned char>(bytes.data(), bytes.data() + length)) !=
+         ContainerKind::kNone;
+}
+
 bool IsSet(const std::atomic<bool>* flag) {
   return flag != nullptr && flag->load(std::memory_order_relaxed);
 }
@@ -181,6 +202,316 @@ struct ArchiveCloser {
 };
 using ArchiveHandle = std::unique_ptr<archive, ArchiveCloser>;
 
+// How a read of an entry's data ended.
+enum class Data {
+  kComplete,     // the whole entry was read
+  kCut,          // the wanted length was reached; more may follow
+  kDamagedEnd,   // read to its end, but the end did not check out (a bad CRC)
+  kUnreadable,   // libarchive cannot unpack this entry; the next may be fine
+  kFatal,        // the archive cannot be read on
+  kNoRoom,       // no memory for the entry's bytes; the entry may be passed over
+  kStopped,      // the search was stopped
+};
+
+// How ReadData tells a read that gave no byte: the end, damage, or a stop.
+Data EndOfData(la_ssize_t got, const std::atomic<bool>* stop) {
+  if (got == 0) return Data::kComplete;
+  if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
+  if (got == ARCHIVE_FATAL) return IsSet(stop) ? Data::kStopped : Data::kFatal;
+  return Data::kUnreadable;
+}
+
+// A zip member that a helper may read ahead: a file that by its name is a
+// disk image, not encrypted, of a stored size within BOUND.
+bool MayReadAhead(archive_entry* entry, std::int64_t bound) {
+  if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) return false;
+  if (archive_entry_size_is_set(entry) == 0) return false;
+  const std::int64_t size = archive_entry_size(entry);
+  if (size <= 0 || size > bound) return false;
+  const std::string name = WithoutLeadingDotSlash(EntryName(entry));
+  return !IsMacMetadata(name) && (HasDiskImageExtension(name) || IsGzipImageName(name));
+}
+
+// Helpers of the reading thread for a zip archive: each on a thread of its
+// own, with a libarchive handle of its own over the same file, inflates its
+// turn of the members (with H helpers, member I is the reading thread's when
+// I is a multiple of H + 1, else helper I mod (H + 1) - 1's), so that the
+// members of one archive are inflated on several cores. The reading thread
+// still takes every member in the archive's order and judges each as
+// before; a helper only saves it the inflating of a member that is a disk
+// image by its name.
+//
+// A helper's buffers come from the reading thread: before it reads member I,
+// it offers room for the helpers' members up to I + H, taken from the memory
+// budget on its own thread and only while the budget has room for the
+// largest image besides, so a helper never waits for memory and the reading
+// thread holds at most H members more than it would alone. A member a
+// helper could not read whole within the room it was given is read by the
+// reading thread as before.
+class ZipReadAhead {
+ public:
+  ZipReadAhead(ByteSource& source, const ArchiveLimits& limits, MemoryBudget* memory)
+      : source_(source), limits_(limits), memory_(memory) {}
+  ~ZipReadAhead() { Quit(); }
+  ZipReadAhead(const ZipReadAhead&) = delete;
+  ZipReadAhead& operator=(const ZipReadAhead&) = delete;
+
+  // Starts up to COUNT helper threads; false when none could be started
+  // (the reading thread then reads every member itself, as it would without).
+  bool Start(int count);
+  // Ends the helpers and waits for them.
+  void Quit();
+
+  // Whether a helper inflates the member at INDEX.
+  bool IsHelpers(std::int64_t index) const { return OwnerOf(index) >= 0; }
+  // The reading thread, before it reads the member at INDEX (called for
+  // every member, in order): room for the helpers' members up to INDEX + H.
+  void OfferRoom(std::int64_t index, const std::atomic<bool>* stop);
+  // The reading thread, at a helper's member at INDEX named NAME of
+  // STORED_SIZE bytes: its bytes and how their reading ended, when the
+  // helper read it whole; false when the reading thread is to read it itself.
+  bool Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
+            const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data);
+
+ private:
+  struct Member {
+    std::int64_t index = -1;
+    std::string name;
+    std::int64_t size = 0;
+  };
+  // One helper's state; all but the thread guarded by mutex_.
+  struct Helper {
+    std::thread thread;
+    std::int64_t passed = -1;  // done with every member up to this index
+    bool ended = false;        // reads no more
+    Member asking;             // the member it asks room for (index -1: none)
+    bool answered = false;     // the reading thread answered, with ROOM or without
+    ImageBuffer room;
+    Member read;               // the member whose bytes it read
+    ImageBuffer read_bytes;
+    Data read_data = Data::kFatal;
+  };
+
+  int OwnerOf(std::int64_t index) const {
+    if (helpers_.empty()) return -1;
+    const auto turn = static_cast<int>(index % static_cast<std::int64_t>(helpers_.size() + 1));
+    return turn - 1;
+  }
+  void Run(int slot);
+  // Reads a member into ROOM, as far as its room goes.
+  Data Fill(archive* handle, ImageBuffer& room, unsigned char* scratch);
+  // Answers the request of HELPER for the member at INDEX.
+  void Answer(Helper& helper, std::int64_t index, std::unique_lock<std::mutex>& lock,
+              const std::atomic<bool>* stop);
+  // Waits on the condition until DONE holds; false when the reading
+  // thread's STOP is set or the helpers quit first.
+  template <typename Done>
+  bool WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* stop, Done done);
+
+  ByteSource& source_;
+  const ArchiveLimits& limits_;
+  MemoryBudget* memory_;
+  std::atomic<bool> quit_{false};
+  std::int64_t offered_ = 0;  // room was offered for every member below this index
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false;  // every helper that could be started is, and knows its turn
+  std::vector<std::unique_ptr<Helper>> helpers_;
+};
+
+bool ZipReadAhead::Start(int count) {
+#if defined(_WIN32)
+  (void)count;
+  return false;  // a file there is read with a seek and a read: not from two threads
+#else
+  std::int64_t stack = std::int64_t{8} << 20;
+#if defined(__linux__)
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    stack = static_cast<std::int64_t>(limit.rlim_cur);
+  }
+#endif
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      helpers_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    } catch (const std::bad_alloc&) {
+      count = 0;
+    }
+    for (int slot = 0; slot < count; ++slot) {
+      // Under a limit on the address space, a helper's stack must leave room
+      // for the images, as a reader of the pool would.
+      const std::int64_t left = AddressSpaceLeft();
+      if (left >= 0 && left < stack + limits_.max_image_bytes + kAddressSpaceReserve) break;
+      try {
+        auto helper = std::make_unique<Helper>();
+        helper->thread = std::thread([this, slot] { Run(slot); });
+        helpers_.push_back(std::move(helper));  // within the room reserved: does not throw
+      } catch (const std::system_error&) {
+        break;  // no thread: the helpers started so far go on alone
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+    started_ = true;
+  }
+  changed_.notify_all();
+  return !helpers_.empty();
+#endif
+}
+
+void ZipReadAhead::Quit() {
+  quit_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
+  }
+  for (const std::unique_ptr<Helper>& helper : helpers_) {
+    if (helper->thread.joinable()) helper->thread.join();
+  }
+}
+
+template <typename Done>
+bool ZipReadAhead::WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* stop,
+                           Done done) {
+  constexpr auto kStopPoll = std::chrono::milliseconds(20);
+  while (!done()) {
+    if (IsSet(stop) || quit_.load()) return false;
+    changed_.wait_for(lock, kStopPoll);
+  }
+  return true;
+}
+
+void ZipReadAhead::OfferRoom(std::int64_t index, const std::atomic<bool>* stop) {
+  const std::int64_t last = index + static_cast<std::int64_t>(helpers_.size());
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (std::int64_t next = std::max(offered_, index + 1); next <= last; ++next) {
+    const int owner = OwnerOf(next);
+    if (owner >= 0) Answer(*helpers_[static_cast<std::size_t>(owner)], next, lock, stop);
+  }
+  offered_ = std::max(offered_, last + 1);
+}
+
+void ZipReadAhead::Answer(Helper& helper, std::int64_t index, std::unique_lock<std::mutex>& lock,
+                          const std::atomic<bool>* stop) {
+  // The helper reads headers only till then: it soon asks for INDEX, or goes past it.
+  const bool asked = WaitFor(lock, stop, [&] {
+    return helper.ended || helper.passed >= index ||
+           (helper.asking.index >= index && !helper.answered);
+  });
+  if (!asked || helper.asking.index != index || helper.answered) return;
+  ImageBuffer room(memory_);
+  const bool plenty =
+      memory_ == nullptr ||
+      memory_->limit() - memory_->in_use() >= helper.asking.size + limits_.max_image_bytes;
+  // Asked for without waiting: a flag that is set makes the budget answer at once.
+  const std::atomic<bool> at_once{true};
+  if (plenty && room.Reserve(static_cast<std::size_t>(helper.asking.size), &at_once) ==
+                    MemoryAnswer::kGranted) {
+    helper.room = std::move(room);
+  }
+  helper.answered = true;
+  changed_.notify_all();
+}
+
+bool ZipReadAhead::Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
+                        const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data) {
+  const int owner = OwnerOf(index);
+  if (owner < 0) return false;
+  Helper& helper = *helpers_[static_cast<std::size_t>(owner)];
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!WaitFor(lock, stop, [&] { return helper.ended || helper.passed >= index; })) return false;
+  // The same member as the reading thread's, read whole: anything else is
+  // the reading thread's to read.
+  const bool same =
+      helper.read.index == index && helper.read.name == name && helper.read.size == stored_size;
+  const bool whole = helper.read_data == Data::kComplete || helper.read_data == Data::kDamagedEnd;
+  if (!same || !whole) return false;
+  bytes = std::move(helper.read_bytes);
+  data = helper.read_data;
+  helper.read = Member();
+  return true;
+}
+
+void ZipReadAhead::Run(int slot) {
+  Helper* me = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return started_; });
+    me = helpers_[static_cast<std::size_t>(slot)].get();
+  }
+  Helper& helper = *me;
+  const auto end = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    helper.ended = true;
+    changed_.notify_all();
+  };
+  try {
+    ArchiveHandle owner(archive_read_new());
+    archive* handle = owner.get();
+    if (handle == nullptr) return end();
+    archive_read_support_format_zip(handle);
+    SourceReader reader(source_, &quit_);
+    ChunkBuffer scratch = NewChunkBuffer();
+    archive_read_set_callback_data(handle, &reader);
+    archive_read_set_read_callback(handle, ReadCallback);
+    archive_read_set_seek_callback(handle, SeekCallback);
+    archive_read_set_skip_callback(handle, SkipCallback);
+    if (archive_read_open1(handle) < ARCHIVE_WARN) return end();
+    const std::int64_t bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
+    for (std::int64_t index = 0; !quit_.load(); ++index) {
+      archive_entry* entry = nullptr;
+      const int status = archive_read_next_header(handle, &entry);
+      if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
+      const bool mine =
+          OwnerOf(index) == slot && status >= ARCHIVE_WARN && MayReadAhead(entry, bound);
+      ImageBuffer room;
+      Member member;
+      if (mine) {
+        member.index = index;
+        member.name = WithoutLeadingDotSlash(EntryName(entry));
+        member.size = archive_entry_size(entry);
+        std::unique_lock<std::mutex> lock(mutex_);
+        helper.asking = member;
+        helper.answered = false;
+        changed_.notify_all();
+        WaitFor(lock, nullptr, [&] { return helper.answered; });
+        room = std::move(helper.room);
+        helper.asking = Member();
+      }
+      const bool filled = room.capacity() > 0;
+      const Data data = filled ? Fill(handle, room, scratch.get()) : Data::kComplete;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (filled) {
+          helper.read = member;
+          helper.read_bytes = std::move(room);
+          helper.read_data = data;
+        }
+        helper.passed = index;
+        changed_.notify_all();
+      }
+      if (data == Data::kFatal || data == Data::kStopped) break;  // the handle reads no more
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  end();
+}
+
+Data ZipReadAhead::Fill(archive* handle, ImageBuffer& room, unsigned char* scratch) {
+  while (room.size() < room.capacity()) {
+    const std::size_t want = std::min(kKeptPiece, room.capacity() - room.size());
+    const la_ssize_t got = archive_read_data(handle, room.data() + room.size(), want);
+    if (got <= 0) return EndOfData(got, &quit_);
+    room.Resize(room.size() + static_cast<std::size_t>(got));
+  }
+  // At the stored size, the member should end.
+  const la_ssize_t got = archive_read_data(handle, scratch, kChunkLength);
+  if (got > 0) return Data::kCut;  // it stated too little: the reading thread reads it
+  return EndOfData(got, &quit_);
+}
+
 // One reading of a container and the containers nested in it, with the bounds
 // they share.
 class ContainerWalk {
@@ -200,22 +531,36 @@ class ContainerWalk {
   const ArchiveReadSummary& summary() const { return summary_; }
 
  private:
-  // How a read of an entry's data ended.
-  enum class Data {
-    kComplete,     // the whole entry was read
-    kCut,          // the wanted length was reached; more may follow
-    kDamagedEnd,   // read to its end, but the end did not check out (a bad CRC)
-    kUnreadable,   // libarchive cannot unpack this entry; the next may be fine
-    kFatal,        // the archive cannot be read on
-    kNoRoom,       // no memory for the entry's bytes; the entry may be passed over
-    kStopped,      // the search was stopped
-  };
   enum class Next { kGoOn, kEndArchive };
 
+  // Reads the entry at INDEX of the archive; AHEAD, when given, is the
+  // helper that may have inflated it already.
   Next ReadEntry(archive* handle, archive_entry* entry, const SourceReader& reader,
-                 const std::string& path, int depth);
+                 const std::string& path, int depth, ZipReadAhead* ahead, std::int64_t index);
+  // A helper for the members of the outermost zip archive read through
+  // HANDLE from SOURCE, when one can be started.
+  std::unique_ptr<ZipReadAhead> StartReadAhead(archive* handle, ByteSource& source,
+                                               ContainerKind kind, int depth);
   void ReadGzipImage(archive* handle, const SourceReader& reader, ByteSource& source,
                      const std::string& name, const std::string& path, int depth);
+  // How inflating a gzip file with zlib ended.
+  enum class Inflated {
+    kComplete,       // every member whole and checked
+    kDamaged,        // the bytes before the damage are kept
+    kTooLarge,       // more than the image bound
+    kNoRoom,         // no room in the memory budget
+    kFailed,         // a read of the file failed, or zlib had no memory
+    kStopped,        // the search was stopped
+    kForLibarchive,  // it holds an archive or another gzip file: nothing kept
+  };
+  // The gzip file SOURCE, named NAME, at PATH, inflated with zlib straight
+  // into the image's buffer and handed on. False, with nothing reported, for
+  // a file that is libarchive's to read: one that does not begin with a
+  // plain member header, or that holds an archive or another gzip file.
+  bool ReadGzipWithZlib(ByteSource& source, const std::string& name, const std::string& path);
+  // Inflates MEMBERS into OUT within the image bound, its first room EXPECTED
+  // bytes when that is known (growing as ReadData grows it).
+  Inflated InflateGzip(GzipMembers& members, ImageBuffer& out, std::int64_t expected);
   // Appends the entry's next bytes to OUT until it holds UNTIL bytes. OUT's
   // first room is EXPECTED bytes when that is known (the stored size), and
   // grows by steps after that, never past UNTIL.
@@ -262,6 +607,7 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
                          int depth) {
   const ContainerKind kind = KindOf(source.Head());
   if (kind == ContainerKind::kNone) return;
+  if (kind == ContainerKind::kGzip && ReadGzipWithZlib(source, name, path)) return;
   ArchiveHandle owner(archive_read_new());
   archive* handle = owner.get();
   if (handle == nullptr) {
@@ -295,7 +641,8 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
     ReportFailure(handle, path, reader);
     return;
   }
-  while (!Stopped() && !ended_) {
+  std::unique_ptr<ZipReadAhead> ahead;
+  for (std::int64_t index = 0; !Stopped() && !ended_; ++index) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(handle, &entry);
     if (status == ARCHIVE_EOF) return;
@@ -308,6 +655,8 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       ended_ = true;
       return;
     }
+    if (index == 0) ahead = StartReadAhead(handle, source, kind, depth);
+    if (ahead != nullptr) ahead->OfferRoom(index, stop_);
     if (status < ARCHIVE_WARN) continue;  // this header is unusable; the next may be fine
     if (archive_format(handle) == ARCHIVE_FORMAT_RAW) {
       // The one image of a gzip file. Nothing follows it, and going past its
@@ -316,13 +665,32 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       return;
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;  // folders, links
-    if (ReadEntry(handle, entry, reader, path, depth) == Next::kEndArchive) return;
+    if (ReadEntry(handle, entry, reader, path, depth, ahead.get(), index) == Next::kEndArchive) {
+      return;
+    }
   }
+}
+
+std::unique_ptr<ZipReadAhead> ContainerWalk::StartReadAhead(archive* handle, ByteSource& source,
+                                                            ContainerKind kind, int depth) {
+  // Only the outermost archive, a zip that is not compressed as a whole: its
+  // members lie apart and are passed over by seeking.
+  const bool zip = (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+  if (limits_.zip_threads < 2 || depth != 0 || kind != ContainerKind::kZip || !zip ||
+      archive_filter_count(handle) != 1) {
+    return nullptr;
+  }
+  try {
+    auto ahead = std::make_unique<ZipReadAhead>(source, limits_, memory_);
+    if (ahead->Start(limits_.zip_threads - 1)) return ahead;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;  // the walk reads every member itself
 }
 
 ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* entry,
                                              const SourceReader& reader, const std::string& path,
-                                             int depth) {
+                                             int depth, ZipReadAhead* ahead, std::int64_t index) {
   const std::string name = WithoutLeadingDotSlash(EntryName(entry));
   // macOS's additions are no images: passed over without a word.
   if (IsMacMetadata(name)) return PassOver(handle, entry, reader, path);
@@ -340,11 +708,33 @@ ContainerWalk::Next ContainerWalk::ReadEntry(archive* handle, archive_entry* ent
     return PassOver(handle, entry, reader, path);
   }
 
-  // The first bytes tell a container or an image by its mark.
   ImageBuffer bytes(memory_);
-  Data data = ReadData(handle, bytes, ByteSource::kHeadLength,
-                       std::min<std::int64_t>(stored_size, ByteSource::kHeadLength));
-  const std::vector<unsigned char> head(bytes.data(), bytes.data() + bytes.size());
+  Data data = Data::kCut;
+  bool read_ahead = false;  // the helper inflated the whole entry
+  const std::int64_t ahead_bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
+  if (ahead != nullptr && ahead->IsHelpers(index) && MayReadAhead(entry, ahead_bound)) {
+    read_ahead = ahead->Take(index, name, stored_size, stop_, bytes, data);
+    if (read_ahead) {
+      // An image, or a container opened here; anything else costs what its
+      // first bytes cost, so it is read from the start as below.
+      const ContainerKind kind = KindOf(std::vector<unsigned char>(
+          bytes.data(), bytes.data() + std::min(bytes.size(), ByteSource::kHeadLength)));
+      if (kind != ContainerKind::kNone && !MayOpen(kind, depth + 1)) {
+        read_ahead = false;
+        bytes.Clear();
+      } else {
+        summary_.bytes_unpacked += static_cast<std::int64_t>(bytes.size());
+        ++summary_.members_read_ahead;
+      }
+    }
+  }
+  // The first bytes tell a container or an image by its mark.
+  if (!read_ahead) {
+    data = ReadData(handle, bytes, ByteSource::kHeadLength,
+                    std::min<std::int64_t>(stored_size, ByteSource::kHeadLength));
+  }
+  const std::vector<unsigned char> head(
+      bytes.data(), bytes.data() + std::min(bytes.size(), ByteSource::kHeadLength));
   const ContainerKind kind = KindOf(head);
   const bool container = kind != ContainerKind::kNone;
   const bool image = !container && (named_image || RecognisedByContent(head, stored_size));
@@ -466,14 +856,138 @@ void ContainerWalk::ReadGzipImage(archive* handle, const SourceReader& reader,
   }
 }
 
-ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
+bool ContainerWalk::ReadGzipWithZlib(ByteSource& source, const std::string& name,
+                                     const std::string& path) {
+  GzipMembers members(source, stop_);
+  if (!members.ReadFirstHeader()) return false;
+  ImageBuffer bytes(memory_);
+  // The room asked for first, as ReadGzipImage asks for it.
+  const std::int64_t expected = std::min(GzipSizeHint(source), limits_.max_image_bytes);
+  const Inflated inflated = InflateGzip(members, bytes, expected);
+  if (inflated == Inflated::kForLibarchive) return false;
+  // The one entry of a gzip file, counted as an archive's entries are.
+  if (++summary_.entries > limits_.max_entries) {
+    Report(path, ImageProblem::kTooLarge);
+    ended_ = true;
+    return true;
+  }
+  std::string format_name = GzipStoredName(source.Head());
+  if (format_name.empty()) format_name = NameInsideGzip(name);
+  switch (inflated) {
+    case Inflated::kStopped:
+    case Inflated::kForLibarchive:
+      return true;
+    case Inflated::kTooLarge:
+      Report(path, ImageProblem::kTooLarge);
+      return true;
+    case Inflated::kNoRoom:
+      Report(path, ImageProblem::kNotEnoughMemory);
+      return true;
+    case Inflated::kFailed:
+      if (Stopped()) return true;
+      if (members.state() == GzipMembers::State::kReadError) {
+        OpenedImage unreadable;
+        unreadable.io_error = members.io_error();
+        Report(path, std::move(unreadable));
+      } else {
+        Report(path, ImageProblem::kNotEnoughMemory);
+      }
+      return true;
+    case Inflated::kDamaged:
+    case Inflated::kComplete:
+      break;
+  }
+  // A file that gives no byte at all holds no image: the file is damaged.
+  if (bytes.empty()) {
+    Report(path, ImageProblem::kDamaged);
+    return true;
+  }
+  HandImage(path, format_name, std::move(bytes),
+            inflated == Inflated::kComplete ? ImageProblem::kNone : ImageProblem::kDamaged);
+  return true;
+}
+
+ContainerWalk::Inflated ContainerWalk::InflateGzip(GzipMembers& members, ImageBuffer& out,
+                                                   std::int64_t expected) {
+  const auto bound = static_cast<std::size_t>(std::max<std::int64_t>(limits_.max_image_bytes, 0));
+  constexpr std::size_t kMarkLength = 8;  // the bytes BeginsLikePackedData looks at
+  bool marks_looked_at = false;
+  while (out.size() < bound) {
+    if (Stopped()) return Inflated::kStopped;
+    std::size_t got = 0;  // bytes in scratch_ that go after the buffer's
+    if (out.size() == out.capacity()) {
+      // At the size the trailer states, the file should end: a look into the
+      // small scratch buffer tells, before more room is asked for.
+      if (expected >= 0 && static_cast<std::int64_t>(out.size()) >= expected) {
+        got = members.Inflate(scratch_.get(), std::min(kChunkLength, bound - out.size()));
+        if (got == 0) break;
+        expected = -1;  // it stated too little: on in steps
+      }
+      std::size_t room = out.capacity() + std::max(kGrowth, out.capacity() / 2);
+      if (expected > static_cast<std::int64_t>(out.size())) room = static_cast<std::size_t>(expected);
+      switch (out.Reserve(std::min(room, bound), stop_)) {
+        case MemoryAnswer::kGranted: break;
+        case MemoryAnswer::kStopped: return Inflated::kStopped;
+        case MemoryAnswer::kNoRoom: return Inflated::kNoRoom;
+      }
+    }
+    if (got > 0) {
+      std::memcpy(out.data() + out.size(), scratch_.get(), got);
+    } else {
+      got = members.Inflate(out.data() + out.size(),
+                            std::min(out.capacity() - out.size(), bound - out.size()));
+      if (got == 0) break;
+    }
+    out.Resize(out.size() + got);
+    if (!marks_looked_at && out.size() >= kMarkLength) {
+      marks_looked_at = true;
+      if (BeginsLikePackedData(out)) return Inflated::kForLibarchive;
+    }
+  }
+  // At the bound: whether more follows is told by the rest of the 64 KiB
+  // piece of output that holds the bound's end. (Damage is judged by whole
+  // pieces, below.)
+  std::int64_t past_bound = 0;
+  if (out.size() >= bound && members.state() == GzipMembers::State::kInflating) {
+    const std::uint64_t piece_end = (bound / kChunkLength + 1) * kChunkLength;
+    while (members.inflated() < piece_end) {
+      const std::size_t got = members.Inflate(
+          scratch_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                              kChunkLength, piece_end - members.inflated())));
+      if (got == 0) break;
+      past_bound += static_cast<std::int64_t>(got);
+    }
+  }
+  summary_.bytes_unpacked += static_cast<std::int64_t>(out.size()) + past_bound;
+  summary_.bytes_skipped += past_bound;
+  if (!marks_looked_at && BeginsLikePackedData(out)) return Inflated::kForLibarchive;
+  switch (members.state()) {
+    case GzipMembers::State::kInflating:  // more than the bound
+      return Inflated::kTooLarge;
+    case GzipMembers::State::kEnd:
+      return members.inflated() > bound ? Inflated::kTooLarge : Inflated::kComplete;
+    case GzipMembers::State::kDamaged: {
+      // Bad deflate data may show only some way past where it went wrong,
+      // so the 64 KiB piece of output in which damage shows is not kept.
+      // A trailer that does not match tells nothing of where: all is kept.
+      std::uint64_t kept = members.inflated();
+      if (members.damage() == GzipMembers::Damage::kStream) kept -= kept % kChunkLength;
+      if (kept > bound) return Inflated::kTooLarge;
+      out.Resize(std::min<std::size_t>(out.size(), static_cast<std::size_t>(kept)));
+      return Inflated::kDamaged;
+    }
+    case GzipMembers::State::kReadError:
+    case GzipMembers::State::kNoMemory:
+      return Inflated::kFailed;
+    case GzipMembers::State::kStopped:
+      return Inflated::kStopped;
+  }
+  return Inflated::kFailed;
+}
+
+Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
                                             std::size_t until, std::int64_t expected) {
-  const auto ended = [this](la_ssize_t got) {
-    if (got == 0) return Data::kComplete;
-    if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
-    if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
-    return Data::kUnreadable;
-  };
+  const auto ended = [this](la_ssize_t got) { return EndOfData(got, stop_); };
   while (out.size() < until) {
     if (Stopped()) return Data::kStopped;
     std::size_t extra = 0;  // bytes in scratch_ that go after the buffer's
@@ -513,17 +1027,14 @@ ContainerWalk::Data ContainerWalk::ReadData(archive* handle, ImageBuffer& out,
   return Data::kCut;
 }
 
-ContainerWalk::Data ContainerWalk::MoreAfterBound(archive* handle) {
+Data ContainerWalk::MoreAfterBound(archive* handle) {
   const la_ssize_t got = archive_read_data(handle, scratch_.get(), kChunkLength);
   if (got > 0) {
     summary_.bytes_unpacked += got;
     summary_.bytes_skipped += got;
     return Data::kCut;
   }
-  if (got == 0) return Data::kComplete;
-  if (got == ARCHIVE_WARN) return Data::kDamagedEnd;
-  if (got == ARCHIVE_FATAL) return Stopped() ? Data::kStopped : Data::kFatal;
-  return Data::kUnreadable;
+  return EndOfData(got, stop_);
 }
 
 bool ContainerWalk::CountSkipped(std::int64_t bytes, const std::string& path) {

@@ -1,5 +1,9 @@
 // Disk images kept in gzip files (.atr.gz, .atz, .xfd.gz, .xfz) and in zip and
 // 7z archives, read with libarchive. This is the only file that sees libarchive.
+// A gzip file that holds an image is inflated with zlib instead (GzipMembers),
+// straight into the image's buffer, each member's CRC-32 and length checked;
+// one that holds an archive or another gzip file, or does not begin with a
+// plain member header, is left to libarchive.
 //
 // A container is recognised by its first bytes, never by its name. Each disk
 // image found in it is unpacked into memory, opened with OpenDiskImage and
@@ -37,9 +41,28 @@
 //
 // Damage: a fatal error ends the archive, keeping what was found, and names
 // the entry being read (or the archive) as damaged; an image cut short by it
-// is searched as far as libarchive handed out its bytes. An encrypted entry or
+// is searched as far as libarchive handed out its bytes. In a gzip file read
+// with zlib, the same holds for a member that does not decode or is cut short
+// (the image keeps the whole 64 KiB pieces inflated before the fault, as
+// libarchive hands them out), and a member whose CRC-32 or length does not
+// match its trailer names the image damaged with every byte inflated kept;
+// nothing after that member is read. A gzip file that gives no byte at all is
+// named damaged. Bytes after the last member that begin no member header are
+// passed over. An encrypted entry or
 // one packed with a method libarchive lacks is named with that reason, and the
 // archive goes on.
+//
+// Parallel zip: the members of the outermost zip archive are inflated on
+// several threads (ArchiveLimits::zip_threads), the reading one and helpers
+// with libarchive handles of their own that read their turn of the members
+// ahead (see ZipReadAhead). The items are still
+// handed on in the archive's order, and every bound, report and check is the
+// one above: the helper only inflates members that are disk images by their
+// name, into room the reading thread takes from the memory budget, and only
+// while the budget has room for the largest image besides; anything it could
+// not read whole is read by the reading thread as before. When no helper
+// thread can be started (or the address space is short), the reading thread
+// reads every member itself.
 //
 // Entry names are labels only: they are shown after the container's name and
 // "/" (GAMES.ZIP/ACTION/ZAXXON.ATR) as the archive stores them, and are
@@ -70,6 +93,12 @@ struct ArchiveLimits {
   // Containers opened inside the outermost one; a gzip file may lie one
   // level deeper still.
   int max_depth = 1;
+  // Threads that inflate the members of the outermost zip archive: the
+  // reading thread and zip_threads - 1 helpers; 1, the reading thread alone.
+  // Two, as the machine has two cores: a third thread makes a zip of 1,000
+  // images no faster there (0.35 s -> 0.38-0.42 s), only where more cores
+  // are free (0.35 s -> 0.27 s).
+  int zip_threads = 2;
 };
 
 // One disk image of a container, or one problem with it.
@@ -90,6 +119,7 @@ struct ArchiveReadSummary {
   std::int64_t entries = 0;         // entry headers read, nested ones included
   std::int64_t bytes_unpacked = 0;  // bytes libarchive handed out, all counted
   std::int64_t bytes_skipped = 0;   // of those, the ones unpacked only to pass entries over
+  std::int64_t members_read_ahead = 0;  // zip members inflated by the helper thread
 };
 
 // True when HEAD, the first bytes of a file, begins like a gzip, zip or 7z file.

@@ -22,7 +22,8 @@ class ByteSource {
   virtual std::int64_t Size() const = 0;
 
   // Reads up to LENGTH bytes at OFFSET; fewer only at the end. Returns the
-  // count read, or -1 with the errno value in *ERROR.
+  // count read, or -1 with the errno value in *ERROR. May be called from two
+  // threads at once (the members of a zip are read on two).
   virtual std::int64_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t length,
                               int* error) = 0;
 

@@ -150,6 +150,7 @@ TEST(ArchiveReader, GzipFileHoldsOneImage) {
       {"ZAXXON.GZ", "zaxxon.xfd", xfd},
       {"DISK.BIN", "ZAXXON.ATR", atr},
       {"DISK", "", atr},  // no name says ATR, the mark does
+      {"TWICE.ATR.GZ", "", testing::GzipFile({"", atr})},  // gzip-compressed twice over
   };
   for (const Case& c : cases) {
     const Bytes gzip = testing::GzipFile({c.stored_name, c.bytes});
@@ -163,7 +164,7 @@ TEST(ArchiveReader, GzipFileHoldsOneImage) {
 // named damaged. A trailer whose CRC or length does not match does not make
 // the image damaged: the reader never took the trailer's word for that, and
 // the reports stay as they were.
-TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutIsNamedDamaged) {
+TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutOrABadTrailerIsNamedDamaged) {
   const Bytes atr = AtrWith("ZAXXON");
   const auto gzip_of = [](const Bytes& bytes, std::size_t from, std::size_t to) {
     return testing::GzipFile({"", Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
@@ -188,11 +189,26 @@ TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutIsNamedDamaged) {
   const Case whole_cases[] = {
       {"one member", whole}, {"two halves", halves}, {"three members", three},
       {"an empty member last", with_empty_member},
-      {"a CRC that does not match", bad_crc}, {"a length that does not match", bad_length},
+      {"bytes after the last member", joined(whole, Bytes{'N', 'O', 'T', ' ', 'G', 'Z'})},
+      {"a header cut short after the last member", joined(whole, Bytes{0x1F, 0x8B, 0x08})},
   };
   for (const Case& c : whole_cases) {
     EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ").items, Lines{": ZAXXON.COM"}) << c.what;
   }
+  // A trailer that does not match its member: every byte inflated is
+  // searched, and the image is named damaged.
+  const Case bad_trailer_cases[] = {
+      {"a CRC that does not match", bad_crc},
+      {"a length that does not match", bad_length},
+  };
+  for (const Case& c : bad_trailer_cases) {
+    EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ").items, Lines{": ZAXXON.COM +damaged 4"}) << c.what;
+  }
+  // The reading ends at the first member whose trailer does not match: the
+  // half image before it is too short to open.
+  Bytes first_bad = halves;
+  first_bad[gzip_of(atr, 0, half).size() - 8] ^= 0x01;
+  EXPECT_EQ(Read(first_bad, "Z.ATR.GZ").items, Lines{": message 4"});
   const std::size_t first_member = gzip_of(atr, 0, half).size();
   const Case cut_cases[] = {
       {"cut in the trailer", Bytes(whole.begin(), whole.end() - 3)},
@@ -204,6 +220,31 @@ TEST(ArchiveReader, GzipMembersFollowEachOtherAndACutIsNamedDamaged) {
     const Lines items = Read(c.gzip, "Z.ATR.GZ").items;
     ASSERT_EQ(items.size(), 1u) << c.what;
     EXPECT_TRUE(NamedDamaged(items[0], "")) << c.what << ": " << items[0];
+  }
+}
+
+// A gzip image of exactly the image bound is read whole, one byte more is
+// too large, also when its members end at the bound; a gzip file that holds
+// no byte at all is damaged.
+TEST(ArchiveReader, GzipImageAtTheBoundAndAnEmptyGzipFile) {
+  const Bytes atr = AtrWith("ZAXXON");
+  const std::size_t half = atr.size() / 2;
+  Bytes halves = testing::GzipFile({"", Bytes(atr.begin(), atr.begin() + static_cast<std::ptrdiff_t>(half))});
+  const Bytes second = testing::GzipFile({"", Bytes(atr.begin() + static_cast<std::ptrdiff_t>(half), atr.end())});
+  halves.insert(halves.end(), second.begin(), second.end());
+  const auto size = static_cast<std::int64_t>(atr.size());
+  struct Case { const char* what; Bytes gzip; std::int64_t bound; Lines items; };
+  const Case cases[] = {
+      {"at the bound", testing::GzipFile({"", atr}), size, {": ZAXXON.COM"}},
+      {"one byte over", testing::GzipFile({"", atr}), size - 1, {": message 7"}},
+      {"two members at the bound", halves, size, {": ZAXXON.COM"}},
+      {"two members, one byte over", halves, size - 1, {": message 7"}},
+      {"no byte", testing::GzipFile({"", Bytes()}), size, {": message 4"}},
+  };
+  for (const Case& c : cases) {
+    ArchiveLimits limits;
+    limits.max_image_bytes = c.bound;
+    EXPECT_EQ(Read(c.gzip, "Z.ATR.GZ", limits).items, c.items) << c.what;
   }
 }
 
@@ -562,6 +603,80 @@ TEST(ArchiveReader, StopEndsTheReadingOfASlowFileWithinAPiece) {
   stopper.join();
   EXPECT_TRUE(items.empty());
   EXPECT_LT(took, std::chrono::milliseconds(600));
+}
+
+// The members of a zip are inflated on several threads; what is handed on
+// is what one thread reading them one after the other hands on, in the
+// archive's order: images, members that are no images, a folder, a nested
+// zip and gzip file, a stored size that lies, and damage in the middle (a
+// CRC that does not match, which goes on; a cut, which ends the archive).
+TEST(ArchiveReaderParallel, ZipMembersOnSeveralThreadsGiveWhatOneThreadGives) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "IMG" + std::to_string(i);
+    files.push_back({"D/" + name + ".ATR", AtrWith(name)});
+    if (i % 7 == 3) files.push_back({"D/README" + std::to_string(i) + ".TXT", Bytes(5000, 'x')});
+    if (i == 10) files.push_back({"INNER.ZIP", testing::ZipArchive({{"IN.ATR", AtrWith("IN")}})});
+    if (i == 12) files.push_back({"G.ATR.GZ", testing::GzipFile({"", AtrWith("GZ")})});
+  }
+  const Bytes zip = testing::ZipArchive(files);
+  Bytes bad_crc = testing::StoredZipArchive(files);
+  for (const int member : {5, 6}) bad_crc[LocalEntry(bad_crc, member).first + 100] ^= 0x55;
+  const auto [data, next] = LocalEntry(zip, 17);
+  const Bytes cut(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>((data + next) / 2));
+  // Where a member's CRC does not match, libarchive withholds its last
+  // piece, whose length depends on how the file's pieces fall: only the
+  // count of bytes unpacked may differ there.
+  struct Case { const char* what; Bytes zip; bool same_count; };
+  const Case cases[] = {{"whole", zip, true}, {"bad CRCs", bad_crc, false}, {"cut", cut, true}};
+  ArchiveLimits one_thread;
+  one_thread.zip_threads = 1;
+  for (const Case& c : cases) {
+    const Reading alone = Read(c.zip, "Z.ZIP", one_thread);
+    EXPECT_EQ(alone.summary.members_read_ahead, 0) << c.what;
+    for (const int threads : {2, 3, 4}) {
+      ArchiveLimits several;
+      several.zip_threads = threads;
+      const Reading parallel = Read(c.zip, "Z.ZIP", several);
+      const std::string what = std::string(c.what) + ", threads " + std::to_string(threads);
+      EXPECT_EQ(parallel.items, alone.items) << what;
+      EXPECT_EQ(parallel.summary.entries, alone.summary.entries) << what;
+      if (c.same_count) {
+        EXPECT_EQ(parallel.summary.bytes_unpacked, alone.summary.bytes_unpacked) << what;
+      }
+      EXPECT_EQ(parallel.summary.bytes_skipped, alone.summary.bytes_skipped) << what;
+    }
+  }
+  // The helpers did their share of the whole zip: the 24 images but those
+  // of the reading thread's turn (and the two nested containers) at least.
+  const Reading whole = Read(zip, "Z.ZIP");
+  EXPECT_GE(whole.summary.members_read_ahead, 12);
+  EXPECT_EQ(whole.items.size(), 26u);
+  EXPECT_EQ(whole.items.front(), "D/IMG0.ATR: IMG0.COM");
+  EXPECT_EQ(whole.items.back(), "D/IMG23.ATR: IMG23.COM");
+  const Reading damaged = Read(bad_crc, "Z.ZIP");
+  ASSERT_EQ(damaged.items.size(), 26u);
+  EXPECT_TRUE(NamedDamaged(damaged.items[4], "D/IMG4.ATR")) << damaged.items[4];
+  EXPECT_TRUE(NamedDamaged(damaged.items[5], "D/IMG5.ATR")) << damaged.items[5];
+}
+
+// A stop set while the members are inflated on several threads ends the
+// reading at once there too, and the helpers with it.
+TEST(ArchiveReaderParallel, StopEndsTheReadingOfAZipOnSeveralThreads) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 40; ++i) files.push_back({std::to_string(i) + ".ATR", AtrWith("I" + std::to_string(i))});
+  const Bytes zip = testing::ZipArchive(files);
+  for (const int stop_after : {1, 2, 7}) {
+    MemoryByteSource source(zip);
+    std::atomic<bool> stop{false};
+    Lines items;
+    ReadContainer(source, "Z", [&](ArchiveItem item) {
+      items.push_back(item.inner_path);
+      if (static_cast<int>(items.size()) == stop_after) stop = true;
+    }, &stop);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(stop_after));
+    EXPECT_EQ(items.back(), std::to_string(stop_after - 1) + ".ATR");
+  }
 }
 
 TEST(ArchiveReader, StopEndsTheReading) {

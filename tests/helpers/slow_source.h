@@ -1,6 +1,7 @@
 // A byte source that answers every read late, like a file on a slow share.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -23,7 +24,7 @@ class SlowByteSource : public ByteSource {
  private:
   MemoryByteSource bytes_;
   std::chrono::milliseconds delay_;
-  int reads_ = 0;
+  std::atomic<int> reads_{0};  // read from several threads at once by a zip's helper
 };
 
 }  // namespace brenvik::testing
