@@ -101,7 +101,7 @@ void FuzzDecoder(const brenvik::ImageFormat& format, const std::uint8_t* data, s
 brenvik::ArchiveLimits FuzzingLimits() {
   brenvik::ArchiveLimits limits;
   limits.max_image_bytes = 1 << 20;
-  limits.max_total_bytes = 8 << 20;
+  limits.max_skipped_bytes = 8 << 20;
   limits.max_entries = 1000;
   return limits;
 }
@@ -119,8 +119,8 @@ void FuzzArchive(const std::uint8_t* data, std::size_t size) {
       nullptr, limits);
   // The bounds hold, give or take the entry or chunk that crossed them.
   if (summary.entries > limits.max_entries + 1) FailOn("more entries than the bound");
-  if (summary.bytes_unpacked > limits.max_total_bytes + limits.max_image_bytes) {
-    FailOn("unpacked more than the bound");
+  if (summary.bytes_skipped > limits.max_skipped_bytes + limits.max_image_bytes) {
+    FailOn("passed over more than the bound");
   }
 }
 
