@@ -87,7 +87,7 @@ TEST(Dos2Detection, DisksWithoutADirectoryAreNotSearched) {
 }
 
 TEST(Dos2Detection, RealDirectoriesAreSearchedWhateverTheTableOfContents) {
-  for (const std::uint8_t table_code : {0x00, 0x27, 0xFF}) {
+  for (const std::uint8_t table_code : {std::uint8_t{0x00}, std::uint8_t{0x27}, std::uint8_t{0xFF}}) {
     DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
     disk.SetByte(360, 0, table_code);
     disk.RootFile("DOS", "SYS").RootFile("MENU", "BAS");
