@@ -1,5 +1,6 @@
 #include "core/image/image_buffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,6 +55,7 @@ ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)),
       grant_(std::move(other.grant_)) {}
 
 ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
@@ -62,6 +64,7 @@ ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
     grant_ = std::move(other.grant_);
   }
   return *this;
@@ -77,16 +80,32 @@ ImageBuffer ImageBuffer::CopyOf(const unsigned char* data, std::size_t size) {
 
 bool ImageBuffer::Remap(std::size_t capacity) {
 #ifndef BRENVIK_BUFFER_MALLOC
-  if (capacity == 0) {
-    if (data_ != nullptr) ::munmap(data_, capacity_);
-    data_ = nullptr;
+  const bool map = capacity >= kMappedFrom;
+  if (capacity == 0 || map != mapped_) {
+    // Between the allocator and mapped pages, or freed: the bytes kept are
+    // copied over once, and the old block goes.
+    void* block = nullptr;
+    if (capacity > 0) {
+      block = map ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0)
+                  : std::malloc(capacity);
+      if (block == MAP_FAILED || block == nullptr) return false;
+      if (data_ != nullptr) std::memcpy(block, data_, std::min(capacity, capacity_));
+    }
+    if (data_ != nullptr) {
+      if (mapped_) {
+        ::munmap(data_, capacity_);
+      } else {
+        std::free(data_);
+      }
+    }
+    data_ = static_cast<unsigned char*>(block);
+    mapped_ = map && block != nullptr;
     return true;
   }
-  void* block = data_ == nullptr
-                    ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                    : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-  if (block == MAP_FAILED) return false;
+  void* block = mapped_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                        : std::realloc(data_, capacity);
+  if (block == MAP_FAILED || block == nullptr) return false;
 #else
   if (capacity == 0) {
     std::free(data_);

@@ -2,9 +2,11 @@
 // memory: taken from the search's memory budget before they are allocated,
 // and never larger than the room asked for.
 //
-// A buffer grows without copying where the system allows it (Linux: mapped
-// pages moved with mremap), so growing never holds the old and the new bytes
-// at once; elsewhere it grows with realloc.
+// A large buffer grows without copying where the system allows it (Linux:
+// mapped pages moved with mremap), so growing never holds the old and the new
+// bytes at once; elsewhere it grows with realloc. A buffer below
+// kMappedFrom comes from the allocator, which hands the memory of one image
+// to the next: no pages mapped, faulted in and unmapped for each.
 #pragma once
 
 #include <atomic>
@@ -52,9 +54,16 @@ class ImageBuffer {
   // when the system has no memory for it.
   bool Remap(std::size_t capacity);
 
+ public:
+  // Buffers of at least this many bytes are mapped where the system allows.
+  static constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+ private:
+
   unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  bool mapped_ = false;  // DATA_ is mapped pages, not the allocator's
   MemoryGrant grant_;
 };
 
