@@ -58,14 +58,16 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
     std::size_t parent = kNoParent;
     bool listed = false;  // opened and listed; a folder gone or unreadable is not
     std::vector<PFILES> images;
+    bool images_kept = true;
     std::vector<std::size_t> inside;  // the folders inside it, in listing order
     // Kept open while folders inside it wait to be listed.
     std::shared_ptr<const FolderHandle> handle;
     std::size_t waiting = 0;
   };
 
-  TreeListing(std::string mask, SizesWanted sizes, const std::atomic<bool>* stop)
-      : mask_(std::move(mask)), sizes_(sizes), stop_(stop) {}
+  TreeListing(std::string mask, SizesWanted sizes, const std::atomic<bool>* stop,
+              std::size_t images_kept_at_most)
+      : mask_(std::move(mask)), sizes_(sizes), stop_(stop), images_kept_at_most_(images_kept_at_most) {}
 
   // Lists TOP (open as HANDLE) and every folder below it, with helpers that
   // RUN_BESIDE (when given) runs.
@@ -164,7 +166,12 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
     }
     Folder& folder = folders_[index];
     folder.listed = handle != nullptr;
-    folder.images = std::move(images);
+    if (images_kept_ + images.size() <= images_kept_at_most_) {
+      images_kept_ += images.size();
+      folder.images = std::move(images);
+    } else {
+      folder.images_kept = false;
+    }
     folder.waiting = folder.inside.size();
     if (folder.waiting > 0 && handle != nullptr && kept_ < kHandlesKept) {
       folder.handle = std::move(handle);
@@ -184,12 +191,14 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
   const std::string mask_;
   const SizesWanted sizes_;
   const std::atomic<bool>* stop_;
+  const std::size_t images_kept_at_most_;
   std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;
   std::deque<Folder> folders_;
   std::deque<std::size_t> queue_;  // folders to list
   std::size_t busy_ = 0;           // listings going on
   std::size_t kept_ = 0;           // handles kept
+  std::size_t images_kept_ = 0;    // entries of the image lists kept
   std::exception_ptr failure_;
 };
 
@@ -205,13 +214,13 @@ struct Level {
 
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
              std::vector<FoundFolder>& ALISTE, SizesWanted sizes, const std::atomic<bool>* stop,
-             const TaskRunner& run_beside) {
+             const TaskRunner& run_beside, std::size_t images_kept) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   if (stopped()) return;
   int error = 0;
   std::shared_ptr<const FolderHandle> top = ADIR->Open(&error);
   if (top == nullptr) return;  // gone, replaced by a link, or unreadable
-  const auto tree = std::make_shared<TreeListing>(AMASKE, sizes, stop);
+  const auto tree = std::make_shared<TreeListing>(AMASKE, sizes, stop, images_kept);
   tree->Run(ADIR, std::move(top), run_beside);
   if (tree->failure() != nullptr) std::rethrow_exception(tree->failure());
   auto& folders = tree->folders();
@@ -239,6 +248,7 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
     const std::size_t index = folder_of[entry - first];
     if (!folders[index].listed) continue;  // gone, replaced by a link, or unreadable
     ALISTE[entry].images = std::move(folders[index].images);
+    ALISTE[entry].images_kept = folders[index].images_kept;
     levels.push_back(append_inside(index));
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,15 @@ namespace brenvik {
 struct FoundFolder {
   std::shared_ptr<const FolderRoute> route;
   std::vector<PFILES> images;
+  // False when the scan let the list go to keep its memory bounded (a tree
+  // of very many images): whoever reads the folder lists it again.
+  bool images_kept = true;
 };
+
+// Images whose lists FINDDIR keeps at most for the folders it finds; the
+// lists of the folders listed after that are let go (see FoundFolder). About
+// 40 bytes each.
+constexpr std::size_t kImagesKeptAtMost = 20000;
 
 // Appends the folders below ADIR to ALISTE: the folders directly inside ADIR
 // first, then the same for each of them in turn. AMASKE "*.*" (or "*") takes
@@ -32,10 +41,12 @@ struct FoundFolder {
 // RUN_BESIDE, when given, runs a task on another thread (a reader of the
 // search): folders are then listed several at a time, which a share answers
 // far sooner than one listing after another; the order stays the same.
+// IMAGES_KEPT bounds the image lists kept (see kImagesKeptAtMost).
 using TaskRunner = std::function<void(std::function<void()> task)>;
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,
              std::vector<FoundFolder>& ALISTE, SizesWanted sizes,
-             const std::atomic<bool>* stop = nullptr, const TaskRunner& run_beside = {});
+             const std::atomic<bool>* stop = nullptr, const TaskRunner& run_beside = {},
+             std::size_t images_kept = kImagesKeptAtMost);
 
 // The same, giving only the routes.
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,

@@ -111,26 +111,27 @@ void Scan::RunFolders(ScanConsumer& consumer) {
   const std::atomic<bool>* stop = &pool_->stop_flag();
   std::future<std::vector<FoundFolder>> folders_below =
       pool_->Submit<std::vector<FoundFolder>>([top = top_, stop, sizes = sizes_,
-                                               pool = pool_.get()] {
+                                               pool = pool_.get(), kept = images_kept_] {
         std::vector<FoundFolder> DLISTE;
         // Other readers list folders too, so that a share is asked for
         // several listings at once.
-        FINDDIR(FolderRoute::ToRoot(top), "*.*", DLISTE, sizes, stop,
-                [pool](std::function<void()> task) { pool->Submit<void>(std::move(task)); });
+        FINDDIR(
+            FolderRoute::ToRoot(top), "*.*", DLISTE, sizes, stop,
+            [pool](std::function<void()> task) { pool->Submit<void>(std::move(task)); }, kept);
         return DLISTE;
       });
 
   std::promise<ListedFolder> top_listing;
   top_listing.set_value({top_, ListImages(*top_, cancel_, sizes_)});
-  plans_.push_back({top_->path(), nullptr, {}, top_listing.get_future().share(), true});
+  plans_.push_back({top_->path(), nullptr, {}, false, top_listing.get_future().share(), true});
   TakeFolder(0, consumer);
 
   if (cancelled_ || !WaitFor(folders_below)) return;
   std::vector<FoundFolder> found = folders_below.get();
   plans_.reserve(plans_.size() + found.size());
   for (FoundFolder& folder : found) {
-    plans_.push_back({folder.route->path(), std::move(folder.route), std::move(folder.images), {},
-                      false});
+    plans_.push_back({folder.route->path(), std::move(folder.route), std::move(folder.images),
+                      !folder.images_kept, {}, false});
   }
   found.clear();
   found.shrink_to_fit();
@@ -161,15 +162,23 @@ void Scan::ReadAhead() {
     if (plan.listing_submitted) continue;
     plan.listing_submitted = true;
     // Its image list stays where it is, and is all the consumer gets.
-    if (std::none_of(plan.found_images.begin(), plan.found_images.end(), MayHoldDisk)) continue;
+    if (!plan.list_again &&
+        std::none_of(plan.found_images.begin(), plan.found_images.end(), MayHoldDisk)) {
+      continue;
+    }
     std::vector<PFILES> images = std::move(plan.found_images);
     plan.found_images = std::vector<PFILES>();
-    plan.listing = pool_->Submit<ListedFolder>([route = plan.route,
-                                                images = std::move(images)]() mutable {
+    const std::atomic<bool>* stop = &pool_->stop_flag();
+    plan.listing = pool_->Submit<ListedFolder>([route = plan.route, images = std::move(images),
+                                                list_again = plan.list_again, stop,
+                                                sizes = sizes_]() mutable {
                           int error = 0;
                           ListedFolder listed{route->Open(&error), {}};
                           // A folder gone since it was listed has no images left.
-                          if (listed.folder != nullptr) listed.images = std::move(images);
+                          if (listed.folder != nullptr) {
+                            listed.images =
+                                list_again ? ListImages(*listed.folder, stop, sizes) : std::move(images);
+                          }
                           return listed;
                         }).share();
   }

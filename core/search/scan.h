@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/folders/folder_handle.h"
+#include "core/folders/folder_scan.h"
 #include "core/folders/image_list.h"
 #include "core/image/memory_budget.h"
 #include "core/search/image_record.h"
@@ -71,6 +72,11 @@ class Scan {
                                            const std::atomic<bool>* stop)>;
   void set_examiner(ImageExaminer examiner) { examiner_ = std::move(examiner); }
 
+  // Images of the folders found ahead whose lists are kept at most; a folder
+  // beyond is listed again when its images are read (kImagesKeptAtMost
+  // unless a test sets fewer).
+  void set_images_kept(std::size_t most) { images_kept_ = most; }
+
   // A reader takes the images of a folder in runs of at most this many and
   // hands their records back in one go: one hand-off between threads per
   // run, not per image.
@@ -98,6 +104,7 @@ class Scan {
     std::string path;  // ending in the separator
     std::shared_ptr<const FolderRoute> route;  // null for the top folder
     std::vector<PFILES> found_images;  // the folder scan's image list, until opened
+    bool list_again = false;           // the folder scan let the list go
     std::shared_future<ListedFolder> listing;  // not valid while, or if never, opened
     bool listing_submitted = false;            // opened, or found to need no opening
   };
@@ -141,6 +148,7 @@ class Scan {
   ImageExaminer examiner_;
   bool cancelled_ = false;
   SizesWanted sizes_ = SizesWanted::kAtOpen;  // as the consumer of the last Run wants them
+  std::size_t images_kept_ = kImagesKeptAtMost;
 
   std::vector<FolderPlan> plans_;
   std::deque<RunInFlight> in_flight_;

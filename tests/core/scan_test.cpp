@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -207,6 +208,46 @@ TEST(ScanReadAhead, ASlowFirstImageDoesNotHoldTheOtherReadersBack) {
   scan.Run(consumer);
   EXPECT_GE(others_seen_by_first.load(), kOthersWanted);
   EXPECT_EQ(consumer.names, in_order.names) << "the order of the report changed";
+}
+
+// A tree of more images than the scan keeps listed: the folders whose lists
+// it let go are listed again when reached, and the consumer sees the same
+// folders, lists and records in the same order as with every list kept.
+TEST(ScanReadAhead, FoldersWhoseListsWereLetGoAreListedAgain) {
+  TempFolder tree;
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("GAME", "COM");
+  for (int i = 0; i < 12; ++i) {
+    const std::string folder = "SUB" + std::to_string(i % 4) + "/IN" + std::to_string(i) + "/";
+    for (int k = 0; k < 3; ++k) tree.Write(folder + ImageName(i * 3 + k), disk.Atr());
+    tree.Write(folder + "EMPTY.ATR", {});
+  }
+  // Every folder reached with its list, and every record, in order.
+  class Recorder : public ScanConsumer {
+   public:
+    void FolderReached(std::size_t, const std::string& path,
+                       const std::vector<PFILES>& images) override {
+      seen.push_back("folder " + path);
+      for (const PFILES& image : images) seen.push_back("  " + image.NAME);
+    }
+    void RecordReady(ImageRecord record) override {
+      seen.push_back("record " + record.identity.file_name + " " +
+                     std::to_string(record.entries.size()));
+    }
+    std::vector<std::string> seen;
+  };
+  Recorder all_kept;
+  Scan(OpenTop(tree), 4).Run(all_kept);
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{5}}) {
+    Recorder few_kept;
+    Scan scan(OpenTop(tree), 4);
+    scan.set_images_kept(kept);
+    scan.Run(few_kept);
+    EXPECT_EQ(few_kept.seen, all_kept.seen) << kept << " images kept";
+  }
+  EXPECT_EQ(std::count_if(all_kept.seen.begin(), all_kept.seen.end(),
+                          [](const std::string& line) { return line.rfind("record ", 0) == 0; }),
+            36);
 }
 
 }  // namespace
