@@ -95,9 +95,9 @@ struct ArchiveLimits {
   int max_depth = 1;
   // Threads that inflate the members of the outermost zip archive: the
   // reading thread and zip_threads - 1 helpers; 1, the reading thread alone.
-  // Two, as the machine has two cores: a third thread makes a zip of 1,000
-  // images no faster there (0.35 s -> 0.38-0.42 s), only where more cores
-  // are free (0.35 s -> 0.27 s).
+  // Two: on two cores a third thread makes a zip of 1,000 images no faster
+  // (0.35 s -> 0.38-0.42 s); it helps only where more cores are free
+  // (0.35 s -> 0.27 s).
   int zip_threads = 2;
 };
 
