@@ -53,7 +53,7 @@ row() { printf '%-52s %12s %s\n' "$1" "$2" "${3:-}"; }
 measure() {  # LABEL FOLDER
   local peak seconds start
   start=$EPOCHREALTIME
-  peak=$(/usr/bin/time -f '%M' "$BUILD/brenvik-find" "$2" '*.*' 2>&1 >/dev/null | tail -1)
+  peak=$(/usr/bin/time -f '%M' "$BUILD/brenvik-find" --no-index "$2" '*.*' 2>&1 >/dev/null | tail -1)
   seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
   row "$1" "$peak KiB" "$(awk -v p="$peak" -v t="$TARGET_KIB" \
     'BEGIN { print (p < t ? "target < 400 MB: met" : "target < 400 MB: MISSED") }') ($seconds s)"

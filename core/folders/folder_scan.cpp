@@ -1,5 +1,6 @@
 #include "core/folders/folder_scan.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -166,8 +167,12 @@ class TreeListing : public std::enable_shared_from_this<TreeListing> {
     }
     Folder& folder = folders_[index];
     folder.listed = handle != nullptr;
-    if (images_kept_ + images.size() <= images_kept_at_most_) {
-      images_kept_ += images.size();
+    // A list with an image to read is let go past the bound: the folder is
+    // opened to read them anyway, and listed again then. One with none (only
+    // folders) is kept, since nothing else would open its folder again.
+    const bool to_read = std::any_of(images.begin(), images.end(), MayHoldDisk);
+    if (!to_read || images_kept_ + images.size() <= images_kept_at_most_) {
+      if (to_read) images_kept_ += images.size();
       folder.images = std::move(images);
     } else {
       folder.images_kept = false;

@@ -24,9 +24,9 @@ struct FoundFolder {
   bool images_kept = true;
 };
 
-// Images whose lists FINDDIR keeps at most for the folders it finds; the
-// lists of the folders listed after that are let go (see FoundFolder). About
-// 40 bytes each.
+// Image list entries FINDDIR keeps at most for the folders it finds that
+// hold an image to read; the lists of such folders listed after that are let
+// go (see FoundFolder). About 40 bytes each.
 constexpr std::size_t kImagesKeptAtMost = 20000;
 
 // Appends the folders below ADIR to ALISTE: the folders directly inside ADIR
