@@ -36,7 +36,9 @@ std::int64_t WallNanoseconds() {
 }
 
 // A run that waited for its reads more than this share of its time counts as
-// blocked; runs of a few milliseconds say nothing.
+// blocked. Only a run of some milliseconds can say so: a shorter one may just
+// have waited for a core. A run that kept its core busy says the reads come
+// at once, however short it was.
 constexpr double kBlockedShare = 0.5;
 constexpr std::int64_t kShortestTellingRunNs = 2000000;
 
@@ -187,7 +189,7 @@ void Scan::ReadAhead() {
   // Every reader keeps a run going. Runs that ended wait in the window for
   // the consumer, but do not keep their reader from the next run: when the
   // first run is slow (a read the share answers late), the others go on.
-  while (RunsGoingOn() < runs_allowed_ && images_in_window_ + images_per_run_ <= kImagesAhead &&
+  while (RunsGoingOn() < runs_allowed_ && images_in_window_ + images_per_run_ <= ImagesAheadAtMost() &&
          next_folder_ < plans_.size()) {
     FolderPlan& plan = plans_[next_folder_];
     if (!plan.listing_submitted) return;
@@ -253,6 +255,10 @@ void Scan::ReadAhead() {
   }
 }
 
+std::size_t Scan::ImagesAheadAtMost() const {
+  return images_per_run_ == kImagesPerRunWhileBlocked ? kImagesAheadWhileBlocked : kImagesAhead;
+}
+
 std::size_t Scan::RunsGoingOn() const { return runs_submitted_ - runs_ended_.load(); }
 
 void Scan::PopRun() {
@@ -275,14 +281,21 @@ bool Scan::WaitForFirstRun() {
   }
 }
 
-void Scan::AdaptToMedium(const RunResult& result) {
-  const bool blocked =
-      result.wall_ns >= kShortestTellingRunNs &&
-      static_cast<double>(result.cpu_ns) < (1.0 - kBlockedShare) * static_cast<double>(result.wall_ns);
+std::size_t Scan::RunLengthAfter(std::size_t run_length, std::int64_t wall_ns, std::int64_t cpu_ns) {
+  const double waited_share =
+      wall_ns > 0 ? 1.0 - static_cast<double>(cpu_ns) / static_cast<double>(wall_ns) : 0.0;
   // Reads that come at once (a warm cache) go in long runs, with few
   // hand-offs; reads that wait (a cold cache, a share) in short ones, so
-  // that every reader has one in flight. Every reader keeps a run either way.
-  images_per_run_ = blocked ? kImagesPerRunWhileBlocked : kImagesPerRun;
+  // that every reader has one in flight. A short run that waited keeps the
+  // length as it is: short runs on a cold cache take about a millisecond and
+  // would otherwise flip it back and forth.
+  if (waited_share < kBlockedShare) return kImagesPerRun;
+  if (wall_ns >= kShortestTellingRunNs) return kImagesPerRunWhileBlocked;
+  return run_length;
+}
+
+void Scan::AdaptToMedium(const RunResult& result) {
+  images_per_run_ = RunLengthAfter(images_per_run_, result.wall_ns, result.cpu_ns);
 }
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {

@@ -83,10 +83,16 @@ class Scan {
   static constexpr std::size_t kImagesPerRun = 32;
   // While reads block (a cold cache, a share) runs are shorter, so that more
   // reads are in flight at once.
-  static constexpr std::size_t kImagesPerRunWhileBlocked = 2;
+  static constexpr std::size_t kImagesPerRunWhileBlocked = 4;
+  // The length of the next runs after a run of RUN_LENGTH images that took
+  // WALL_NS, of which its reader spent CPU_NS on a core.
+  static std::size_t RunLengthAfter(std::size_t run_length, std::int64_t wall_ns, std::int64_t cpu_ns);
   // Images whose runs are in flight or ended and not yet taken, at most: a
-  // bound on the records waiting for the consumer.
+  // bound on the records waiting for the consumer. While reads block, the
+  // first run's wait is long, and the runs behind it need more room to keep
+  // every reader busy.
   static constexpr std::size_t kImagesAhead = 256;
+  static constexpr std::size_t kImagesAheadWhileBlocked = 512;
   // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 16;
 
@@ -131,8 +137,9 @@ class Scan {
   void RunFolders(ScanConsumer& consumer);
   void TakeFolder(std::size_t folder_index, ScanConsumer& consumer);
   void ReadAhead();
-  // Adds readers while the runs spend most of their time waiting for reads.
+  // Chooses the length of the next runs from how the last one spent its time.
   void AdaptToMedium(const RunResult& result);
+  std::size_t ImagesAheadAtMost() const;
   template <typename Future>
   bool WaitFor(Future& future);
   // Waits for the first run in flight, starting runs as others end.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -208,6 +209,32 @@ TEST(ScanReadAhead, ASlowFirstImageDoesNotHoldTheOtherReadersBack) {
   scan.Run(consumer);
   EXPECT_GE(others_seen_by_first.load(), kOthersWanted);
   EXPECT_EQ(consumer.names, in_order.names) << "the order of the report changed";
+}
+
+// How long the next runs are after a run that took so long (wall) and kept
+// its core so busy (cpu). A short run that waited must not flip the length:
+// on a cold cache short runs take about a millisecond, and flipping to long
+// runs there left most readers idle behind the first one.
+TEST(ScanReadAhead, TheRunLengthFollowsWhetherReadsBlock) {
+  constexpr std::int64_t kMs = 1000000;
+  const std::size_t kLong = Scan::kImagesPerRun;
+  const std::size_t kShort = Scan::kImagesPerRunWhileBlocked;
+  struct Case {
+    const char* what;
+    std::size_t before;
+    std::int64_t wall_ns, cpu_ns;
+    std::size_t after;
+  } cases[] = {
+      {"a warm run stays long", kLong, kMs / 10, kMs / 10, kLong},
+      {"a short warm run makes them long", kShort, kMs / 20, kMs / 20, kLong},
+      {"a long run that waited makes them short", kLong, 12 * kMs, 3 * kMs, kShort},
+      {"a short run that waited keeps them short", kShort, kMs * 14 / 10, kMs * 3 / 10, kShort},
+      {"a short run that waited keeps them long", kLong, kMs, kMs / 10, kLong},
+      {"a run that took no time says the reads came at once", kShort, 0, 0, kLong},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan::RunLengthAfter(c.before, c.wall_ns, c.cpu_ns), c.after) << c.what;
+  }
 }
 
 // A tree of more images than the scan keeps listed: the folders whose lists
