@@ -161,9 +161,9 @@ void HitTableModel::Append(HitStore&& batch) {
     // index's answer is for images the check has not reached yet, so the
     // check's rows go before it; the answer's own rows go at the end.
     const bool from_index = RowFromIndex(static_cast<std::uint32_t>(first_row));
-    const auto checked = [this](std::uint32_t row) { return !RowFromIndex(row); };
+    const auto is_checked = [this](std::uint32_t row) { return !RowFromIndex(row); };
     const auto order_at =
-        from_index ? ordered_.end() : std::partition_point(ordered_.begin(), ordered_.end(), checked);
+        from_index ? ordered_.end() : std::partition_point(ordered_.begin(), ordered_.end(), is_checked);
     ordered_.insert(order_at, added.begin(), added.end());
     std::vector<std::uint32_t> shown;
     for (std::uint32_t row : added) {

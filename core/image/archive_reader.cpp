@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -241,17 +242,19 @@ bool MayReadAhead(archive_entry* entry, std::int64_t bound) {
 // before; a helper only saves it the inflating of a member that is a disk
 // image by its name.
 //
-// A helper's buffers come from the reading thread: before it reads member I,
-// it offers room for the helpers' members up to I + H, taken from the memory
-// budget on its own thread and only while the budget has room for the
-// largest image besides, so a helper never waits for memory and the reading
-// thread holds at most H members more than it would alone. A member a
-// helper could not read whole within the room it was given is read by the
-// reading thread as before.
+// A helper runs ahead of the reading thread by at most kMembersAhead of its
+// members, so that neither waits for the other at every member. Its buffers
+// are counted in the memory budget as the reading thread's, and taken only
+// while the budget has room for the largest image besides, without waiting:
+// a helper never waits for memory, and the reading thread holds at most
+// kMembersAhead members per helper more than it would alone. A member a
+// helper could not read whole, or had no room for, is read by the reading
+// thread as before.
 class ZipReadAhead {
  public:
+  // Made on the reading thread, which the helpers' buffers are counted for.
   ZipReadAhead(ByteSource& source, const ArchiveLimits& limits, MemoryBudget* memory)
-      : source_(source), limits_(limits), memory_(memory) {}
+      : source_(source), limits_(limits), memory_(memory), reading_thread_(std::this_thread::get_id()) {}
   ~ZipReadAhead() { Quit(); }
   ZipReadAhead(const ZipReadAhead&) = delete;
   ZipReadAhead& operator=(const ZipReadAhead&) = delete;
@@ -264,14 +267,19 @@ class ZipReadAhead {
 
   // Whether a helper inflates the member at INDEX.
   bool IsHelpers(std::int64_t index) const { return OwnerOf(index) >= 0; }
-  // The reading thread, before it reads the member at INDEX (called for
-  // every member, in order): room for the helpers' members up to INDEX + H.
-  void OfferRoom(std::int64_t index, const std::atomic<bool>* stop);
+  // The reading thread, at the member at INDEX (called for every member, in
+  // order): the helpers may go on to their members up to kMembersAhead turns on.
+  void ReachedMember(std::int64_t index);
   // The reading thread, at a helper's member at INDEX named NAME of
   // STORED_SIZE bytes: its bytes and how their reading ended, when the
   // helper read it whole; false when the reading thread is to read it itself.
   bool Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
             const std::atomic<bool>* stop, ImageBuffer& bytes, Data& data);
+
+  // Members a helper reads ahead of the reading thread at most. Four keep
+  // both cores busy on a zip of small images; one left a core idle a third
+  // of the time, as each side waited for the other at every member.
+  static constexpr std::int64_t kMembersAhead = 4;
 
  private:
   struct Member {
@@ -279,17 +287,17 @@ class ZipReadAhead {
     std::string name;
     std::int64_t size = 0;
   };
+  struct ReadMember {
+    Member member;
+    ImageBuffer bytes;
+    Data data = Data::kFatal;
+  };
   // One helper's state; all but the thread guarded by mutex_.
   struct Helper {
     std::thread thread;
-    std::int64_t passed = -1;  // done with every member up to this index
-    bool ended = false;        // reads no more
-    Member asking;             // the member it asks room for (index -1: none)
-    bool answered = false;     // the reading thread answered, with ROOM or without
-    ImageBuffer room;
-    Member read;               // the member whose bytes it read
-    ImageBuffer read_bytes;
-    Data read_data = Data::kFatal;
+    std::int64_t passed = -1;     // done with every member up to this index
+    bool ended = false;           // reads no more
+    std::deque<ReadMember> read;  // members read whole, in order, not yet taken
   };
 
   int OwnerOf(std::int64_t index) const {
@@ -300,9 +308,9 @@ class ZipReadAhead {
   void Run(int slot);
   // Reads a member into ROOM, as far as its room goes.
   Data Fill(archive* handle, ImageBuffer& room, unsigned char* scratch);
-  // Answers the request of HELPER for the member at INDEX.
-  void Answer(Helper& helper, std::int64_t index, std::unique_lock<std::mutex>& lock,
-              const std::atomic<bool>* stop);
+  // Room for the member of SIZE bytes, counted as the reading thread's;
+  // none when the budget is short of it.
+  ImageBuffer RoomFor(std::int64_t size);
   // Waits on the condition until DONE holds; false when the reading
   // thread's STOP is set or the helpers quit first.
   template <typename Done>
@@ -311,12 +319,13 @@ class ZipReadAhead {
   ByteSource& source_;
   const ArchiveLimits& limits_;
   MemoryBudget* memory_;
+  const std::thread::id reading_thread_;
   std::atomic<bool> quit_{false};
-  std::int64_t offered_ = 0;  // room was offered for every member below this index
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool started_ = false;  // every helper that could be started is, and knows its turn
+  bool started_ = false;        // every helper that could be started is, and knows its turn
+  std::int64_t may_read_to_ = -1;  // the helpers may read the members up to this index
   std::vector<std::unique_ptr<Helper>> helpers_;
 };
 
@@ -383,36 +392,27 @@ bool ZipReadAhead::WaitFor(std::unique_lock<std::mutex>& lock, const std::atomic
   return true;
 }
 
-void ZipReadAhead::OfferRoom(std::int64_t index, const std::atomic<bool>* stop) {
-  const std::int64_t last = index + static_cast<std::int64_t>(helpers_.size());
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (std::int64_t next = std::max(offered_, index + 1); next <= last; ++next) {
-    const int owner = OwnerOf(next);
-    if (owner >= 0) Answer(*helpers_[static_cast<std::size_t>(owner)], next, lock, stop);
+void ZipReadAhead::ReachedMember(std::int64_t index) {
+  const std::int64_t turns = static_cast<std::int64_t>(helpers_.size()) + 1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::int64_t to = index + kMembersAhead * turns;
+    if (to <= may_read_to_) return;
+    may_read_to_ = to;
   }
-  offered_ = std::max(offered_, last + 1);
+  changed_.notify_all();
 }
 
-void ZipReadAhead::Answer(Helper& helper, std::int64_t index, std::unique_lock<std::mutex>& lock,
-                          const std::atomic<bool>* stop) {
-  // The helper reads headers only till then: it soon asks for INDEX, or goes past it.
-  const bool asked = WaitFor(lock, stop, [&] {
-    return helper.ended || helper.passed >= index ||
-           (helper.asking.index >= index && !helper.answered);
-  });
-  if (!asked || helper.asking.index != index || helper.answered) return;
-  ImageBuffer room(memory_);
+ImageBuffer ZipReadAhead::RoomFor(std::int64_t size) {
+  ImageBuffer room(memory_, reading_thread_);
   const bool plenty =
-      memory_ == nullptr ||
-      memory_->limit() - memory_->in_use() >= helper.asking.size + limits_.max_image_bytes;
+      memory_ == nullptr || memory_->limit() - memory_->in_use() >= size + limits_.max_image_bytes;
   // Asked for without waiting: a flag that is set makes the budget answer at once.
   const std::atomic<bool> at_once{true};
-  if (plenty && room.Reserve(static_cast<std::size_t>(helper.asking.size), &at_once) ==
-                    MemoryAnswer::kGranted) {
-    helper.room = std::move(room);
+  if (plenty && room.Reserve(static_cast<std::size_t>(size), &at_once) == MemoryAnswer::kGranted) {
+    return room;
   }
-  helper.answered = true;
-  changed_.notify_all();
+  return ImageBuffer();
 }
 
 bool ZipReadAhead::Take(std::int64_t index, const std::string& name, std::int64_t stored_size,
@@ -420,17 +420,27 @@ bool ZipReadAhead::Take(std::int64_t index, const std::string& name, std::int64_
   const int owner = OwnerOf(index);
   if (owner < 0) return false;
   Helper& helper = *helpers_[static_cast<std::size_t>(owner)];
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!WaitFor(lock, stop, [&] { return helper.ended || helper.passed >= index; })) return false;
+  ReadMember taken;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!WaitFor(lock, stop, [&] { return helper.ended || helper.passed >= index; })) return false;
+    // Members the reading thread passed without asking for them (it judged
+    // them by their name or header alone) are let go here.
+    while (!helper.read.empty() && helper.read.front().member.index < index) {
+      helper.read.pop_front();
+    }
+    if (helper.read.empty() || helper.read.front().member.index != index) return false;
+    taken = std::move(helper.read.front());
+    helper.read.pop_front();
+  }
+  changed_.notify_all();
   // The same member as the reading thread's, read whole: anything else is
   // the reading thread's to read.
-  const bool same =
-      helper.read.index == index && helper.read.name == name && helper.read.size == stored_size;
-  const bool whole = helper.read_data == Data::kComplete || helper.read_data == Data::kDamagedEnd;
+  const bool same = taken.member.name == name && taken.member.size == stored_size;
+  const bool whole = taken.data == Data::kComplete || taken.data == Data::kDamagedEnd;
   if (!same || !whole) return false;
-  bytes = std::move(helper.read_bytes);
-  data = helper.read_data;
-  helper.read = Member();
+  bytes = std::move(taken.bytes);
+  data = taken.data;
   return true;
 }
 
@@ -466,33 +476,27 @@ void ZipReadAhead::Run(int slot) {
       if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
       const bool mine =
           OwnerOf(index) == slot && status >= ARCHIVE_WARN && MayReadAhead(entry, bound);
-      ImageBuffer room;
-      Member member;
+      ReadMember read;
       if (mine) {
-        member.index = index;
-        member.name = WithoutLeadingDotSlash(EntryName(entry));
-        member.size = archive_entry_size(entry);
-        std::unique_lock<std::mutex> lock(mutex_);
-        helper.asking = member;
-        helper.answered = false;
-        changed_.notify_all();
-        WaitFor(lock, nullptr, [&] { return helper.answered; });
-        room = std::move(helper.room);
-        helper.asking = Member();
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!WaitFor(lock, nullptr, [&] { return index <= may_read_to_; })) break;
+        }
+        read.member.index = index;
+        read.member.name = WithoutLeadingDotSlash(EntryName(entry));
+        read.member.size = archive_entry_size(entry);
+        read.bytes = RoomFor(read.member.size);
       }
-      const bool filled = room.capacity() > 0;
-      const Data data = filled ? Fill(handle, room, scratch.get()) : Data::kComplete;
+      const bool filled = read.bytes.capacity() > 0;
+      if (filled) read.data = Fill(handle, read.bytes, scratch.get());
+      const Data data = read.data;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (filled) {
-          helper.read = member;
-          helper.read_bytes = std::move(room);
-          helper.read_data = data;
-        }
+        if (filled) helper.read.push_back(std::move(read));
         helper.passed = index;
-        changed_.notify_all();
       }
-      if (data == Data::kFatal || data == Data::kStopped) break;  // the handle reads no more
+      changed_.notify_all();
+      if (filled && (data == Data::kFatal || data == Data::kStopped)) break;  // the handle reads no more
     }
   } catch (const std::bad_alloc&) {
   }
@@ -656,7 +660,7 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       return;
     }
     if (index == 0) ahead = StartReadAhead(handle, source, kind, depth);
-    if (ahead != nullptr) ahead->OfferRoom(index, stop_);
+    if (ahead != nullptr) ahead->ReachedMember(index);
     if (status < ARCHIVE_WARN) continue;  // this header is unusable; the next may be fine
     if (archive_format(handle) == ARCHIVE_FORMAT_RAW) {
       // The one image of a gzip file. Nothing follows it, and going past its

@@ -58,8 +58,8 @@
 // ahead (see ZipReadAhead). The items are still
 // handed on in the archive's order, and every bound, report and check is the
 // one above: the helper only inflates members that are disk images by their
-// name, into room the reading thread takes from the memory budget, and only
-// while the budget has room for the largest image besides; anything it could
+// name, into room counted in the memory budget as the reading thread's, and
+// only while the budget has room for the largest image besides; anything it could
 // not read whole is read by the reading thread as before. When no helper
 // thread can be started (or the address space is short), the reading thread
 // reads every member itself.

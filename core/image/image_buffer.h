@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "core/image/memory_budget.h"
 
@@ -22,6 +23,9 @@ class ImageBuffer {
   ImageBuffer() = default;
   // A buffer whose room comes out of BUDGET (none: no shared bound).
   explicit ImageBuffer(MemoryBudget* budget) : grant_(budget) {}
+  // A buffer that the budget counts as held by the reader HOLDER, whichever
+  // thread reserves its room.
+  ImageBuffer(MemoryBudget* budget, std::thread::id holder) : grant_(budget, holder) {}
   ~ImageBuffer() { Clear(); }
   ImageBuffer(ImageBuffer&& other) noexcept;
   ImageBuffer& operator=(ImageBuffer&& other) noexcept;

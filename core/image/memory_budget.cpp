@@ -166,7 +166,10 @@ MemoryAnswer MemoryBudget::AwaitGive(std::thread::id id, const std::atomic<bool>
 }
 
 MemoryGrant::MemoryGrant(MemoryGrant&& other) noexcept
-    : budget_(other.budget_), holder_(other.holder_), bytes_(other.bytes_) {
+    : budget_(other.budget_),
+      holder_(other.holder_),
+      holder_given_(other.holder_given_),
+      bytes_(other.bytes_) {
   other.bytes_ = 0;
 }
 
@@ -175,6 +178,7 @@ MemoryGrant& MemoryGrant::operator=(MemoryGrant&& other) noexcept {
     Release();
     budget_ = other.budget_;
     holder_ = other.holder_;
+    holder_given_ = other.holder_given_;
     bytes_ = other.bytes_;
     other.bytes_ = 0;
   }
@@ -187,7 +191,7 @@ MemoryAnswer MemoryGrant::GrowTo(std::int64_t bytes, const std::atomic<bool>* st
     bytes_ = bytes;
     return MemoryAnswer::kGranted;
   }
-  if (bytes_ == 0) holder_ = std::this_thread::get_id();
+  if (bytes_ == 0 && !holder_given_) holder_ = std::this_thread::get_id();
   const MemoryAnswer answer = budget_->Take(bytes - bytes_, holder_, stop);
   if (answer == MemoryAnswer::kGranted) bytes_ = bytes;
   return answer;
@@ -195,7 +199,7 @@ MemoryAnswer MemoryGrant::GrowTo(std::int64_t bytes, const std::atomic<bool>* st
 
 MemoryAnswer MemoryGrant::AwaitOthers(const std::atomic<bool>* stop) {
   if (budget_ == nullptr) return MemoryAnswer::kNoRoom;
-  return budget_->AwaitGive(bytes_ > 0 ? holder_ : std::this_thread::get_id(), stop);
+  return budget_->AwaitGive(bytes_ > 0 || holder_given_ ? holder_ : std::this_thread::get_id(), stop);
 }
 
 void MemoryGrant::ShrinkTo(std::int64_t bytes) {

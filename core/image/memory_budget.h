@@ -97,6 +97,11 @@ class MemoryGrant {
  public:
   MemoryGrant() = default;
   explicit MemoryGrant(MemoryBudget* budget) : budget_(budget) {}
+  // A grant that one thread takes for another reader, HOLDER, which the
+  // budget then counts as holding it (a zip helper inflating a member ahead
+  // for the thread that reads the archive).
+  MemoryGrant(MemoryBudget* budget, std::thread::id holder)
+      : budget_(budget), holder_(holder), holder_given_(true) {}
   ~MemoryGrant() { Release(); }
   MemoryGrant(MemoryGrant&& other) noexcept;
   MemoryGrant& operator=(MemoryGrant&& other) noexcept;
@@ -119,6 +124,7 @@ class MemoryGrant {
  private:
   MemoryBudget* budget_ = nullptr;
   std::thread::id holder_;  // the reader charged, set by the first take
+  bool holder_given_ = false;  // HOLDER_ was named at the start, not by the take
   std::int64_t bytes_ = 0;
 };
 

@@ -660,6 +660,41 @@ TEST(ArchiveReaderParallel, ZipMembersOnSeveralThreadsGiveWhatOneThreadGives) {
   EXPECT_TRUE(NamedDamaged(damaged.items[5], "D/IMG5.ATR")) << damaged.items[5];
 }
 
+// The members the helpers inflate ahead are counted in the budget, and they
+// take room only while the largest image would still fit besides: with room
+// for little more than that, every image is still read, none is named "not
+// enough memory", and nothing is held once the archive is read.
+TEST(ArchiveReaderParallel, MembersReadAheadLeaveRoomForTheReadingThread) {
+  std::vector<ArchiveFile> files;
+  for (int i = 0; i < 24; ++i) files.push_back({std::to_string(i) + ".ATR", AtrWith("I" + std::to_string(i))});
+  const Bytes zip = testing::ZipArchive(files);
+  const Lines alone = [&] {
+    ArchiveLimits one_thread;
+    one_thread.zip_threads = 1;
+    return Read(zip, "Z.ZIP", one_thread).items;
+  }();
+  ArchiveLimits limits;
+  limits.max_image_bytes = 100000;  // an image here is 92,176 bytes
+  for (const std::int64_t room : {limits.max_image_bytes + 20000, limits.max_image_bytes + 300000}) {
+    for (const int threads : {2, 3}) {
+      limits.zip_threads = threads;
+      MemoryBudget budget(room);
+      MemoryByteSource source(zip);
+      Lines items;
+      const ArchiveReadSummary summary = ReadContainer(
+          source, "Z.ZIP", [&](ArchiveItem item) { items.push_back(Describe(std::move(item))); },
+          nullptr, limits, &budget);
+      const std::string what = "room " + std::to_string(room) + ", threads " + std::to_string(threads);
+      EXPECT_EQ(items, alone) << what;
+      EXPECT_LE(budget.peak(), budget.limit()) << what;
+      EXPECT_EQ(budget.in_use(), 0) << what;
+      if (room > limits.max_image_bytes + 200000) {
+        EXPECT_GT(summary.members_read_ahead, 0) << what;
+      }
+    }
+  }
+}
+
 // A stop set while the members are inflated on several threads ends the
 // reading at once there too, and the helpers with it.
 TEST(ArchiveReaderParallel, StopEndsTheReadingOfAZipOnSeveralThreads) {

@@ -255,7 +255,9 @@ TEST_F(ReportPrintTest, MoreThanFiftyPagesAreAskedFor) {
     EXPECT_EQ(QFile::exists(pdf), c.pages > 0);
     if (c.pages > 0) {
       const QStringList pages = PdfPages(pdf);
-      if (!pages.isEmpty()) EXPECT_EQ(pages.size(), c.pages);
+      if (!pages.isEmpty()) {
+        EXPECT_EQ(pages.size(), c.pages);
+      }
     }
     window.hide();
   }
