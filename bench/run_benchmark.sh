@@ -35,6 +35,10 @@
 # Then the memory bounds (bench/memory_bounds.sh): the peak memory for folders
 # of 8, 32 and 128 gzip bombs and of 64 gzip-compressed 16 MiB images, each
 # under 400 MB.
+# Every timed program runs on the cores CPUS names (taskset; default 0,1: two
+# cores, the machine this is built for, also where the host has more; "all"
+# runs them unpinned), so that a floor of N threads and brenvik-find's
+# readers share the same cores.
 # It is not part of the tests.
 set -euo pipefail
 export LC_ALL=C
@@ -47,6 +51,9 @@ GZIP_COUNT="${GZIP_COUNT:-1000}"
 # A large collection timed warm as well (0 leaves it out: it takes about 13 GB).
 LARGE_COUNT="${LARGE_COUNT:-100000}"
 RUNS="${RUNS:-5}"
+CPUS="${CPUS:-0,1}"
+PIN=()
+if [ "$CPUS" != "all" ]; then PIN=(taskset -c "$CPUS"); fi
 DELAY_US=1000
 SLOW_DELAY_US=20000
 BUILD=build-bench
@@ -143,7 +150,7 @@ time_once() {
   shift 2
   "$before"
   local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
+  "${PIN[@]}" "$@" >/dev/null 2>&1
   local seconds
   seconds=$(elapsed_since "$start")
   if [ -z "${BEST[$key]:-}" ] || smaller "$seconds" "${BEST[$key]}"; then BEST[$key]=$seconds; fi
@@ -175,7 +182,7 @@ time_rounds() {
 }
 
 peak_kib() {  # peak resident memory of a command in KiB
-  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1
+  /usr/bin/time -f '%M' "${PIN[@]}" "$@" 2>&1 >/dev/null | tail -1
 }
 
 echo "collection: $ALL: $("$BUILD/directory_floor" "$ALL" 1)"
@@ -278,7 +285,7 @@ faster() { if smaller "$1" "$2"; then echo "$1"; else echo "$2"; fi; }
 
 echo
 echo "Brenvik benchmark: $COUNT images ($(du -sh "$ALL" | cut -f1)), share $SHARE_COUNT images" \
-  "with ${DELAY_US} us a request, best of $RUNS, $(nproc) cores"
+  "with ${DELAY_US} us a request, best of $RUNS, $(nproc) cores, run on cores $CPUS"
 row "figure" "value"
 row "------" "-----"
 row "warm: directory floor, 1 image at a time" "${BEST[warm.floor1]} s"

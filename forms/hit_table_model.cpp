@@ -171,7 +171,7 @@ void HitTableModel::Append(HitStore&& batch) {
     }
     if (shown.empty()) return;
     const auto visible_at =
-        from_index ? visible_.end() : std::partition_point(visible_.begin(), visible_.end(), checked);
+        from_index ? visible_.end() : std::partition_point(visible_.begin(), visible_.end(), is_checked);
     const int at = static_cast<int>(visible_at - visible_.begin());
     beginInsertRows(QModelIndex(), at, at + static_cast<int>(shown.size()) - 1);
     visible_.insert(visible_.begin() + at, shown.begin(), shown.end());
