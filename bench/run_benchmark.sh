@@ -282,6 +282,16 @@ target_row() {  # LABEL RATIO TARGET
   row "$1" "$2" "target <= $3: $(verdict "$2" "$3")"
 }
 faster() { if smaller "$1" "$2"; then echo "$1"; else echo "$2"; fi; }
+# The rows of a run against the parallel floors: SET (the keys' prefix), LABEL.
+parallel_rows() {
+  local set=$1 label=$2
+  row "$label: directory floor, 16 images at a time" "${BEST[$set.floor16]} s"
+  row "$label: read-once floor, 16 files at a time" "${BEST[$set.read16]} s"
+  row "$label: brenvik-find --no-index NOSUCH.XYZ" "${BEST[$set.findnoindex]} s"
+  target_row "$label: find / faster parallel floor" \
+    "$(ratio "${BEST[$set.findnoindex]}" "$(faster "${BEST[$set.floor16]}" "${BEST[$set.read16]}")")" 1.2
+  row "$label: brenvik-find with the index" "${BEST[$set.find]} s" "(repeat search)"
+}
 
 echo
 echo "Brenvik benchmark: $COUNT images ($(du -sh "$ALL" | cut -f1)), share $SHARE_COUNT images" \
@@ -308,30 +318,15 @@ fi
 row "warm: brenvik-find with the index, NOSUCH.XYZ" "${BEST[warm.find]} s" "(repeat search)"
 row "warm: brenvik-find with the index, '*.*'" "${BEST[warm.findall]} s" "(repeat search)"
 if [ -n "${BEST[cold.find]:-}" ]; then
-  row "cold: directory floor, 16 images at a time" "${BEST[cold.floor16]} s"
-  row "cold: read-once floor, 16 files at a time" "${BEST[cold.read16]} s"
-  row "cold: brenvik-find --no-index NOSUCH.XYZ" "${BEST[cold.findnoindex]} s"
-  target_row "cold: find / faster parallel floor" \
-    "$(ratio "${BEST[cold.findnoindex]}" "$(faster "${BEST[cold.floor16]}" "${BEST[cold.read16]}")")" 1.2
-  row "cold: brenvik-find with the index" "${BEST[cold.find]} s" "(repeat search)"
+  parallel_rows cold "cold"
 else
   row "cold cache" "-" "${NOTE[cold]}"
 fi
 if [ -n "${BEST[share.find]:-}" ]; then
   row "share: directory floor, 1 image at a time" "${BEST[share.floor1]} s"
-  row "share: directory floor, 16 images at a time" "${BEST[share.floor16]} s"
-  row "share: read-once floor, 16 files at a time" "${BEST[share.read16]} s"
-  row "share: brenvik-find --no-index NOSUCH.XYZ" "${BEST[share.findnoindex]} s"
-  target_row "share: find / faster parallel floor" \
-    "$(ratio "${BEST[share.findnoindex]}" "$(faster "${BEST[share.floor16]}" "${BEST[share.read16]}")")" 1.2
-  row "share: brenvik-find with the index" "${BEST[share.find]} s" "(repeat search)"
+  parallel_rows share "share"
   if [ -n "${BEST[slow.findnoindex]:-}" ]; then
-    row "share 20 ms: directory floor, 16 images at a time" "${BEST[slow.floor16]} s"
-    row "share 20 ms: read-once floor, 16 files at a time" "${BEST[slow.read16]} s"
-    row "share 20 ms: brenvik-find --no-index NOSUCH.XYZ" "${BEST[slow.findnoindex]} s"
-    target_row "share 20 ms: find / faster parallel floor" \
-      "$(ratio "${BEST[slow.findnoindex]}" "$(faster "${BEST[slow.floor16]}" "${BEST[slow.read16]}")")" 1.2
-    row "share 20 ms: brenvik-find with the index" "${BEST[slow.find]} s" "(repeat search)"
+    parallel_rows slow "share 20 ms"
   fi
 else
   row "slow share" "-" "${NOTE[share]}"

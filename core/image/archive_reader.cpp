@@ -21,10 +21,6 @@
 #include "core/image/gzip_members.h"
 #include "core/image/image_formats.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
-
 namespace brenvik {
 namespace {
 
@@ -334,13 +330,7 @@ bool ZipReadAhead::Start(int count) {
   (void)count;
   return false;  // a file there is read with a seek and a read: not from two threads
 #else
-  std::int64_t stack = std::int64_t{8} << 20;
-#if defined(__linux__)
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    stack = static_cast<std::int64_t>(limit.rlim_cur);
-  }
-#endif
+  const std::int64_t stack = ThreadStackBytes();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     try {

@@ -36,6 +36,17 @@ std::int64_t AddressSpaceLeft() {
 #endif
 }
 
+std::int64_t ThreadStackBytes() {
+  std::int64_t stack = std::int64_t{8} << 20;
+#if defined(__linux__)
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    stack = static_cast<std::int64_t>(limit.rlim_cur);
+  }
+#endif
+  return stack;
+}
+
 std::int64_t MemoryBudget::limit() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return limit_;

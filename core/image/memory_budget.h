@@ -35,6 +35,10 @@ constexpr std::int64_t kAddressSpaceReserve = std::int64_t{16} << 20;
 // has mapped), or -1 when it has no such limit.
 std::int64_t AddressSpaceLeft();
 
+// The address space a new thread's stack takes: the stack limit (ulimit -s),
+// 8 MiB where there is none or it cannot be read.
+std::int64_t ThreadStackBytes();
+
 // The answer to a request for memory.
 enum class MemoryAnswer {
   kGranted,

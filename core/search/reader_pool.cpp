@@ -8,25 +8,12 @@
 #include "core/image/image_formats.h"
 #include "core/image/memory_budget.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
-
 namespace brenvik {
 namespace {
 
 // The address space one more reader needs under a limit: its stack, an image
 // to read, and the reserve that the image buffers leave for everything else.
-std::int64_t RoomForAReader() {
-  std::int64_t stack = std::int64_t{8} << 20;
-#if defined(__linux__)
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    stack = static_cast<std::int64_t>(limit.rlim_cur);
-  }
-#endif
-  return stack + kLargestImageBytes + kAddressSpaceReserve;
-}
+std::int64_t RoomForAReader() { return ThreadStackBytes() + kLargestImageBytes + kAddressSpaceReserve; }
 
 }  // namespace
 
