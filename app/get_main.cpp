@@ -9,6 +9,7 @@
 #include "app/image_tool_texts.h"
 #include "core/export/whole_file_writer.h"
 #include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 #include "core/search/image_access.h"
 #include "core/text/text_helpers.h"
 
@@ -43,12 +44,6 @@ const char kHelp[] =
 int Usage() {
   std::fputs("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] (see --help)\n", stderr);
   return 2;
-}
-
-// ATARIPATH as brenvik-ls shows it, upper-cased, without a leading "/".
-std::string Normalised(std::string path) {
-  while (!path.empty() && path[0] == '/') path.erase(0, 1);
-  return AsciiUpperCase(path);
 }
 
 // A name for a file on this computer made from an Atari name: no folder
@@ -97,7 +92,6 @@ int main(int argc, char** argv) {
   }
   if (arguments.size() != 2 || (output_given && output.empty())) return Usage();
   const std::string& image_path = arguments[0];
-  const std::string wanted = Normalised(arguments[1]);
 
   std::string file_path;
   std::string member;
@@ -127,24 +121,20 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<DirectoryEntry>& entries = record.entries;
-  std::size_t index = 0;
-  while (index < entries.size() && Normalised(AtariPath(entries, index)) != wanted) ++index;
-  if (index == entries.size()) {
+  const EntryLookup lookup = FindEntryByPath(entries, arguments[1]);
+  if (!lookup.found) {
     PrintProblem(image_path, "no file " + arguments[1] + " in the image");
     return 1;
   }
+  const std::size_t index = lookup.index;
   if (entries[index].is_directory) {
     PrintProblem(image_path, arguments[1] + " is a directory");
     return 1;
   }
   // Some disks hold two entries of one name (a file left open beside its
   // finished copy): say that the first is the one written.
-  std::size_t same_path = 1;
-  for (std::size_t other = index + 1; other < entries.size(); ++other) {
-    if (Normalised(AtariPath(entries, other)) == wanted) ++same_path;
-  }
-  if (same_path > 1) {
-    PrintProblem(image_path, arguments[1] + ": " + std::to_string(same_path) +
+  if (lookup.same_path_count > 1) {
+    PrintProblem(image_path, arguments[1] + ": " + std::to_string(lookup.same_path_count) +
                                  " entries have this path; the first one is written");
   }
 
