@@ -70,6 +70,7 @@ enum HitListText : int {
   kFromIndexNote,
   kFromIndexTip,
   kCopyTitle,
+  kMoreImagesThanWindows,
 };
 
 // Entry K of the hit list's table in the language in force.

@@ -218,8 +218,10 @@ void Language::INITSPRACHEN() {
            "Hits in italics come from the index and are being checked."},
           {"aus dem Index, noch nicht geprüft", "from the index, not checked yet"},
           {"%1 in %2", "%1 in %2"},
+          {"%1 enthält %2 Disk-Images; gezeigt werden die ersten %3.",
+           "%1 holds %2 disk images; the first %3 are shown."},
       },
-      56);
+      57);
 }
 
 void Language::SPRACHEWAEHLEN() {
