@@ -92,7 +92,7 @@ TEST_F(StartPathTest, FolderBecomesTheWorkFolderAndQuitKeepsItInTheTwoLines) {
   EXPECT_EQ(state_.main.WORK_DIR, other_.Folder());
   EXPECT_EQ(windows_->HauptForm.findChild<QLabel*>("LabelPcDirectory")->text(),
             QString::fromStdString(BytesFromPath(other_.path())));
-  EXPECT_EQ(ListLines(), (QStringList{"[..]", "[SUB]", "GAMES.ATR         92176"}));
+  EXPECT_EQ(ListLines().join('|').toStdString(), "[..]|[SUB]|GAMES.ATR            92176");
   EXPECT_TRUE(opener_->contents_windows().empty());
   EXPECT_TRUE(prompter_.calls.isEmpty()) << prompter_.calls.join('|').toStdString();
 
