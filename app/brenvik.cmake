@@ -14,20 +14,20 @@ file(RELATIVE_PATH BRENVIK_HELP_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/brenvik)
 configure_file(${PROJECT_SOURCE_DIR}/app/brenvik-start.in
                ${CMAKE_BINARY_DIR}/brenvik-start @ONLY)
-file(READ ${PROJECT_SOURCE_DIR}/resources/brenvik.desktop BRENVIK_DESKTOP_ENTRY)
-string(REPLACE "Exec=brenvik-start" "Exec=${CMAKE_INSTALL_FULL_BINDIR}/brenvik-start"
-       BRENVIK_DESKTOP_ENTRY "${BRENVIK_DESKTOP_ENTRY}")
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/brenvik.desktop CONTENT "${BRENVIK_DESKTOP_ENTRY}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/resources/brenvik.desktop)
-
-install(TARGETS brenvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The desktop entry names the launcher by its full path, under the prefix the
+# installation goes to (cmake --install --prefix, or /usr in the package):
+# so it is written when installing.
+install(CODE "
+  file(READ \"${PROJECT_SOURCE_DIR}/resources/brenvik.desktop\" entry)
+  string(REPLACE \"Exec=brenvik-start\"
+         \"Exec=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brenvik-start\" entry \"\${entry}\")
+  file(WRITE \"${CMAKE_BINARY_DIR}/installed/brenvik.desktop\" \"\${entry}\")")
 install(PROGRAMS ${CMAKE_BINARY_DIR}/brenvik-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/BRENVIK_HELP.pdf ${CMAKE_BINARY_DIR}/BRENVIK_HELPen.pdf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/brenvik OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/brenvik.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_BINARY_DIR}/brenvik.desktop
+install(FILES ${CMAKE_BINARY_DIR}/installed/brenvik.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # Building the program also writes the help documents it opens.
