@@ -82,6 +82,12 @@ brenvik_program(brenvik-extract "write every file of an Atari disk image into a 
 brenvik_program(brenvik-cat "show one file of an Atari disk image as text, listing or dump")
 
 add_custom_target(brenvik_manual_pages ALL DEPENDS ${BRENVIK_MAN_PAGES})
+list(JOIN BRENVIK_MAN_PROGRAMS ", " BRENVIK_PROGRAM_NAMES)
+# The metadata names every program installed.
+set(BRENVIK_PROVIDED_BINARIES)
+foreach(program ${BRENVIK_MAN_PROGRAMS})
+  string(APPEND BRENVIK_PROVIDED_BINARIES "    <binary>${program}</binary>\n")
+endforeach()
 
 # The file types: shared-mime-info reads the definitions, the desktop entry
 # names them, so a file manager opens an image with Brenvik.
@@ -131,7 +137,8 @@ endif()
 
 # The Debian package: cpack from this build's install rules. Its
 # dependencies are the Debian packages of the libraries the programs link
-# (found by dpkg-shlibdeps), plus the Qt plugins that draw the icons.
+# (found by dpkg-shlibdeps; libqt6svg6 also brings the plugin that draws the
+# icons).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brenvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -141,9 +148,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Brenvik searches folders of Atari 8-bit disk images (ATR, XFD, DCM, ATX, PRO,\n"
     "gzip-compressed images and the images inside zip and 7z archives) for files\n"
     "by name and reports where each is. It reads Atari DOS 1, 2, 2.5, MyDOS,\n"
-    "SpartaDOS, BW-DOS, SpartaDOS X, DOS 3, LiteDOS and DOS XE disks. The package\n"
-    "holds the desktop program and the command-line programs brenvik-find,\n"
-    "brenvik-ls, brenvik-get, brenvik-dupes and brenvik-catalog.")
+    "SpartaDOS, BW-DOS, SpartaDOS X, DOS 3, LiteDOS and DOS XE disks.\n"
+    "Programs: ${BRENVIK_PROGRAM_NAMES}.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -153,7 +159,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${BRENVIK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, xdg-utils")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)

@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-dev
   poppler-utils bc time
   python3
+  help2man dpkg-dev desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin man-db
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test without a display:
-# once in the normal build, the core tests once more under AddressSanitizer
+# once in the normal build, then the Debian package's checks, the core tests
+# once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and the tests of the reader threads under
 # ThreadSanitizer.
 set -euo pipefail
@@ -14,6 +15,10 @@ trap 'rm -rf "$XDG_CACHE_HOME"' EXIT
 
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j2 --timeout 300)
+
+# The Debian package, unpacked into a scratch root and checked as installed.
+bash scripts/package.sh
+bash tests/package/check_installed_package.sh build/package/brenvik_*.deb build/probe_plugins
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENVIK_SANITIZE=ON \
   -DBRENVIK_GUI=OFF -DBRENVIK_BENCH=OFF >/dev/null

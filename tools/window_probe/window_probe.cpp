@@ -54,7 +54,8 @@ class WindowProbe : public QGenericPlugin {
  public:
   QObject* create(const QString& key, const QString& specification) override {
     if (key.compare(QLatin1String("brenvikprobe"), Qt::CaseInsensitive) != 0) return nullptr;
-    auto* probe = new QObject(QCoreApplication::instance());
+    // The application deletes the plugins' objects itself when it ends.
+    auto* probe = new QObject;
     QTimer::singleShot(kLookAfterMs, probe, [specification] { LookAndClose(specification); });
     return probe;
   }
