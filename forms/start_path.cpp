@@ -100,13 +100,8 @@ void StartPathOpener::OpenImages(const std::string& path) {
     }
     images.push_back(std::move(*one));
   }
-  if (images.size() > kMostStartWindows) {
-    prompter_.ShowWarning(&main_window_, HitListString(state_.language, kMoreImagesThanWindows)
-                                             .arg(FromBytes(ShownName(path)))
-                                             .arg(images.size())
-                                             .arg(kMostStartWindows));
-    images.resize(kMostStartWindows);
-  }
+  const std::size_t found = images.size();
+  if (found > kMostStartWindows) images.resize(kMostStartWindows);
   for (OpenImage& image : images) {
     const std::string reason = UnshownReason(image.record, state_.language);
     if (!reason.empty()) {
@@ -121,6 +116,14 @@ void StartPathOpener::OpenImages(const std::string& path) {
       window->move(windows_.back()->pos() + QPoint(kWindowStep, kWindowStep));
     }
     windows_.push_back(window);
+  }
+  // Told once the windows are open, above them.
+  if (found > kMostStartWindows) {
+    prompter_.ShowWarning(windows_.empty() ? static_cast<QWidget*>(&main_window_) : windows_.back(),
+                          HitListString(state_.language, kMoreImagesThanWindows)
+                              .arg(FromBytes(ShownName(path)))
+                              .arg(found)
+                              .arg(kMostStartWindows));
   }
 }
 

@@ -2,7 +2,7 @@
 // to the program: loaded through QT_QPA_GENERIC_PLUGINS=brenvikprobe[:FOLDER],
 // it waits until the program has opened its windows, prints each shown
 // window (object name and caption) and what the main window lists, saves a
-// picture of each into FOLDER when one is named, and closes the windows,
+// picture of each (and of the screen) into FOLDER when one is named, and closes the windows,
 // which ends the program. The packaging uses it for the pictures of the
 // metadata and the package check for the installed window.
 #include <QApplication>
@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -40,6 +42,11 @@ void LookAndClose(const QString& picture_folder) {
       const QString file = QDir(picture_folder).filePath(window->objectName() + ".png");
       if (!window->grab().toImage().save(file)) Print(QStringLiteral("not saved: %1").arg(file));
     }
+  }
+  // The whole screen as well, where the platform has one to grab (X11).
+  if (!picture_folder.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    if (!screen.isNull()) screen.save(QDir(picture_folder).filePath(QStringLiteral("screen.png")));
   }
   QApplication::closeAllWindows();
   QCoreApplication::quit();
