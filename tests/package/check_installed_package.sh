@@ -99,6 +99,20 @@ run_window image "$disks/DOS 2.5 Master.atr"
 grep -qx "window ImageContentsWindow: Contents of $disks/DOS 2.5 Master.atr" "$scratch/window-image" ||
   fail "brenvik IMAGE: no contents window"
 
+# The launcher, as the menu and the file manager start the program: in the
+# user's own folder for it, a relative path taken from where it was started.
+(cd "$scratch" &&
+ QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$probe_plugins" QT_QPA_GENERIC_PLUGINS=brenvikprobe \
+   timeout 60 "$root/usr/bin/brenvik-start" "My disks/DOS 2.5 Master.atr") \
+  > "$scratch/window-launcher" 2> "$scratch/window-launcher-errors" ||
+  { fail "brenvik-start ended with $?"; cat "$scratch/window-launcher-errors"; }
+cat "$scratch/window-launcher"
+grep -q "^window ImageContentsWindow: .* $disks/DOS 2.5 Master.atr$" "$scratch/window-launcher" ||
+  fail "brenvik-start IMAGE: no contents window"
+grep -qx "folder: $XDG_DATA_HOME/brenvik" "$scratch/window-launcher" ||
+  fail "brenvik-start: not started in $XDG_DATA_HOME/brenvik"
+[ -L "$XDG_DATA_HOME/brenvik/BRENVIK_HELPen.pdf" ] || fail "brenvik-start: no link to the help"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks of the package failed"
   exit 1
