@@ -114,8 +114,13 @@ if(TARGET brenvik)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/probe_plugins/generic)
   set(BRENVIK_SCREENSHOTS ${CMAKE_BINARY_DIR}/screenshots)
   set(BRENVIK_SAMPLES ${CMAKE_BINARY_DIR}/screenshot_disks)
+  set(BRENVIK_SCREENSHOT_FILES)
+  foreach(language en de)
+    list(APPEND BRENVIK_SCREENSHOT_FILES ${BRENVIK_SCREENSHOTS}/main-window-${language}.png
+         ${BRENVIK_SCREENSHOTS}/image-contents-${language}.png)
+  endforeach()
   add_custom_command(
-    OUTPUT ${BRENVIK_SCREENSHOTS}/main-window.png ${BRENVIK_SCREENSHOTS}/image-contents.png
+    OUTPUT ${BRENVIK_SCREENSHOT_FILES}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRENVIK_SAMPLES} ${BRENVIK_SCREENSHOTS}/home
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/sample_disks.py ${BRENVIK_SAMPLES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BRENVIK_SCREENSHOTS}/home
@@ -129,10 +134,8 @@ if(TARGET brenvik)
             ${PROJECT_SOURCE_DIR}/packaging/take_screenshots.sh
     COMMENT "Taking the pictures of the windows"
     VERBATIM)
-  add_custom_target(brenvik_screenshots
-    DEPENDS ${BRENVIK_SCREENSHOTS}/main-window.png ${BRENVIK_SCREENSHOTS}/image-contents.png)
-  install(FILES ${BRENVIK_SCREENSHOTS}/main-window.png ${BRENVIK_SCREENSHOTS}/image-contents.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/brenvik/screenshots OPTIONAL)
+  add_custom_target(brenvik_screenshots DEPENDS ${BRENVIK_SCREENSHOT_FILES})
+  install(FILES ${BRENVIK_SCREENSHOT_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/brenvik/screenshots OPTIONAL)
 endif()
 
 # The Debian package: cpack from this build's install rules. Its
