@@ -109,8 +109,9 @@ void Language::INITSPRACHEN() {
           {"Der Bericht ergibt %1 Seiten. Alle drucken?",
            "The report takes %1 pages. Print them all?"},
           {"Seite %1 von %2 wird gedruckt ...", "Printing page %1 of %2 ..."},
+          {"Seite: %1 von %2", "Page: %1 of %2"},
       },
-      12);
+      13);
   tables_[static_cast<int>(TextTable::F_LAB)] = Table(
       {
           {"Sucheingabe:", "Find string:"},
