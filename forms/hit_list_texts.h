@@ -70,6 +70,12 @@ enum HitListText : int {
   kFromIndexNote,
   kFromIndexTip,
   kCopyTitle,
+  kShownOfAllProblems,
+  kSearchCaption,
+  kFromEarlierFolder,
+  kHitMenu,
+  kFilterCommand,
+  kContentsMenu,
 };
 
 // Entry K of the hit list's table in the language in force.

@@ -219,8 +219,14 @@ void Language::INITSPRACHEN() {
            "Hits in italics come from the index and are being checked."},
           {"aus dem Index, noch nicht geprüft", "from the index, not checked yet"},
           {"%1 in %2", "%1 in %2"},
+          {"%1 von %2 Problemen", "%1 of %2 problems"},
+          {"Suche nach %1 in %2, %3", "Search for %1 in %2, %3"},
+          {"aus einem früheren Ordner", "from an earlier folder"},
+          {"Fund", "Hit"},
+          {"Liste filtern", "Filter the list"},
+          {"Inhalt", "Contents"},
       },
-      56);
+      62);
 }
 
 void Language::SPRACHEWAEHLEN() {
