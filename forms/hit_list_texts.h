@@ -75,7 +75,6 @@ enum HitListText : int {
   kFromEarlierFolder,
   kHitMenu,
   kFilterCommand,
-  kContentsMenu,
 };
 
 // Entry K of the hit list's table in the language in force.

@@ -224,9 +224,8 @@ void Language::INITSPRACHEN() {
           {"aus einem früheren Ordner", "from an earlier folder"},
           {"Fund", "Hit"},
           {"Liste filtern", "Filter the list"},
-          {"Inhalt", "Contents"},
       },
-      62);
+      61);
 }
 
 void Language::SPRACHEWAEHLEN() {
