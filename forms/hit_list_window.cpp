@@ -201,6 +201,8 @@ void HitListWindow::createWidgets() {
   caption_label_ = new QLabel(this);
   caption_label_->setObjectName(QStringLiteral("HitSearchCaption"));
   caption_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long folder wraps: the caption never makes the window wider.
+  caption_label_->setWordWrap(true);
   caption_label_->hide();
   layout->addWidget(caption_label_);
 
@@ -243,6 +245,8 @@ void HitListWindow::createWidgets() {
   problem_table_->setModel(problems_);
   SetUpTable(problem_table_);
   problem_table_->setColumnWidth(ProblemTableModel::kPath, 380);
+  // The reason is the one long text of a row: it takes what room there is.
+  problem_table_->horizontalHeader()->setStretchLastSection(true);
 
   tabs_->addTab(hit_table_, QString());
   tabs_->addTab(problem_table_, QString());

@@ -91,7 +91,12 @@ void KeepOnScreen(QWidget& window) {
   const QMargins frame = FrameMargins(window);
   QRect place = FitIntoArea(window.pos(), window.size(), frame, available);
   const QWidget* main = MainWindowOf(window);
-  if (place.size() != window.size() && main != nullptr && main->isVisible()) {
+  // Only a window that had to give way to the screen's edge is moved beside
+  // the main window; one that stands where it was asked stays there.
+  const bool gave_way = place != QRect(window.pos(), window.size());
+  const QRect outer(place.topLeft(), place.size().grownBy(frame));
+  if (gave_way && main != nullptr && main->isVisible() &&
+      outer.intersects(main->frameGeometry())) {
     const int smallest = std::max({kSmallestBesideWidth, window.minimumWidth(),
                                    std::min(window.minimumSizeHint().width(), window.width())});
     if (const std::optional<QRect> beside =

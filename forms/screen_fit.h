@@ -39,9 +39,10 @@ QMargins FrameMargins(const QWidget& window);
 
 // Moves WINDOW, and shrinks it where it is larger than the area, so that it
 // lies wholly inside the available area of its screen. A window of the
-// program that does not fit where it stands goes beside the main window (the
-// top window it belongs to, when that is shown) rather than over it, so that
-// the main window and its Cancel button stay in sight.
+// program that does not fit where it stands, and would cover the main window
+// (the top window it belongs to, when that is shown) once moved in, goes
+// beside the main window instead, so that the main window and its Cancel
+// button stay in sight.
 void KeepOnScreen(QWidget& window);
 
 }  // namespace brenvik
