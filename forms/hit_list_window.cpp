@@ -218,11 +218,10 @@ void HitListWindow::createWidgets() {
   hit_table_->horizontalHeader()->setSortIndicatorClearable(true);
   hit_table_->setSortingEnabled(true);
   SetColumnWidths({170, 170, 120, 110, 100, 90});
-  // A width the user drags is kept, and the window no longer sizes the columns.
+  // A width the user drags is kept (and stored as the window closes), and
+  // the window no longer sizes the columns.
   connect(hit_table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-    if (sizing_columns_) return;
-    columns_by_hand_ = true;
-    StoreColumns();
+    if (!sizing_columns_) columns_by_hand_ = true;
   });
   connect(hit_table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           [this] { StoreColumns(); });
