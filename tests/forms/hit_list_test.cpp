@@ -1188,13 +1188,22 @@ TEST_F(HitListTest, KeysMenusAndTheFolderOfTheLastExport) {
                            "OtherCopies", "FocusHitFilter"}) {
     EXPECT_TRUE(hit->actions().contains(ListAction(name))) << name;
   }
-  // The tool buttons show pictures, as the main window's do.
-  auto* tool_bar = List().findChild<QToolBar*>("HitListToolBar");
-  ASSERT_NE(tool_bar, nullptr);
-  EXPECT_EQ(tool_bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
-  for (QAction* action : tool_bar->actions()) {
-    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+  // The tool buttons show pictures, as the main window's do; so do the
+  // contents window's, which has a menu bar too.
+  ImageContentsWindow& contents = List().contents_window();
+  for (QToolBar* tool_bar : {List().findChild<QToolBar*>("HitListToolBar"),
+                             contents.findChild<QToolBar*>("ContentsToolBar")}) {
+    ASSERT_NE(tool_bar, nullptr);
+    EXPECT_EQ(tool_bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    for (QAction* action : tool_bar->actions()) {
+      if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    }
   }
+  auto* contents_file = contents.findChild<QMenu*>("ContentsFileMenu");
+  ASSERT_NE(contents_file, nullptr);
+  EXPECT_EQ(contents_file->title(), "&Datei");
+  EXPECT_TRUE(contents_file->actions().contains(contents.findChild<QAction*>("SaveContentsFile")));
+  EXPECT_TRUE(contents_file->actions().contains(contents.findChild<QAction*>("CloseContents")));
 }
 
 }  // namespace
