@@ -71,6 +71,11 @@ enum HitListText : int {
   kFromIndexTip,
   kCopyTitle,
   kMoreImagesThanWindows,
+  kShownOfAllProblems,
+  kSearchCaption,
+  kFromEarlierFolder,
+  kHitMenu,
+  kFilterCommand,
 };
 
 // Entry K of the hit list's table in the language in force.

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,12 +14,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "core/export/whole_file_writer.h"
@@ -46,6 +52,15 @@ const QString kSettingsName = QStringLiteral("HitList");
 constexpr int kGapToMainWindow = 12;
 constexpr int kFirstWidth = 880;
 constexpr int kFirstHeight = 520;
+// Rows measured for the column widths per batch: enough to see the long
+// names, few enough that a batch of a million rows costs nothing.
+constexpr std::size_t kRowsMeasured = 500;
+// Settings keys of the table's columns and order.
+const QString kColumnsKey = QStringLiteral("HitList/columns");
+const QString kColumnsByHandKey = QStringLiteral("HitList/columns_by_hand");
+const QString kSortColumnKey = QStringLiteral("HitList/sort_column");
+const QString kSortOrderKey = QStringLiteral("HitList/sort_order");
+const QString kCsvFolderKey = QStringLiteral("HitList/csv_folder");
 
 QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -66,7 +81,6 @@ void SetUpTable(QTableView* table) {
   table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  table->horizontalHeader()->setStretchLastSection(true);
   table->horizontalHeader()->setHighlightSections(false);
 }
 
@@ -92,24 +106,34 @@ HitListWindow::~HitListWindow() = default;
 void HitListWindow::SetWindowSettings(WindowSettings* settings) {
   window_settings_ = settings;
   contents_->SetWindowSettings(settings);
+  RestoreColumns();
 }
 
 void HitListWindow::createActions() {
-  save_ = MakeAction(this, "SaveHitFile", QKeySequence(Qt::CTRL | Qt::Key_S));
-  contents_action_ = MakeAction(this, "ShowImageContents", QKeySequence(Qt::CTRL | Qt::Key_I));
-  open_folder_ = MakeAction(this, "OpenHitFolder", QKeySequence(Qt::CTRL | Qt::Key_O));
-  copy_path_ = MakeAction(this, "CopyHitPath", QKeySequence(Qt::CTRL | Qt::Key_C));
-  export_ = MakeAction(this, "ExportHitList", QKeySequence(Qt::CTRL | Qt::Key_E));
+  save_ = MakeAction(this, "SaveHitFile", QKeySequence(Qt::CTRL | Qt::Key_S),
+                     QStringLiteral(":/icons/save.svg"));
+  contents_action_ = MakeAction(this, "ShowImageContents", QKeySequence(Qt::CTRL | Qt::Key_I),
+                                QStringLiteral(":/icons/image_contents.svg"));
+  open_folder_ = MakeAction(this, "OpenHitFolder", QKeySequence(Qt::CTRL | Qt::Key_O),
+                            QStringLiteral(":/icons/open_folder.svg"));
+  copy_path_ = MakeAction(this, "CopyHitPath", QKeySequence(Qt::CTRL | Qt::Key_C),
+                          QStringLiteral(":/icons/copy_path.svg"));
+  export_ = MakeAction(this, "ExportHitList", QKeySequence(Qt::CTRL | Qt::Key_E),
+                       QStringLiteral(":/icons/export_csv.svg"));
   other_copies_ = MakeAction(this, "OtherCopies");
   copies_menu_ = new QMenu(this);
   copies_menu_->setObjectName(QStringLiteral("OtherCopiesMenu"));
   other_copies_->setMenu(copies_menu_);
   connect(copies_menu_, &QMenu::aboutToShow, this, &HitListWindow::FillCopiesMenu);
   focus_filter_ = MakeAction(this, "FocusHitFilter", QKeySequence(Qt::CTRL | Qt::Key_F));
-  close_ = MakeAction(this, "CloseHitList", QKeySequence(Qt::Key_Escape));
+  close_ = MakeAction(this, "CloseHitList", QKeySequence(Qt::Key_Escape),
+                      QStringLiteral(":/icons/quit.svg"));
+  // The key that opens a context menu where the keyboard has no Menu key.
+  row_menu_key_ = MakeAction(this, "HitRowMenuKey", QKeySequence(Qt::SHIFT | Qt::Key_F10));
   // Their keys work wherever the focus is in the window; the filter field
   // keeps Ctrl+C for its own text.
-  addActions({save_, contents_action_, open_folder_, copy_path_, export_, focus_filter_, close_});
+  addActions({save_, contents_action_, open_folder_, copy_path_, export_, focus_filter_, close_,
+              row_menu_key_});
 
   connect(save_, &QAction::triggered, this, &HitListWindow::SaveFileClick);
   connect(contents_action_, &QAction::triggered, this, &HitListWindow::ShowContentsClick);
@@ -121,14 +145,38 @@ void HitListWindow::createActions() {
     filter_->selectAll();
   });
   connect(close_, &QAction::triggered, this, &QWidget::close);
+  connect(row_menu_key_, &QAction::triggered, this, [this] { ShowRowMenu(QPoint(-1, -1)); });
+}
+
+void HitListWindow::createMenuBar() {
+  // As in the main window: the commands in menus with access keys, the
+  // pictures on the tool buttons.
+  menu_bar_ = new QMenuBar(this);
+  menu_bar_->setObjectName(QStringLiteral("HitListMenu"));
+  file_menu_ = menu_bar_->addMenu(QString());
+  file_menu_->setObjectName(QStringLiteral("HitListFileMenu"));
+  file_menu_->addAction(export_);
+  file_menu_->addSeparator();
+  file_menu_->addAction(close_);
+  hit_menu_ = menu_bar_->addMenu(QString());
+  hit_menu_->setObjectName(QStringLiteral("HitListHitMenu"));
+  hit_menu_->addActions({save_, contents_action_, open_folder_, copy_path_, other_copies_});
+  hit_menu_->addSeparator();
+  hit_menu_->addAction(focus_filter_);
+  for (QAction* action : {save_, contents_action_, open_folder_, copy_path_, export_, close_}) {
+    action->setIconVisibleInMenu(false);
+  }
 }
 
 void HitListWindow::createWidgets() {
   auto* layout = new QVBoxLayout(this);
+  createMenuBar();
+  layout->setMenuBar(menu_bar_);
 
   auto* tool_bar = new QToolBar(this);
   tool_bar->setObjectName(QStringLiteral("HitListToolBar"));
-  tool_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tool_bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  tool_bar->setIconSize(QSize(22, 22));
   tool_bar->addActions({save_, contents_action_, open_folder_, copy_path_});
   tool_bar->addSeparator();
   tool_bar->addActions({export_, close_});
@@ -149,6 +197,15 @@ void HitListWindow::createWidgets() {
   filter_row->addWidget(count_label_);
   layout->addLayout(filter_row);
 
+  // Which search the rows belong to.
+  caption_label_ = new QLabel(this);
+  caption_label_->setObjectName(QStringLiteral("HitSearchCaption"));
+  caption_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long folder wraps: the caption never makes the window wider.
+  caption_label_->setWordWrap(true);
+  caption_label_->hide();
+  layout->addWidget(caption_label_);
+
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("HitTabs"));
   hit_table_ = new QTableView(tabs_);
@@ -160,12 +217,20 @@ void HitListWindow::createWidgets() {
   hit_table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   hit_table_->horizontalHeader()->setSortIndicatorClearable(true);
   hit_table_->setSortingEnabled(true);
-  const int widths[HitTableModel::kColumnCount] = {170, 170, 120, 110, 100, 90};
-  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
-    hit_table_->setColumnWidth(column, widths[column]);
-  }
-  hit_table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  SetColumnWidths({170, 170, 120, 110, 100, 90});
+  // A width the user drags is kept (and stored as the window closes), and
+  // the window no longer sizes the columns.
+  connect(hit_table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!sizing_columns_) columns_by_hand_ = true;
+  });
+  connect(hit_table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { StoreColumns(); });
   hit_table_->addActions({save_, contents_action_, open_folder_, copy_path_, other_copies_});
+  row_menu_ = new QMenu(this);
+  row_menu_->setObjectName(QStringLiteral("HitRowMenu"));
+  row_menu_->addActions(hit_table_->actions());
+  hit_table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(hit_table_, &QWidget::customContextMenuRequested, this, &HitListWindow::ShowRowMenu);
   hit_table_->installEventFilter(this);
   connect(hit_table_, &QTableView::doubleClicked, this, &HitListWindow::SaveFileClick);
   connect(hit_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -179,6 +244,8 @@ void HitListWindow::createWidgets() {
   problem_table_->setModel(problems_);
   SetUpTable(problem_table_);
   problem_table_->setColumnWidth(ProblemTableModel::kPath, 380);
+  // The reason is the one long text of a row: it takes what room there is.
+  problem_table_->horizontalHeader()->setStretchLastSection(true);
 
   tabs_->addTab(hit_table_, QString());
   tabs_->addTab(problem_table_, QString());
@@ -189,10 +256,13 @@ void HitListWindow::createWidgets() {
   status_label_->hide();
   layout->addWidget(status_label_);
 
+  // The filter narrows both tabs; the count tells of the tab shown.
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     hits_->SetFilter(text);
+    problems_->SetFilter(text);
     UpdateCounts();
   });
+  connect(tabs_, &QTabWidget::currentChanged, this, &HitListWindow::UpdateCounts);
   setFocusProxy(hit_table_);
 }
 
@@ -208,19 +278,29 @@ void HitListWindow::ApplyLanguage() {
   export_->setText(HitListString(language, kExportCsvCommand));
   other_copies_->setText(HitListString(language, kOtherCopiesCommand));
   close_->setText(HitListString(language, kCloseCommand));
+  focus_filter_->setText(HitListString(language, kFilterCommand));
+  file_menu_->setTitle(WithAccessKey(QString::fromStdString(language.Text(TextTable::H_MENU, 1))));
+  hit_menu_->setTitle(WithAccessKey(HitListString(language, kHitMenu)));
   hits_->LanguageChanged();
   problems_->LanguageChanged();
   contents_->ApplyLanguage();
   UpdateCounts();
   UpdateStatus();
+  UpdateCaption();
 }
 
-void HitListWindow::StartSearch(const std::string& base) {
+void HitListWindow::StartSearch(const std::string& base, const std::string& search_text) {
   hits_->Clear(base);
   problems_->Refresh();
   index_notice_.clear();
+  search_text_ = search_text;
+  search_base_ = base;
+  search_time_ = QDateTime::currentDateTime();
+  earlier_folder_ = false;
+  content_widths_.fill(0);
   UpdateCounts();
   UpdateStatus();
+  UpdateCaption();
   if (isVisible()) return;
   // Placed before it is shown, so that the window manager takes the place.
   PlaceOnce();
@@ -232,7 +312,9 @@ void HitListWindow::StartSearch(const std::string& base) {
 
 void HitListWindow::AddBatch(HitStore&& batch) {
   if (batch.empty()) return;
+  const std::size_t first_row = hits_->store().rows.size();
   hits_->Append(std::move(batch));
+  MeasureRows(first_row);
   problems_->Refresh();
   UpdateCounts();
   UpdateStatus();
@@ -243,6 +325,30 @@ void HitListWindow::EndSearch(bool complete, const std::string& notice) {
   index_notice_ = notice;
   UpdateCounts();
   UpdateStatus();
+}
+
+void HitListWindow::FolderOpened(const std::string& folder) {
+  const bool earlier = !search_base_.empty() && folder != search_base_;
+  if (earlier == earlier_folder_) return;
+  earlier_folder_ = earlier;
+  UpdateCaption();
+}
+
+void HitListWindow::UpdateCaption() {
+  if (search_base_.empty()) {
+    caption_label_->hide();
+    return;
+  }
+  const Language& language = state_.language;
+  QString caption = HitListString(language, kSearchCaption)
+                        .arg(FromBytes(search_text_),
+                             QDir::toNativeSeparators(FromBytes(ShownName(search_base_))),
+                             search_time_.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  if (earlier_folder_) {
+    caption += QStringLiteral(" \u2013 ") + HitListString(language, kFromEarlierFolder);
+  }
+  caption_label_->setText(caption);
+  caption_label_->show();
 }
 
 void HitListWindow::UpdateStatus() {
@@ -313,15 +419,21 @@ void HitListWindow::ShowWindow() {
 
 void HitListWindow::UpdateCounts() {
   const Language& language = state_.language;
-  count_label_->setText(HitListString(language, kShownOfAllHits)
-                            .arg(hits_->rowCount())
-                            .arg(static_cast<qulonglong>(hits_->total())));
+  if (tabs_->currentWidget() == problem_table_) {
+    count_label_->setText(HitListString(language, kShownOfAllProblems)
+                              .arg(problems_->rowCount())
+                              .arg(static_cast<qulonglong>(problems_->total())));
+  } else {
+    count_label_->setText(HitListString(language, kShownOfAllHits)
+                              .arg(hits_->rowCount())
+                              .arg(static_cast<qulonglong>(hits_->total())));
+  }
   tabs_->setTabText(0, QStringLiteral("%1 (%2)")
                            .arg(HitListString(language, kHitsTab))
                            .arg(static_cast<qulonglong>(hits_->total())));
   tabs_->setTabText(1, QStringLiteral("%1 (%2)")
                            .arg(HitListString(language, kProblemsTab))
-                           .arg(problems_->rowCount()));
+                           .arg(static_cast<qulonglong>(problems_->total())));
 }
 
 const HitRow* HitListWindow::CurrentHit() const {
@@ -404,12 +516,19 @@ void HitListWindow::CopyPathClick() {
 void HitListWindow::ExportClick() {
   if (hits_->rowCount() == 0) return;
   const Language& language = state_.language;
-  const std::string suggestion = WithTrailingSeparator(state_.folders.STAMMPFAD) +
-                                 HitListString(language, kCsvFileName).toStdString() + ".csv";
-  const QString chosen =
-      prompter_.ChooseSaveFile(this, FromBytes(suggestion), HitListString(language, kCsvFilter),
-                               QStringLiteral("csv"));
+  // The dialog opens where the last list was saved, or in the home folder.
+  if (last_csv_folder_.isEmpty() && window_settings_ != nullptr) {
+    last_csv_folder_ = window_settings_->Value(kCsvFolderKey).toString();
+  }
+  const QString folder = last_csv_folder_.isEmpty()
+                             ? FromBytes(WithTrailingSeparator(state_.folders.STAMMPFAD))
+                             : last_csv_folder_ + QLatin1Char('/');
+  const QString suggestion = folder + HitListString(language, kCsvFileName) + QStringLiteral(".csv");
+  const QString chosen = prompter_.ChooseSaveFile(
+      this, suggestion, HitListString(language, kCsvFilter), QStringLiteral("csv"));
   if (chosen.isEmpty()) return;
+  last_csv_folder_ = QFileInfo(chosen).absolutePath();
+  if (window_settings_ != nullptr) window_settings_->StoreValue(kCsvFolderKey, last_csv_folder_);
   // The digests come from the index as the last search left it.
   std::unique_ptr<StoredHashes> hashes;
   if (index_.has_value()) hashes = std::make_unique<StoredHashes>(*index_);
@@ -447,10 +566,137 @@ void HitListWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!event->spontaneous() && window_settings_ != nullptr) {
     window_settings_->StorePlace(kSettingsName, *this);
+    StoreColumns();
+  }
+}
+
+void HitListWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitColumns();
+}
+
+void HitListWindow::ShowRowMenu(const QPoint& pos) {
+  if (tabs_->currentWidget() != hit_table_) return;
+  QPoint at = pos;
+  if (at.x() < 0) {
+    // From the keyboard: at the current row, or the table's corner.
+    const QModelIndex current = hit_table_->currentIndex();
+    const QRect row = current.isValid() ? hit_table_->visualRect(current) : QRect();
+    at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+  }
+  row_menu_->popup(hit_table_->viewport()->mapToGlobal(at));
+}
+
+void HitListWindow::MeasureRows(std::size_t first_row) {
+  const HitStore& store = hits_->store();
+  const std::size_t rows = store.rows.size();
+  if (first_row >= rows) return;
+  // The rows of a large batch are sampled evenly, its first and last among them.
+  const std::size_t count = rows - first_row;
+  const std::size_t step = std::max<std::size_t>(1, count / kRowsMeasured);
+  const QFontMetrics metrics(hit_table_->font());
+  auto measure = [&](std::size_t row) {
+    for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+      const int width = metrics.horizontalAdvance(hits_->CellText(store.rows[row], column));
+      content_widths_[column] = std::max(content_widths_[column], width);
+    }
+  };
+  for (std::size_t row = first_row; row < rows; row += step) measure(row);
+  measure(rows - 1);
+  FitColumns();
+}
+
+void HitListWindow::FitColumns() {
+  if (columns_by_hand_ || hits_->store().rows.empty()) return;
+  const QHeaderView* header = hit_table_->horizontalHeader();
+  // A cell's text has a little room on either side, as the view draws it.
+  const int padding = 2 * (hit_table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 8;
+  std::array<int, 6> wanted{};
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    const int title = header->sectionSizeHint(column);
+    wanted[column] = std::max(title, content_widths_[column] + padding);
+  }
+  // Name, Size and File system are short: they get what they need. The rest
+  // of the room goes to Folder, Image and Path, the narrowest first, each at
+  // most what it needs and no less than its title.
+  const int room = hit_table_->viewport()->width() -
+                   (wanted[HitTableModel::kName] + wanted[HitTableModel::kSize] +
+                    wanted[HitTableModel::kFileSystem]);
+  std::array<int, 3> shared = {HitTableModel::kFolder, HitTableModel::kImage,
+                               HitTableModel::kPath};
+  std::sort(shared.begin(), shared.end(),
+            [&wanted](int a, int b) { return wanted[a] < wanted[b]; });
+  int left = room;
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    const int column = shared[k];
+    const int share = left / static_cast<int>(shared.size() - k);
+    const int title = header->sectionSizeHint(column);
+    wanted[column] = std::max(title, std::min(wanted[column], share));
+    left -= wanted[column];
+  }
+  SetColumnWidths(wanted);
+}
+
+void HitListWindow::SetColumnWidths(const std::array<int, 6>& widths) {
+  sizing_columns_ = true;
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    if (hit_table_->columnWidth(column) != widths[column]) {
+      hit_table_->setColumnWidth(column, widths[column]);
+    }
+  }
+  sizing_columns_ = false;
+}
+
+void HitListWindow::StoreColumns() {
+  if (window_settings_ == nullptr) return;
+  QStringList widths;
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    widths << QString::number(hit_table_->columnWidth(column));
+  }
+  const QHeaderView* header = hit_table_->horizontalHeader();
+  window_settings_->StoreValue(kColumnsKey, widths.join(QLatin1Char(',')));
+  window_settings_->StoreValue(kColumnsByHandKey, columns_by_hand_);
+  window_settings_->StoreValue(kSortColumnKey, header->sortIndicatorSection());
+  window_settings_->StoreValue(kSortOrderKey,
+                               header->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0);
+}
+
+void HitListWindow::RestoreColumns() {
+  if (window_settings_ == nullptr) return;
+  const QStringList widths = window_settings_->Value(kColumnsKey).toString().split(QLatin1Char(','));
+  if (widths.size() == HitTableModel::kColumnCount) {
+    std::array<int, 6> restored{};
+    bool all_good = true;
+    for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+      bool ok = false;
+      restored[column] = widths[column].toInt(&ok);
+      all_good = all_good && ok && restored[column] > 0 && restored[column] < 100000;
+    }
+    if (all_good) {
+      SetColumnWidths(restored);
+      columns_by_hand_ = window_settings_->Value(kColumnsByHandKey).toBool();
+    }
+  }
+  bool ok = false;
+  const int column = window_settings_->Value(kSortColumnKey).toInt(&ok);
+  if (ok && column >= 0 && column < HitTableModel::kColumnCount) {
+    const Qt::SortOrder order =
+        window_settings_->Value(kSortOrderKey).toInt() == 1 ? Qt::DescendingOrder
+                                                            : Qt::AscendingOrder;
+    hit_table_->sortByColumn(column, order);
   }
 }
 
 bool HitListWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The line edit claims Ctrl+E (end of line) for itself; in the filter it
+  // exports the list, as everywhere else in the window.
+  if (watched == filter_ && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->keyCombination() == export_->shortcut()[0]) {
+      event->ignore();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -6,7 +6,9 @@
 // closed, so the hits stay until the next search starts.
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QTabWidget;
 class QTableView;
 
@@ -45,9 +48,12 @@ class HitListWindow : public QWidget {
   // Where the places of this window and of the contents window are kept.
   void SetWindowSettings(WindowSettings* settings);
 
-  // A search of BASE begins: the last search's hits go, and the window shows
-  // (without taking the focus from the main window).
-  void StartSearch(const std::string& base);
+  // A search for SEARCH_TEXT in BASE begins: the last search's hits go, and
+  // the window shows (without taking the focus from the main window).
+  void StartSearch(const std::string& base, const std::string& search_text = {});
+  // The main window lists FOLDER now; the caption says when the hits come
+  // from another folder than this one.
+  void FolderOpened(const std::string& folder);
   // Hits and problems found since the last batch.
   void AddBatch(HitStore&& batch);
   // The search has ended; it looked at every image when COMPLETE, and then
@@ -76,19 +82,25 @@ class HitListWindow : public QWidget {
   void OpenFolderClick();
   void CopyPathClick();
   void ExportClick();
+  // Opens the row menu at the current row (Shift+F10, the Menu key), or at
+  // POS of the table's viewport for a click.
+  void ShowRowMenu(const QPoint& pos);
 
   HitTableModel& hits() const { return *hits_; }
   ProblemTableModel& problems() const { return *problems_; }
   ImageContentsWindow& contents_window() const { return *contents_; }
+  QMenu& row_menu() const { return *row_menu_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createActions();
   void createWidgets();
+  void createMenuBar();
   // The hit in the table's current row; null when there is none.
   const HitRow* CurrentHit() const;
   // Opens the current hit's image again; tells the user and gives null when
@@ -101,6 +113,17 @@ class HitListWindow : public QWidget {
   void FillCopiesMenu();
   // The first time the window shows: where it was left, or right of the main window.
   void PlaceOnce();
+  void UpdateCaption();
+
+  // Column widths. Until the user sizes a column, each column is as wide as
+  // the widest text seen in it during this search; Folder, Image and Path
+  // share what room the others leave, and no column takes the rest.
+  void MeasureRows(std::size_t first_row);
+  void FitColumns();
+  void SetColumnWidths(const std::array<int, 6>& widths);
+  // Widths, "sized by hand" and the order, in brenvik-windows.ini.
+  void StoreColumns();
+  void RestoreColumns();
 
   ProgramState& state_;
   Prompter& prompter_;
@@ -112,6 +135,14 @@ class HitListWindow : public QWidget {
   bool placed_ = false;
   std::optional<IndexOptions> index_;
   std::string index_notice_;
+  std::string search_text_;
+  std::string search_base_;
+  QDateTime search_time_;
+  bool earlier_folder_ = false;
+  QString last_csv_folder_;
+  std::array<int, 6> content_widths_{};  // widest text of each column, in pixels
+  bool columns_by_hand_ = false;
+  bool sizing_columns_ = false;  // the widths change by the window's own hand
 
   QLabel* filter_label_ = nullptr;
   QLineEdit* filter_ = nullptr;
@@ -120,7 +151,12 @@ class HitListWindow : public QWidget {
   QTableView* hit_table_ = nullptr;
   QTableView* problem_table_ = nullptr;
   QLabel* status_label_ = nullptr;
+  QLabel* caption_label_ = nullptr;
   QMenu* copies_menu_ = nullptr;
+  QMenu* row_menu_ = nullptr;
+  QMenuBar* menu_bar_ = nullptr;
+  QMenu* file_menu_ = nullptr;
+  QMenu* hit_menu_ = nullptr;
 
   QAction* save_ = nullptr;
   QAction* contents_action_ = nullptr;
@@ -130,6 +166,7 @@ class HitListWindow : public QWidget {
   QAction* other_copies_ = nullptr;
   QAction* focus_filter_ = nullptr;
   QAction* close_ = nullptr;
+  QAction* row_menu_key_ = nullptr;
 };
 
 }  // namespace brenvik

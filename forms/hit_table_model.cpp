@@ -397,8 +397,16 @@ HitTableModel::SortItem HitTableModel::KeyOf(std::uint32_t index, std::uint32_t 
     case kPath: item.high = ranks_[row.directory]; break;
     case kName: std::tie(item.high, item.low) = NameKey(row); break;
     case kSize:
-      item.high = row.size;
-      item.low = static_cast<std::uint64_t>(row.unit());
+      // By unit first: sizes in bytes and in KiB blocks are lengths and
+      // compare by their bytes; sectors are counted apart, after them, as
+      // a sector's length depends on its disk.
+      if (row.unit() == SizeUnit::kSectors) {
+        item.high = 1;
+        item.low = row.size;
+      } else {
+        item.high = 0;
+        item.low = row.unit() == SizeUnit::kBlocks ? std::uint64_t{row.size} * 1024 : row.size;
+      }
       break;
     default: break;
   }

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,16 +46,31 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
                                          AtariFileSaver& saver, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state), prompter_(prompter), saver_(saver) {
   setObjectName(QStringLiteral("ImageContentsWindow"));
-  save_ = MakeAction(this, "SaveContentsFile", QKeySequence(Qt::CTRL | Qt::Key_S));
-  close_ = MakeAction(this, "CloseContents", QKeySequence(Qt::Key_Escape));
+  save_ = MakeAction(this, "SaveContentsFile", QKeySequence(Qt::CTRL | Qt::Key_S),
+                     QStringLiteral(":/icons/save.svg"));
+  close_ = MakeAction(this, "CloseContents", QKeySequence(Qt::Key_Escape),
+                      QStringLiteral(":/icons/quit.svg"));
   addAction(save_);
   addAction(close_);
   connect(save_, &QAction::triggered, this, &ImageContentsWindow::SaveFileClick);
   connect(close_, &QAction::triggered, this, &QWidget::close);
 
   auto* layout = new QVBoxLayout(this);
+  // As in the main window: the commands in a menu with an access key, their
+  // pictures on the tool buttons.
+  auto* menu_bar = new QMenuBar(this);
+  menu_bar->setObjectName(QStringLiteral("ContentsMenu"));
+  file_menu_ = menu_bar->addMenu(QString());
+  file_menu_->setObjectName(QStringLiteral("ContentsFileMenu"));
+  file_menu_->addAction(save_);
+  file_menu_->addSeparator();
+  file_menu_->addAction(close_);
+  for (QAction* action : {save_, close_}) action->setIconVisibleInMenu(false);
+  layout->setMenuBar(menu_bar);
   auto* tool_bar = new QToolBar(this);
   tool_bar->setObjectName(QStringLiteral("ContentsToolBar"));
+  tool_bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  tool_bar->setIconSize(QSize(22, 22));
   tool_bar->addAction(save_);
   tool_bar->addAction(close_);
   layout->addWidget(tool_bar);
@@ -123,6 +140,7 @@ void ImageContentsWindow::ApplyLanguage() {
   const Language& language = state_.language;
   save_->setText(HitListString(language, kSaveFileCommand));
   close_->setText(HitListString(language, kCloseCommand));
+  file_menu_->setTitle(WithAccessKey(QString::fromStdString(language.Text(TextTable::H_MENU, 1))));
   tree_->setHeaderLabels({HitListString(language, kNameColumn), HitListString(language, kKindColumn),
                           HitListString(language, kSizeColumn), HitListString(language, kDateColumn)});
   if (image_ == nullptr) return;

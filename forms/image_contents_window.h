@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -66,6 +67,7 @@ class ImageContentsWindow : public QWidget {
   QTreeWidget* tree_ = nullptr;
   QAction* save_ = nullptr;
   QAction* close_ = nullptr;
+  QMenu* file_menu_ = nullptr;
 };
 
 }  // namespace brenvik

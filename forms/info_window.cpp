@@ -91,9 +91,10 @@ void TInfoForm::FormCreate() {
   Image1->setPixmap(RenderPicture(":/pictures/disk_magnifier.svg", Image1->size()));
 
   // The logo: each line in black at the shadow place, then in red 2 pixels up
-  // and to the left, so the black copy shows as a drop shadow.
-  const QString logo_line1 = "Bren";
-  const QString logo_line2 = "vik";
+  // and to the left, so the black copy shows as a drop shadow. The name is
+  // one word and stands whole on the first line; the second stays empty.
+  const QString logo_line1 = "Brenvik";
+  const QString logo_line2;
   QLabel* Label4 = AddLabel("Label4", logo_line2, LogoFont(), kBlack);
   QLabel* Label2 = AddLabel("Label2", logo_line1, LogoFont(), kBlack);
   QLabel* Label1 = AddLabel("Label1", logo_line1, LogoFont(), kRed);
@@ -122,8 +123,10 @@ void TInfoForm::FormCreate() {
   OkButton->setObjectName("OkButton");
   OkButton->setGeometry(280, 152, 41, 25);
   OkButton->setFont(ArialFont(11));
+  // Its caption in the window-text colour: a gray caption reads as a
+  // button that cannot be pressed.
   QPalette button_palette = OkButton->palette();
-  button_palette.setColor(QPalette::ButtonText, kGray);
+  button_palette.setColor(QPalette::ButtonText, kBlack);
   OkButton->setPalette(button_palette);
   // Default and cancel button at once: Enter clicks it, Esc closes the
   // dialog the same way; it is never reached with Tab.

@@ -38,8 +38,8 @@ void TCfgForm::FormCreate() {
 
   ComboBox1_ = new QComboBox(this);
   ComboBox1_->setObjectName("ComboBox1");
-  ComboBox1_->setEditable(true);
-  ComboBox1_->setInsertPolicy(QComboBox::NoInsert);
+  // A choice of the languages there are: nothing else can be typed in.
+  ComboBox1_->setEditable(false);
   ComboBox1_->setFont(PixelFont({}, 13, false));
   ComboBox1_->setGeometry(16, 40, 212, 25);
 
@@ -51,13 +51,12 @@ void TCfgForm::FormCreate() {
   AbbrButton_->setObjectName("AbbrButton");
   AbbrButton_->setGeometry(136, 88, 92, 25);
 
-  // Neither button takes Enter as the dialog's default; Enter presses the
-  // button that has the focus.
+  // Enter presses the button that has the focus, and OK from the choice box.
   for (QPushButton* button : {OkButton_, AbbrButton_}) {
     button->setAutoDefault(false);
-    button->setDefault(false);
     PressOnEnter(*button);
   }
+  OkButton_->setDefault(true);
   setTabOrder(AbbrButton_, ComboBox1_);
   setTabOrder(ComboBox1_, OkButton_);
 
@@ -92,7 +91,6 @@ void TCfgForm::FormActivate() {
     if (language.SPRACHE() == "en") selected = 1;
     if (selected >= ComboBox1_->count()) selected = -1;
     ComboBox1_->setCurrentIndex(selected);
-    if (selected < 0) ComboBox1_->setEditText(QString());
   }
   SPR_ = language.SPRACHE();
   // The choice is what the dialog is for; Escape closes it as Cancel does.

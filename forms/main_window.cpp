@@ -726,7 +726,7 @@ void THauptForm::StartSearch() {
   if (hit_list_ != nullptr) {
     hit_collector_ = std::make_unique<HitCollector>(state_.main.SUCHTEXT);
     worker_->set_record_sink(hit_collector_.get());
-    hit_list_->StartSearch(state_.main.WORK_DIR);
+    hit_list_->StartSearch(state_.main.WORK_DIR, state_.main.SUCHTEXT);
   }
   // With the index the hit list first shows its answer, which the search
   // then checks image by image.
@@ -935,6 +935,9 @@ void THauptForm::ShowCurrentList() {
                              static_cast<std::size_t>(std::max(0, state_.main.PLIST_LN))));
   if (PcList_->count() > 0) PcList_->setCurrentRow(0);
   PcList_->setFocus();
+  // The hit list tells when its hits come from another folder than this; a
+  // search that lists its folders (while a box waits) opens none.
+  if (hit_list_ != nullptr && !SearchRunning()) hit_list_->FolderOpened(state_.main.WORK_DIR);
 }
 
 void THauptForm::ShowFolder(const std::string& label) { SetFolderLabel(label); }

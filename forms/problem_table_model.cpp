@@ -13,20 +13,64 @@ ProblemTableModel::ProblemTableModel(const Language& language, const HitStore& s
 
 void ProblemTableModel::Refresh() {
   const std::size_t count = store_.problems.size();
-  if (count < shown_) {
+  if (count < seen_) {
     beginResetModel();
-    shown_ = count;
+    RebuildVisible();
     endResetModel();
-  } else if (count > shown_) {
-    beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(count) - 1);
-    shown_ = count;
+  } else if (count > seen_) {
+    std::vector<std::uint32_t> added;
+    for (std::size_t k = seen_; k < count; ++k) {
+      if (Passes(store_.problems[k])) added.push_back(static_cast<std::uint32_t>(k));
+    }
+    seen_ = count;
+    if (added.empty()) return;
+    const int first = static_cast<int>(visible_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    visible_.insert(visible_.end(), added.begin(), added.end());
     endInsertRows();
   }
 }
 
+void ProblemTableModel::SetFilter(const QString& text) {
+  const QStringList terms = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (terms == terms_) return;
+  beginResetModel();
+  terms_ = terms;
+  RebuildVisible();
+  endResetModel();
+}
+
+void ProblemTableModel::RebuildVisible() {
+  seen_ = store_.problems.size();
+  visible_.clear();
+  for (std::size_t k = 0; k < seen_; ++k) {
+    if (Passes(store_.problems[k])) visible_.push_back(static_cast<std::uint32_t>(k));
+  }
+}
+
+bool ProblemTableModel::Passes(const ProblemImage& problem) const {
+  if (terms_.isEmpty()) return true;
+  const QString path = CellText(problem, kPath);
+  const QString reason = CellText(problem, kReason);
+  for (const QString& term : terms_) {
+    if (!path.contains(term, Qt::CaseInsensitive) && !reason.contains(term, Qt::CaseInsensitive)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ProblemTableModel::LanguageChanged() {
   emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
-  if (shown_ > 0) emit dataChanged(index(0, kReason), index(static_cast<int>(shown_) - 1, kReason));
+  // The reasons read in the other language now, and a filter on them
+  // looks at these words.
+  if (!terms_.isEmpty()) {
+    beginResetModel();
+    RebuildVisible();
+    endResetModel();
+  } else if (!visible_.empty()) {
+    emit dataChanged(index(0, kReason), index(static_cast<int>(visible_.size()) - 1, kReason));
+  }
 }
 
 QString ProblemTableModel::CellText(const ProblemImage& problem, int column) const {
@@ -41,7 +85,7 @@ QString ProblemTableModel::CellText(const ProblemImage& problem, int column) con
 }
 
 int ProblemTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(shown_);
+  return parent.isValid() ? 0 : static_cast<int>(visible_.size());
 }
 
 int ProblemTableModel::columnCount(const QModelIndex& parent) const {
@@ -50,12 +94,11 @@ int ProblemTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ProblemTableModel::data(const QModelIndex& index, int role) const {
   const auto row = static_cast<std::size_t>(index.row());
+  if (!index.isValid() || role != Qt::DisplayRole || row >= visible_.size()) return {};
   // The store may have been emptied a moment before the next Refresh.
-  if (!index.isValid() || role != Qt::DisplayRole || row >= shown_ ||
-      row >= store_.problems.size()) {
-    return {};
-  }
-  return CellText(store_.problems[row], index.column());
+  const std::size_t problem = visible_[row];
+  if (problem >= store_.problems.size()) return {};
+  return CellText(store_.problems[problem], index.column());
 }
 
 QVariant ProblemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

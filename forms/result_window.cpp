@@ -282,7 +282,9 @@ void TTextForm::DruckenClick() {
   const std::vector<PrintedPage> pages =
       LayOutReport(report_lines_, PrintFontSize(text_font),
                    state_.language.Text(TextTable::T_MSG, 8),
-                   state_.language.Text(TextTable::T_MSG, 6));
+                   state_.language.Text(TextTable::T_MSG, 6),
+                   MeasurePrinterPage(printer, text_font),
+                   state_.language.Text(TextTable::T_MSG, 13));
   const int count = static_cast<int>(pages.size());
   if (count > kPagesWithoutQuestion &&
       !prompter_.AskYesNo(this, TableText(state_, TextTable::T_MSG, 11).arg(count))) {

@@ -79,4 +79,14 @@ void WindowSettings::StoreFlag(const QString& key, bool on) {
   file_.sync();
 }
 
+QVariant WindowSettings::Value(const QString& key) const {
+  file_.sync();
+  return file_.value(key);
+}
+
+void WindowSettings::StoreValue(const QString& key, const QVariant& value) {
+  file_.setValue(key, value);
+  file_.sync();
+}
+
 }  // namespace brenvik

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,10 @@ class WindowSettings {
   // when none is stored.
   bool Flag(const QString& key, bool default_value) const;
   void StoreFlag(const QString& key, bool on);
+
+  // Any other value kept under KEY ("Group/name"); invalid when none is stored.
+  QVariant Value(const QString& key) const;
+  void StoreValue(const QString& key, const QVariant& value);
 
  private:
   QString file_path_;

@@ -109,8 +109,9 @@ void Language::INITSPRACHEN() {
           {"Der Bericht ergibt %1 Seiten. Alle drucken?",
            "The report takes %1 pages. Print them all?"},
           {"Seite %1 von %2 wird gedruckt ...", "Printing page %1 of %2 ..."},
+          {"Seite: %1 von %2", "Page: %1 of %2"},
       },
-      12);
+      13);
   tables_[static_cast<int>(TextTable::F_LAB)] = Table(
       {
           {"Sucheingabe:", "Find string:"},
@@ -220,8 +221,13 @@ void Language::INITSPRACHEN() {
           {"%1 in %2", "%1 in %2"},
           {"%1 enthält %2 Disk-Images; gezeigt werden die ersten %3.",
            "%1 holds %2 disk images; the first %3 are shown."},
+          {"%1 von %2 Problemen", "%1 of %2 problems"},
+          {"Suche nach %1 in %2, %3", "Search for %1 in %2, %3"},
+          {"aus einem früheren Ordner", "from an earlier folder"},
+          {"Fund", "Hit"},
+          {"Liste filtern", "Filter the list"},
       },
-      57);
+      62);
 }
 
 void Language::SPRACHEWAEHLEN() {

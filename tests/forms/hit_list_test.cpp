@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
@@ -933,6 +936,274 @@ TEST_F(HitListTest, OtherCopiesOfAHitFromTheIndex) {
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->text(), "keine anderen Kopien im Index");
   EXPECT_FALSE(menu->actions()[0]->isEnabled());
+}
+
+// The columns take the width of their contents as the list fills: Folder,
+// Image and Path share the room the others leave, no column takes the rest.
+// The widths and the order are kept for the next start; a width the user
+// sets stays, also through the next search.
+TEST_F(HitListTest, ColumnsFitTheirContentsAndAreKeptAcrossARestart) {
+  const std::string long_image = "A-RATHER-LONG-NAME-OF-A-DISK-IMAGE-OF-GAMES.ATR";
+  work_.Write(long_image, SimpleDisk("GAME", "COM"));
+  work_.Write("SUB/B.ATR", SimpleDisk("ZORK", "COM"));
+  StartIn();
+  List().resize(1400, 500);
+  List().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&List()));
+  Search("*.com");
+  QHeaderView* header = HitTable()->horizontalHeader();
+  EXPECT_FALSE(header->stretchLastSection());
+  const QFontMetrics metrics(HitTable()->font());
+  const int image_text = metrics.horizontalAdvance(QString::fromStdString(long_image));
+  const int image_width = HitTable()->columnWidth(HitTableModel::kImage);
+  EXPECT_GE(image_width, image_text);
+  EXPECT_LT(image_width, image_text + 40);
+  int total = 0;
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    total += HitTable()->columnWidth(column);
+  }
+  // The rest of the room stays free: the last column is as wide as it needs.
+  EXPECT_LT(total, HitTable()->viewport()->width());
+  EXPECT_LT(HitTable()->columnWidth(HitTableModel::kFileSystem),
+            metrics.horizontalAdvance("Dateisystem") + 60);
+
+  // A narrow window: the short columns keep their width, the long image
+  // name gives way.
+  const int size_width = HitTable()->columnWidth(HitTableModel::kSize);
+  List().resize(500, 500);
+  QTest::qWait(10);
+  EXPECT_EQ(HitTable()->columnWidth(HitTableModel::kSize), size_width);
+  EXPECT_LT(HitTable()->columnWidth(HitTableModel::kImage), image_width);
+  List().resize(1400, 500);
+  QTest::qWait(10);
+  EXPECT_EQ(HitTable()->columnWidth(HitTableModel::kImage), image_width);
+
+  // Sorted by size, descending, and kept as it is through a restart.
+  HitTable()->sortByColumn(HitTableModel::kSize, Qt::DescendingOrder);
+  std::vector<int> widths;
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    widths.push_back(HitTable()->columnWidth(column));
+  }
+  ListAction("CloseHitList")->trigger();
+  windows_.reset();
+  StartIn();
+  for (int column = 0; column < HitTableModel::kColumnCount; ++column) {
+    EXPECT_EQ(HitTable()->columnWidth(column), widths[column]) << column;
+  }
+  EXPECT_EQ(HitTable()->horizontalHeader()->sortIndicatorSection(), HitTableModel::kSize);
+  EXPECT_EQ(HitTable()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+  // The user's width holds through the next search and the next start.
+  List().resize(1400, 500);
+  List().show();
+  header = HitTable()->horizontalHeader();
+  header->resizeSection(HitTableModel::kFolder, 333);
+  Search("*.com");
+  EXPECT_EQ(HitTable()->columnWidth(HitTableModel::kFolder), 333);
+  ListAction("CloseHitList")->trigger();
+  windows_.reset();
+  StartIn();
+  Search("*.com");
+  EXPECT_EQ(HitTable()->columnWidth(HitTableModel::kFolder), 333);
+}
+
+// A batch of one image whose rows have the sizes SIZES in UNITS.
+HitStore SizedBatch(const std::vector<std::pair<std::uint32_t, SizeUnit>>& sizes) {
+  HitStore batch;
+  batch.folders.push_back("");
+  batch.images.push_back(HitImage{0, "DISK.ATR", "", "ATR", nullptr});
+  for (const auto& [size, unit] : sizes) {
+    HitRow row{};
+    row.entry = static_cast<std::uint32_t>(batch.rows.size());
+    row.size = size;
+    std::memcpy(row.raw_name, "FILE    COM", sizeof row.raw_name);
+    row.kind = static_cast<std::uint8_t>(unit);
+    batch.rows.push_back(row);
+  }
+  return batch;
+}
+
+// Sizes sort by their unit first: lengths (bytes, and KiB blocks by their
+// bytes) before sector counts; then by value.
+TEST(HitTableModelTest, SizesSortByUnitThenByValue) {
+  Language language;
+  language.INITSPRACHEN();
+  language.SetSPRACHE("en");
+  language.SPRACHEWAEHLEN();
+  HitTableModel model(language);
+  model.LanguageChanged();
+  model.Clear("/base/");
+  model.Append(SizedBatch({{3, SizeUnit::kSectors},
+                           {3, SizeUnit::kBytes},
+                           {2, SizeUnit::kSectors},
+                           {2000, SizeUnit::kBytes},
+                           {1, SizeUnit::kBlocks},
+                           {10, SizeUnit::kSectors},
+                           {2, SizeUnit::kBlocks}}));
+  const auto sizes = [&model] {
+    Lines cells;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      cells.push_back(model.data(model.index(row, HitTableModel::kSize)).toString().toStdString());
+    }
+    return cells;
+  };
+  model.sort(HitTableModel::kSize, Qt::AscendingOrder);
+  EXPECT_EQ(sizes(), (Lines{"3 bytes", "1 KiB block", "2000 bytes", "2 KiB blocks", "2 sectors",
+                            "3 sectors", "10 sectors"}));
+  model.sort(HitTableModel::kSize, Qt::DescendingOrder);
+  EXPECT_EQ(sizes(), (Lines{"10 sectors", "3 sectors", "2 sectors", "2 KiB blocks", "2000 bytes",
+                            "1 KiB block", "3 bytes"}));
+}
+
+// The filter narrows the tab shown, and its count tells of that tab; the
+// other tab is narrowed alike.
+TEST_F(HitListTest, FilterNarrowsTheProblemsTabToo) {
+  work_.Write("A-GOOD.ATR", ToolsDisk().Atr());
+  work_.Write("B-BLANK.XFD", DiskImageBuilder::SingleDensity().Xfd());
+  work_.Write("SUB/D-BAD.ATR", Bytes(92176, 0));
+  work_.Write("SUB/E-BAD.ATR", Bytes(92176, 0));
+  StartIn();
+  prompter_.check_box_answers = {true};
+  Search("*.com");
+  ASSERT_EQ(List().problems().rowCount(), 3);
+  auto* tabs = List().findChild<QTabWidget*>("HitTabs");
+  auto* count = List().findChild<QLabel*>("HitCount");
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(count->text(), "3 von 3 Problemen");
+  Filter()->setText("sub/ format");
+  EXPECT_EQ(Problems(), (Lines{"SUB/D-BAD.ATR | nicht lesbar: unbekanntes Format",
+                               "SUB/E-BAD.ATR | nicht lesbar: unbekanntes Format"}));
+  EXPECT_EQ(count->text(), "2 von 3 Problemen");
+  EXPECT_EQ(tabs->tabText(1), "Probleme (3)");
+  // Back on the Hits tab the count is of hits, narrowed by the same words.
+  tabs->setCurrentIndex(0);
+  EXPECT_EQ(count->text(), "0 von 2 Funden");
+  Filter()->setText("blank");
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(Problems(), (Lines{"B-BLANK.XFD | nicht durchsucht: kein Dateisystem, das die Suche liest"}));
+  // In English the reasons are looked for in English words.
+  state_->language.SetSPRACHE("en");
+  state_->language.SPRACHEWAEHLEN();
+  Main().SPRACHEEINSTELLEN();
+  Filter()->setText("not readable");
+  EXPECT_EQ(List().problems().rowCount(), 2);
+  EXPECT_EQ(count->text(), "2 of 3 problems");
+  // A new search keeps the filter and narrows its problems as they come.
+  work_.Write("SUB/F-BAD.ATR", Bytes(92176, 0));
+  Search("*.com");
+  EXPECT_EQ(List().problems().rowCount(), 3);
+  EXPECT_EQ(count->text(), "3 of 4 problems");
+  Filter()->clear();
+  EXPECT_EQ(List().problems().rowCount(), 4);
+}
+
+// A line above the table names the search the rows belong to, and says so
+// when the main window has opened another folder since.
+TEST_F(HitListTest, SearchCaptionNamesTheSearchAndAnEarlierFolder) {
+  work_.Write("TOOLS.ATR", ToolsDisk().Atr());
+  work_.Write("SUB/X.ATR", SimpleDisk("X", "COM"));
+  StartIn();
+  auto* caption = List().findChild<QLabel*>("HitSearchCaption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->isHidden());
+  const QDateTime before = QDateTime::currentDateTime();
+  Search("game.com");
+  const QString base = Label(work_.path()) + "/";
+  const QString shown = caption->text();
+  EXPECT_TRUE(shown.startsWith("Suche nach GAME.COM in " + base + ", ")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(before.toString("yyyy-MM-dd HH:mm")) ||
+              shown.endsWith(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm")))
+      << shown.toStdString();
+  EXPECT_FALSE(caption->isHidden());
+
+  // Another folder opened in the main window: the rows are of an earlier one.
+  prompter_.folder_answers.push_back(Label(work_.path() / "SUB"));
+  MainAction("MenuItemOpen")->trigger();
+  EXPECT_EQ(caption->text(), shown + " \u2013 aus einem fr\u00fcheren Ordner");
+  state_->language.SetSPRACHE("en");
+  state_->language.SPRACHEWAEHLEN();
+  Main().SPRACHEEINSTELLEN();
+  EXPECT_TRUE(caption->text().startsWith("Search for GAME.COM in " + base));
+  EXPECT_TRUE(caption->text().endsWith(" \u2013 from an earlier folder"));
+  // Back in the base folder, through the list's [..] line.
+  Main().PcListDblClick();  // the first line of SUB is [..]
+  EXPECT_FALSE(caption->text().contains("earlier"));
+  // A search of this folder is the rows' search again.
+  prompter_.folder_answers.push_back(Label(work_.path() / "SUB"));
+  MainAction("MenuItemOpen")->trigger();
+  Search("x.com");
+  EXPECT_TRUE(caption->text().startsWith("Search for X.COM in " + Label(work_.path() / "SUB")));
+  EXPECT_FALSE(caption->text().contains("earlier"));
+}
+
+// Keys and menus: Ctrl+E exports from the filter field too, the CSV dialog
+// opens in the folder last saved to (also after a restart), Shift+F10 opens
+// a row's menu, and the window's menu bar holds every command.
+TEST_F(HitListTest, KeysMenusAndTheFolderOfTheLastExport) {
+  work_.Write("TOOLS.ATR", ToolsDisk().Atr());
+  StartIn();
+  Search("*.com");
+  List().ShowWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&List()));
+
+  ListAction("FocusHitFilter")->trigger();
+  ASSERT_TRUE(Filter()->hasFocus());
+  const fs::path csv = out_.path() / "mine.csv";
+  prompter_.save_file_answers.push_back(Label(csv));
+  QTest::keyClick(Filter(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_TRUE(fs::exists(csv));
+  EXPECT_EQ(prompter_.last_save_suggestion, Label(home_.path() / "fundliste.csv"));
+  prompter_.save_file_answers.push_back(QString());
+  ListAction("ExportHitList")->trigger();
+  EXPECT_EQ(prompter_.last_save_suggestion, Label(out_.path() / "fundliste.csv"));
+  windows_.reset();
+  StartIn();
+  Search("*.com");
+  prompter_.save_file_answers.push_back(QString());
+  ListAction("ExportHitList")->trigger();
+  EXPECT_EQ(prompter_.last_save_suggestion, Label(out_.path() / "fundliste.csv"));
+
+  // Shift+F10 on a row opens its menu there, with the row's commands.
+  List().ShowWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&List()));
+  SelectHit("TOOLS.ATR", "COPY.COM");
+  HitTable()->setFocus();
+  QTest::keyClick(HitTable(), Qt::Key_F10, Qt::ShiftModifier);
+  QMenu& menu = List().row_menu();
+  EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.isVisible(); }, 2000));
+  EXPECT_TRUE(menu.actions().contains(ListAction("OtherCopies")));
+  EXPECT_TRUE(menu.actions().contains(ListAction("SaveHitFile")));
+  menu.close();
+
+  // The menu bar: File and Hit, with access keys; Other copies among the hit's commands.
+  auto* file = List().findChild<QMenu*>("HitListFileMenu");
+  auto* hit = List().findChild<QMenu*>("HitListHitMenu");
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(file->title(), "&Datei");
+  EXPECT_EQ(hit->title(), "&Fund");
+  EXPECT_TRUE(file->actions().contains(ListAction("ExportHitList")));
+  EXPECT_TRUE(file->actions().contains(ListAction("CloseHitList")));
+  for (const char* name : {"SaveHitFile", "ShowImageContents", "OpenHitFolder", "CopyHitPath",
+                           "OtherCopies", "FocusHitFilter"}) {
+    EXPECT_TRUE(hit->actions().contains(ListAction(name))) << name;
+  }
+  // The tool buttons show pictures, as the main window's do; so do the
+  // contents window's, which has a menu bar too.
+  ImageContentsWindow& contents = List().contents_window();
+  for (QToolBar* tool_bar : {List().findChild<QToolBar*>("HitListToolBar"),
+                             contents.findChild<QToolBar*>("ContentsToolBar")}) {
+    ASSERT_NE(tool_bar, nullptr);
+    EXPECT_EQ(tool_bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    for (QAction* action : tool_bar->actions()) {
+      if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    }
+  }
+  auto* contents_file = contents.findChild<QMenu*>("ContentsFileMenu");
+  ASSERT_NE(contents_file, nullptr);
+  EXPECT_EQ(contents_file->title(), "&Datei");
+  EXPECT_TRUE(contents_file->actions().contains(contents.findChild<QAction*>("SaveContentsFile")));
+  EXPECT_TRUE(contents_file->actions().contains(contents.findChild<QAction*>("CloseContents")));
 }
 
 }  // namespace

@@ -101,13 +101,17 @@ TEST_F(InfoWindowTest, FrameColoursMakeARaisedEdge) {
   EXPECT_EQ(at(337, 2), QColor(128, 128, 128).rgb());    // the gray corner top right
 }
 
-TEST_F(InfoWindowTest, LogoIsRedOverABlackShadowInTwoLines) {
+// The name stands whole on the logo's first line, red over its shadow.
+TEST_F(InfoWindowTest, LogoIsRedOverABlackShadowAndTheNameWhole) {
   auto* Label1 = Child<QLabel>("Label1");
   auto* Label2 = Child<QLabel>("Label2");
   auto* Label3 = Child<QLabel>("Label3");
   auto* Label4 = Child<QLabel>("Label4");
   ASSERT_TRUE(Label1 && Label2 && Label3 && Label4);
-  EXPECT_EQ(Label1->text() + Label3->text(), "Brenvik");
+  EXPECT_EQ(Label1->text(), "Brenvik");
+  EXPECT_EQ(Label3->text(), "");
+  // The whole name lies on the silver face, right of the picture's middle.
+  EXPECT_LE(Label1->x() + Label1->fontMetrics().horizontalAdvance("Brenvik"), 335);
   EXPECT_EQ(Label2->text(), Label1->text());
   EXPECT_EQ(Label4->text(), Label3->text());
   EXPECT_EQ(Label1->pos(), QPoint(168, 24));
@@ -164,6 +168,9 @@ TEST_F(InfoWindowTest, OkButtonEnterAndEscCloseIt) {
   EXPECT_EQ(OkButton->text(), "OK");
   EXPECT_TRUE(OkButton->isDefault());
   EXPECT_EQ(OkButton->focusPolicy(), Qt::NoFocus);
+  // It looks as live as it is: enabled, its caption black, not gray.
+  EXPECT_TRUE(OkButton->isEnabled());
+  EXPECT_EQ(OkButton->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
 
   prompter.modal_answers.push_back([](QDialog& dialog) {
     EXPECT_EQ(dialog.pos(), QPoint(250, 200));

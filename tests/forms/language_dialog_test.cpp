@@ -1,5 +1,6 @@
 #include "forms/language_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +55,7 @@ TEST_F(LanguageDialogTest, OpensWithTheCurrentLanguageInPlace) {
     EXPECT_EQ(dialog.ComboBox1()->count(), 2);
     EXPECT_EQ(dialog.ComboBox1()->currentText(), "Deutsch");
     EXPECT_EQ(dialog.SPR(), "de");
-    EXPECT_FALSE(dialog.OkButton()->isDefault());
+    EXPECT_TRUE(dialog.OkButton()->isDefault());  // Enter in the box presses it
     EXPECT_FALSE(dialog.AbbrButton()->isDefault());
     // A picture of the dialog for a look by eye, when a folder is named.
     if (qEnvironmentVariableIsSet("BRENVIK_GRAB_DIR")) {
@@ -109,20 +110,34 @@ TEST_F(LanguageDialogTest, CancelAndCloseBoxDropThePendingChoice) {
   EXPECT_EQ(state_->language.SPRACHE(), "de");
 }
 
-// The keyboard starts on the language list; Enter there does nothing of its
-// own, Escape cancels the dialog as the Cancel button does.
+// The keyboard starts on the language list; Escape cancels the dialog as the
+// Cancel button does, Enter there presses OK.
 TEST_F(LanguageDialogTest, OpensOnTheListAndEscapeCancels) {
   const int result = Run([](TCfgForm& dialog) {
     EXPECT_EQ(dialog.focusWidget(), dialog.ComboBox1());
     QTest::keyClick(dialog.ComboBox1(), Qt::Key_Down);
     EXPECT_EQ(dialog.SPR(), "en");
-    QTest::keyClick(dialog.ComboBox1(), Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());
     QTest::keyClick(dialog.ComboBox1(), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
   });
   EXPECT_EQ(result, QDialog::Rejected);
   EXPECT_EQ(state_->language.SPRACHE(), "de");
+}
+
+TEST_F(LanguageDialogTest, EnterInTheListPressesOk) {
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    state_->language.SetSPRACHE("de");
+    const int result = Run([key](TCfgForm& dialog) {
+      ASSERT_EQ(dialog.focusWidget(), dialog.ComboBox1());
+      QTest::keyClick(dialog.ComboBox1(), Qt::Key_Down);
+      QTest::keyClick(dialog.ComboBox1(), key,
+                      key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(state_->language.SPRACHE(), "en");
+  }
 }
 
 TEST_F(LanguageDialogTest, EnterPressesTheFocusedButton) {
@@ -143,14 +158,19 @@ TEST_F(LanguageDialogTest, EnterPressesTheFocusedButton) {
   EXPECT_EQ(state_->language.SPRACHE(), "en");
 }
 
-TEST_F(LanguageDialogTest, TypedTextCountsOnlyWhenItNamesALanguage) {
+// The box is a choice of the two languages: no text can be typed into it
+// ("Klingon"); letters pick the language they begin.
+TEST_F(LanguageDialogTest, TheBoxIsAChoiceNotATextField) {
   Run([](TCfgForm& dialog) {
-    QLineEdit* edit = dialog.ComboBox1()->lineEdit();
-    edit->setText("english");  // not the exact name
+    EXPECT_FALSE(dialog.ComboBox1()->isEditable());
+    EXPECT_EQ(dialog.ComboBox1()->lineEdit(), nullptr);
+    EXPECT_EQ(dialog.ComboBox1()->count(), 2);
+    QTest::keyClicks(dialog.ComboBox1(), "Klingon");
+    EXPECT_EQ(dialog.ComboBox1()->currentText(), "Deutsch");
     EXPECT_EQ(dialog.SPR(), "de");
-    edit->setText("English");
-    EXPECT_EQ(dialog.SPR(), "en");
-    edit->setText("Eng");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);  // a new search of the items
+    QTest::keyClicks(dialog.ComboBox1(), "E");
+    EXPECT_EQ(dialog.ComboBox1()->currentText(), "English");
     EXPECT_EQ(dialog.SPR(), "en");
     dialog.OkButton()->click();
   });

@@ -987,6 +987,38 @@ TEST_F(MainWindowTest, TheWindowResizesAndTheListGrowsWithIt) {
   EXPECT_EQ(PcList()->geometry(), QRect(26, 96, 282, 100));
 }
 
+// Shrunk as far as it goes, in either language and with or without its
+// toolbar, the window keeps every field whole inside it: the folder, the
+// search text, the hit count and its Cancel button, and lines of the list.
+TEST_F(MainWindowTest, AtItsSmallestSizeEveryFieldStaysWhole) {
+  for (const char* language : {"de", "en"}) {
+    for (const bool toolbar : {true, false}) {
+      SCOPED_TRACE(std::string(language) + (toolbar ? " with toolbar" : " without toolbar"));
+      StartIn(work_.Folder(), language);
+      Main().show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+      if (!toolbar) Action("MenuItemSymbolleiste")->trigger();
+      Main().resize(1, 1);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Main().size() == Main().minimumSize(); }, 1000));
+      const QWidget* client = Main().centralWidget();
+      for (const char* name : {"Bevel2", "LabelPcDirectory", "StaticText4", "Bevel3",
+                               "LabelSuchtext", "StaticText6", "Bevel6", "LabelResult",
+                               "CancelSearchButton", "PcList"}) {
+        const auto* field = Main().findChild<QWidget*>(name);
+        ASSERT_NE(field, nullptr) << name;
+        const QRect place(field->mapTo(client, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(client->rect().contains(place))
+            << name << " at " << place.x() << "," << place.y() << " " << place.width() << "x"
+            << place.height() << " in " << client->width() << "x" << client->height();
+      }
+      EXPECT_GE(PcList()->height(), 100);
+      // The menu bar keeps its titles on one line.
+      EXPECT_LE(Main().menuBar()->height(), Main().menuBar()->sizeHint().height());
+      windows_.reset();
+    }
+  }
+}
+
 // Size and place of the window are kept for the next start in a file of their
 // own beside brenvik.cfg, however the window closes; brenvik.cfg keeps its
 // two lines.

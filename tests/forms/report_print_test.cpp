@@ -76,6 +76,80 @@ TEST(ReportLayout, TabsExpandedAndEmptyLinesKeepTheirPlace) {
   EXPECT_EQ(pages[0].lines[2].y, 500);
 }
 
+// A measure where every character is 10 units wide in the text and 50 in
+// the header (Courier 10 is 50 units of 1/600 inch), on a page PAGE_WIDTH wide.
+PageMeasure EvenMeasure(int page_width) {
+  auto characters = [](const std::string& text) {
+    return static_cast<double>(QString::fromStdString(text).size());
+  };
+  PageMeasure measure;
+  measure.page_width = page_width;
+  measure.text_width = [characters](const std::string& text) { return 10 * characters(text); };
+  measure.header_width = [characters](const std::string& text) { return 50 * characters(text); };
+  return measure;
+}
+
+TEST(ReportLayout, LongLinesWrapIndentedAndKeepEveryCharacter) {
+  // Room for 140 characters on a line, 110 on its continuations.
+  const PageMeasure measure = EvenMeasure(2000);
+  struct Case {
+    std::string line;
+    std::vector<std::size_t> piece_sizes;  // in characters
+  };
+  const std::string blanks_late = std::string(100, 'A') + " " + std::string(100, 'B');
+  const std::string blank_early = std::string(20, 'A') + " " + std::string(200, 'B');
+  const Case cases[] = {
+      {std::string(140, 'X'), {140}},                      // fits exactly
+      {std::string(300, 'X'), {140, 110, 50}},             // no blank: broken anywhere
+      {blanks_late, {101, 100}},                           // broken after the blank
+      {blank_early, {140, 81}},                            // a blank too early is not taken
+      {"    " + std::string(141, 'X'), {140, 5}},          // leading blanks count too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto pages = LayOutReport({"FIRST", c.line, "LAST"}, 10, "c", "Page:", measure);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& lines = pages[0].lines;
+    ASSERT_EQ(lines.size(), c.piece_sizes.size() + 2);
+    std::string joined;
+    for (std::size_t k = 0; k < c.piece_sizes.size(); ++k) {
+      const PrintedLine& piece = lines[k + 1];
+      EXPECT_EQ(piece.text.size(), c.piece_sizes[k]);
+      EXPECT_EQ(piece.x, k == 0 ? 500 : 500 + ReportLayout::kWrapIndent);
+      EXPECT_EQ(piece.y, 300 + 100 * static_cast<int>(k + 1));  // each piece takes a line
+      joined += piece.text;
+    }
+    EXPECT_EQ(joined, c.line);
+    EXPECT_EQ(lines.back().text, "LAST");
+    EXPECT_EQ(lines.back().x, 500);
+  }
+  // A character of several bytes is never split, and a page far too narrow
+  // still prints one character a line.
+  const std::string umlauts = "\xC3\x84\xC3\x96\xC3\x9C";  // ÄÖÜ
+  auto pieces = WrapLine(umlauts, 20, 10, measure.text_width);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"\xC3\x84\xC3\x96", "\xC3\x9C"}));
+  pieces = WrapLine("ABC", 1, -5, measure.text_width);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(ReportLayout, PageOfPagesWhereTheHeaderHasRoom) {
+  // "Page: 2 of 2" takes 12 characters of 50 units: 600 units from x = 4000.
+  struct Case {
+    int page_width;
+    std::string first_label;
+  };
+  const Case cases[] = {{4600, "Page: 1 of 2"}, {4599, "Page:1"}, {0, "Page:1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page_width);
+    PageMeasure measure = EvenMeasure(c.page_width);
+    const auto pages = LayOutReport(NumberedLines(63), 10, "Search results", "Page:", measure,
+                                    "Page: %1 of %2");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].page_label, c.first_label);
+    EXPECT_EQ(pages[1].page_label, c.first_label == "Page:1" ? "Page:2" : "Page: 2 of 2");
+  }
+}
+
 TEST(ReportLayout, FontSizeFromPointsOrPixels) {
   EXPECT_EQ(PrintFontSize(QFont("Courier New", 12)), 12);
   QFont pixels("Courier New");
@@ -155,13 +229,58 @@ TEST_F(ReportPrintTest, SixtyThreeLinesGiveTwoPagesWithHeaders) {
   if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
   ASSERT_EQ(pages.size(), 2);
   EXPECT_TRUE(pages[0].contains("< Suchergebnisse >"));
-  EXPECT_TRUE(pages[0].contains("Seite:1"));
+  // The page header has room for the page count at the usual margins.
+  EXPECT_TRUE(pages[0].contains("Seite: 1 von 2"));
   EXPECT_TRUE(pages[0].contains("HIT62"));
   EXPECT_FALSE(pages[0].contains("HIT63"));
   EXPECT_TRUE(pages[1].contains("< Suchergebnisse >"));
-  EXPECT_TRUE(pages[1].contains("Seite:2"));
+  EXPECT_TRUE(pages[1].contains("Seite: 2 von 2"));
   EXPECT_TRUE(pages[1].contains("HIT63"));
   EXPECT_TRUE(pages[0].contains("Gesucht wurde:      ZAXXON.COM"));
+}
+
+// Every character of a text, without the blanks between the printed words.
+QString WithoutBlanks(QString text) {
+  return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+TEST_F(ReportPrintTest, LongHitLineWrapsAndKeepsEveryCharacter) {
+  // A hit line far wider than the page, as a deep path of a long image name.
+  const std::string long_line =
+      "  COLLECTION/GAMES/DISKS/MyDOS455beta4TC-with-a-very-long-file-name-indeed.atr: "
+      "GAMES/ARCADE/CLASSICS/SHOOTERS/ZAXXON.COM  BY SYNAPSE SOFTWARE 1984 END";
+  state.results.RLISTE = {"", "/home/atari/", long_line};
+  window.show();
+  const QString pdf = PrintToPdf();
+  const QStringList pages = PdfPages(pdf);
+  if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_EQ(pages.size(), 1);
+  const QString page = pages[0];
+  EXPECT_TRUE(WithoutBlanks(page).contains(WithoutBlanks(QString::fromStdString(long_line))))
+      << page.toStdString();
+  // The line went on in the next one, further in than the hit line's start.
+  const QStringList printed = page.split('\n');
+  int start = -1;
+  for (int k = 0; k < printed.size(); ++k) {
+    if (printed[k].contains("COLLECTION/GAMES")) start = k;
+  }
+  ASSERT_GE(start, 0);
+  ASSERT_LT(start + 1, printed.size());
+  EXPECT_FALSE(printed[start].contains(" END"));
+  const int first_column = printed[start].indexOf("COLLECTION");
+  const int rest_column = printed[start + 1].indexOf(QRegularExpression("\\S"));
+  EXPECT_GT(rest_column, first_column - 2);
+  EXPECT_TRUE(page.contains("Seite: 1 von 1"));
+
+  // With a wide right margin the header has no room for the page count: the
+  // page is named as it always was. 535 points are 4458 units, 458 of them
+  // right of the label's place: "Seite:1" fits, "Seite: 1 von 1" does not.
+  const QStringList narrow = PdfPages(PrintToPdf([](QPrinter& printer) {
+    printer.setPageMargins(QMarginsF(20, 20, 40, 20), QPageLayout::Point);
+  }));
+  ASSERT_EQ(narrow.size(), 1);
+  EXPECT_TRUE(narrow[0].contains("Seite:1")) << narrow[0].toStdString();
+  EXPECT_TRUE(WithoutBlanks(narrow[0]).contains(WithoutBlanks(QString::fromStdString(long_line))));
 }
 
 TEST_F(ReportPrintTest, ChosenFontSizeSetsTheLinesPerPage) {
@@ -174,7 +293,7 @@ TEST_F(ReportPrintTest, ChosenFontSizeSetsTheLinesPerPage) {
   ASSERT_EQ(pages.size(), 2);
   EXPECT_TRUE(pages[0].contains("HIT52"));
   EXPECT_TRUE(pages[1].contains("HIT53"));
-  EXPECT_TRUE(pages[1].contains("Seite:2"));
+  EXPECT_TRUE(pages[1].contains("Seite: 2 von 2"));
 }
 
 TEST_F(ReportPrintTest, EveryPageIsPrintedWhateverRangeWasChosen) {
@@ -186,8 +305,8 @@ TEST_F(ReportPrintTest, EveryPageIsPrintedWhateverRangeWasChosen) {
   }));
   if (pages.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
   ASSERT_EQ(pages.size(), 3);
-  EXPECT_TRUE(pages[0].contains("Seite:1"));
-  EXPECT_TRUE(pages[2].contains("Seite:3"));
+  EXPECT_TRUE(pages[0].contains("Seite: 1 von 3"));
+  EXPECT_TRUE(pages[2].contains("Seite: 3 von 3"));
   EXPECT_TRUE(pages[2].contains("HIT130"));
 }
 
@@ -210,7 +329,9 @@ TEST_F(ReportPrintTest, PositionsAreTheSameAtAnyResolution) {
     // pdftotext writes the header's "<" as an XML entity.
     ASSERT_TRUE(words.count("&lt;")) << found.join(' ').toStdString();
     EXPECT_NEAR(words.at("&lt;").x(), 60.0, 1.5);
-    EXPECT_NEAR(words.at("Seite:1").x(), 480.0, 1.5);
+    // With no margins the header has room for "Seite: 1 von 1".
+    ASSERT_TRUE(words.count("Seite:"));
+    EXPECT_NEAR(words.at("Seite:").x(), 480.0, 1.5);
     EXPECT_NEAR(words.at("&lt;").y(), 12.0, 3.0);
     ASSERT_TRUE(words.count("TABBED"));
     EXPECT_NEAR(words.at("TABBED").y(), 108.0, 3.0);

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ TEST(FitIntoAreaTest, ShrinksToTheAreaThenMovesLeftAndUpAsFarAsNeeded) {
 }
 
 // Shows every window of the program the way the program does and returns
-// the frames that leave the available area, e.g. "TextForm".
+// the frames that leave the available area, e.g. "TextForm", and those that
+// cover the main window's Cancel button ("HitListWindow over Cancel").
 QStringList WindowsOffTheScreen() {
   testing::TempFolder home;
   const std::filesystem::path previous = std::filesystem::current_path();
@@ -64,12 +66,23 @@ QStringList WindowsOffTheScreen() {
     testing::FakePrompter prompter;
     ProgramWindows windows(state, prompter);
     const QRect area = windows.HauptForm.screen()->availableGeometry();
+    // Where the main window's Cancel button shows during a search; the hit
+    // list and the report may be open then, and must leave it in sight.
+    QRect cancel;
     const auto check = [&](QWidget& window) {
       if (!area.contains(window.frameGeometry())) off << window.objectName();
+      const bool open_during_a_search = &window == &windows.HitList || &window == &windows.TextForm;
+      if (open_during_a_search && window.frameGeometry().intersects(cancel)) {
+        off << window.objectName() + " over Cancel";
+      }
     };
     windows.HauptForm.show();
     windows.HauptForm.FormActivate();
+    const auto* cancel_button = windows.HauptForm.findChild<QWidget*>("CancelSearchButton");
+    cancel = QRect(cancel_button->mapToGlobal(QPoint(0, 0)), cancel_button->size());
     check(windows.HauptForm);
+    windows.HitList.ShowWindow();
+    check(windows.HitList);
     // The list still shows lines; it is the part that gave up height.
     const auto* list = windows.HauptForm.findChild<QListWidget*>("PcList");
     if (list->height() < 100) off << "PcList";
@@ -104,6 +117,33 @@ void RunInChildProcess(const char* test, const QString& screen) {
   const QString output = QString::fromLocal8Bit(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(PlaceBesideMainWindowTest, RightOfItElseLeftElseAsWideAsTheRoom) {
+  const QRect area(0, 0, 640, 480);
+  const QMargins frame(1, 30, 1, 1);
+  struct Case {
+    const char* what;
+    QRect main_frame;
+    QSize size;
+    std::optional<QRect> expected;
+  };
+  const Case cases[] = {
+      {"fits right", {20, 20, 322, 400}, {200, 300}, QRect(350, 20, 200, 300)},
+      {"fits only left", {400, 20, 200, 400}, {300, 300}, QRect(90, 20, 300, 300)},
+      {"neither: the wider side, as wide as it", {20, 20, 322, 400}, {880, 520},
+       QRect(350, 0, 280, 449)},
+      {"no room for the smallest width", {100, 20, 460, 400}, {880, 520}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<QRect> place = PlaceBesideMainWindow(c.main_frame, c.size, 240, frame, area);
+    EXPECT_EQ(place, c.expected);
+    if (!place) continue;
+    const QRect outer(place->topLeft(), place->size().grownBy(frame));
+    EXPECT_TRUE(area.contains(outer));
+    EXPECT_FALSE(outer.intersects(c.main_frame));
+  }
 }
 
 TEST(ScaledScreenTest, EveryWindowFitsA1280x1024ScreenAt200Percent) {
