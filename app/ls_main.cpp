@@ -49,7 +49,7 @@ bool ListImage(const OpenImage& image) {
   }
   std::string summary = ShownName(record.name) + ":";
   summary += record.format[0] != '\0' ? std::string(" ") + record.format : " no image";
-  if (record.file_system != nullptr) summary += std::string(", ") + record.file_system->Name();
+  if (record.file_system != nullptr) summary += ", " + FileSystemText(record);
   PrintLine(summary);
   const std::string problem = ProblemText(record);
   if (!problem.empty()) PrintProblem(record.name, problem);

@@ -23,6 +23,7 @@ struct HitImage {
   bool from_index = false;
   // Its hits from the index have given way to those of the search's check.
   bool superseded = false;
+  std::string file_system_name{};  // as FileSystemText names it
 };
 
 // One hit: an entry of an image.

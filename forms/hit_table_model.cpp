@@ -89,9 +89,7 @@ std::pair<std::uint64_t, std::uint64_t> NameKey(const HitRow& row) {
   return {part[0], part[1]};
 }
 
-const char* FileSystemName(const HitImage& image) {
-  return image.file_system != nullptr ? image.file_system->Name() : "";
-}
+const char* FileSystemName(const HitImage& image) { return image.file_system_name.c_str(); }
 
 }  // namespace
 
