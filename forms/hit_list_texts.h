@@ -70,6 +70,14 @@ enum HitListText : int {
   kFromIndexNote,
   kFromIndexTip,
   kCopyTitle,
+  kDiskGeometry,
+  kSingleDensity,
+  kEnhancedDensity,
+  kDoubleDensity,
+  kSectorUse,
+  kVolumeNameLine,
+  kFormattedOn,
+  kDamagedMark,
 };
 
 // Entry K of the hit list's table in the language in force.

@@ -149,8 +149,9 @@ void Language::INITSPRACHEN() {
            "not an image file but a pipe or a device"},
           {"nicht genug Speicher", "not enough memory"},
           {"Die Suche endete mit einem Fehler", "The search ended with an error"},
+          {"die Datei ist kürzer, als ihr Kopf angibt", "the file is shorter than its header says"},
       },
-      12);
+      13);
   // The hit list, its Problems tab and the image contents window; the
   // entries are named in forms/hit_list_texts.h.
   tables_[static_cast<int>(TextTable::HIT_LIST)] = Table(
@@ -191,9 +192,8 @@ void Language::INITSPRACHEN() {
           {"Als CSV exportieren ...", "Export as CSV ..."},
           {"Schließen", "Close"},
           {"%1 von %2 Funden", "%1 of %2 hits"},
-          {"Die Datei ist beschädigt. Gespeichert wurden nur ihre ersten %1 Bytes, bis zur "
-           "Bruchstelle.",
-           "The file is damaged. Only its first %1 bytes, up to the break, were saved."},
+          {"Die Datei ist beschädigt. Gespeichert wurden nur %1 von %2, bis zur Bruchstelle.",
+           "The file is damaged. Only %1 of %2 were saved, up to the break."},
           {"Das Image ist nicht mehr da oder hat sich seit der Suche geändert.",
            "The image is gone or has changed since the search."},
           {"Inhalt von %1", "Contents of %1"},
@@ -218,8 +218,16 @@ void Language::INITSPRACHEN() {
            "Hits in italics come from the index and are being checked."},
           {"aus dem Index, noch nicht geprüft", "from the index, not checked yet"},
           {"%1 in %2", "%1 in %2"},
+          {"Disk: %1 Sektoren zu %2 Bytes", "Disk: %1 sectors of %2 bytes"},
+          {"einfache Dichte", "single density"},
+          {"erweiterte Dichte", "enhanced density"},
+          {"doppelte Dichte", "double density"},
+          {"belegt: %1 Sektoren, frei: %2 Sektoren", "used: %1 sectors, free: %2 sectors"},
+          {"Datenträgername: %1", "Volume name: %1"},
+          {"formatiert: %1", "formatted: %1"},
+          {"beschädigt: die Datei ist nur zum Teil lesbar", "damaged: the file can be read only in part"},
       },
-      56);
+      64);
 }
 
 void Language::SPRACHEWAEHLEN() {

@@ -133,17 +133,19 @@ TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
     std::string err;
   };
   const Case cases[] = {
-      {Quote(image), 0, std::string(kTestDiskListing) + image + ": ATR, DOS 2\n", ""},
+      // The test disk has a sub-directory: MyDOS; the other disk has no
+      // table of contents that names its DOS: the family's name.
+      {Quote(image), 0, std::string(kTestDiskListing) + image + ": ATR, MyDOS\n", ""},
       {Quote(zip + "/disks/GAME.ATR"), 0,
-       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, DOS 2\n", ""},
+       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, MyDOS\n", ""},
       // A whole archive: each image in archive order, a blank line between.
       {Quote(zip), 0,
-       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, DOS 2\n\n" +
+       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, MyDOS\n\n" +
            "file         1 sector  OTHER\n" + zip + "/OTHER.ATR: ATR, DOS 2\n",
        ""},
       // Several images: the ones that can be listed are, the status tells of the rest.
       {Quote(boot_only) + " " + Quote(image), 1,
-       boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, DOS 2\n",
+       boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, MyDOS\n",
        boot_only + ": no file system that Brenvik reads\n"},
       {Quote(images.Folder() + "MISSING.ATR"), 1, "", images.Folder() + "MISSING.ATR: no such file\n"},
       {Quote(images.Folder()), 1, "", images.Folder() + ": is a folder, not an image\n"},
