@@ -222,9 +222,9 @@ void Language::INITSPRACHEN() {
           {"einfache Dichte", "single density"},
           {"erweiterte Dichte", "enhanced density"},
           {"doppelte Dichte", "double density"},
-          {"belegt: %1 Sektoren, frei: %2 Sektoren", "used: %1 sectors, free: %2 sectors"},
+          {"Belegt: %1 Sektoren, frei: %2 Sektoren", "Used: %1 sectors, free: %2 sectors"},
           {"Datenträgername: %1", "Volume name: %1"},
-          {"formatiert: %1", "formatted: %1"},
+          {"Formatiert: %1", "Formatted: %1"},
           {"beschädigt: die Datei ist nur zum Teil lesbar", "damaged: the file can be read only in part"},
       },
       64);

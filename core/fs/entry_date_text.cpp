@@ -10,7 +10,8 @@ int FullYear(std::uint8_t stored_year) {
 }
 
 std::string IsoDateText(const EntryDate& date, bool with_time) {
-  if (!date.present) return std::string();
+  // A day or month of 0 is no date: the fields were never written.
+  if (!date.present || date.day == 0 || date.month == 0) return std::string();
   char text[32];
   if (with_time) {
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u", FullYear(date.year), date.month,

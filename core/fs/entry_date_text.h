@@ -13,7 +13,7 @@ namespace brenvik {
 int FullYear(std::uint8_t stored_year);
 
 // "2025-03-26 16:10", or "2025-03-26" without WITH_TIME; empty when DATE is
-// not present.
+// not present or its day or month is 0.
 std::string IsoDateText(const EntryDate& date, bool with_time);
 
 }  // namespace brenvik

@@ -181,6 +181,8 @@ TEST(FileSystemNames, DatesAreWrittenInIsoForm) {
   EXPECT_EQ(IsoDateText(date, false), "2077-11-05");
   date.year = 105;  // DOS XE counts seven bits from 1900
   EXPECT_EQ(IsoDateText(date, false), "2005-11-05");
+  date.day = 0;  // never written
+  EXPECT_EQ(IsoDateText(date, true), "");
 }
 
 }  // namespace

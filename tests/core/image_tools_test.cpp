@@ -13,6 +13,7 @@
 #include "tests/helpers/program_run.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/sparta_image_builder.h"
 #include "tests/helpers/temp_folder.h"
 
 #ifndef _WIN32
@@ -124,6 +125,34 @@ class ImageToolsTest : public ::testing::Test {
   std::string twice;
   Bytes other;
 };
+
+// The last line names the file system as precisely as the disk's bytes
+// tell, with its volume name; a cut-off ATR file says so.
+TEST_F(ImageToolsTest, LsNamesTheFileSystemAsItsBytesTell) {
+  testing::SpartaImageBuilder sparta(256, 720);
+  sparta.AddFile(sparta.root(), "TOOL", "COM");
+  const std::string sparta_image = images.Write("SPARTA.ATR", sparta.Atr()).string();
+  const std::string dos25 = images
+                                .Write("DOS25.ATR", DiskImageBuilder::EnhancedDensity()
+                                                        .RootFile("A", "COM")
+                                                        .TableOfContents(2, 1010, 900)
+                                                        .SecondTableOfContents(303)
+                                                        .Atr())
+                                .string();
+  Bytes cut = DiskImageBuilder::SingleDensity().RootFile("A", "COM").Atr();
+  cut.resize(cut.size() / 2);
+  const std::string cut_image = images.Write("CUT.ATR", cut).string();
+
+  Outcome outcome = Run(BRENVIK_LS_PROGRAM, Quote(sparta_image));
+  EXPECT_EQ(outcome.out, "file           1 byte  TOOL.COM\n" + sparta_image +
+                             ": ATR, SpartaDOS 2.x/3.x \"TESTDISK\"\n");
+  outcome = Run(BRENVIK_LS_PROGRAM, Quote(dos25));
+  EXPECT_EQ(outcome.out, "file         1 sector  A.COM\n" + dos25 + ": ATR, DOS 2.5\n");
+  outcome = Run(BRENVIK_LS_PROGRAM, Quote(cut_image));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, cut_image + ": no image\n");
+  EXPECT_EQ(outcome.err, cut_image + ": the file is shorter than its header says\n");
+}
 
 TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
   struct Case {

@@ -562,8 +562,10 @@ TEST_F(HitListTest, ADamagedFileIsSavedUpToTheBreakWithAWarning) {
   disk.SetByte(11, 125, static_cast<std::uint8_t>(5 << 2));
   work_.Write("TOOLS.ATR", disk.Atr());
   StartIn("en");
-  Search("game.com");
+  Search("*.*");
   SelectHit("TOOLS.ATR", "GAME.COM");
+  const QModelIndex name = Hits().index(HitTable()->currentIndex().row(), HitTableModel::kName);
+  EXPECT_FALSE(Hits().data(name, Qt::DecorationRole).isValid());
   const fs::path saved = out_.path() / "GAME.COM";
   prompter_.save_file_answers.push_back(Label(saved));
   ListAction("SaveHitFile")->trigger();
@@ -571,6 +573,14 @@ TEST_F(HitListTest, ADamagedFileIsSavedUpToTheBreakWithAWarning) {
   EXPECT_EQ(prompter_.calls.last(),
             "warning:The file is damaged. Only 125 bytes of 3 sectors were saved, up to the break.\n" +
                 Label(saved));
+  // Once read, the row shows that its file is damaged; other rows do not.
+  EXPECT_TRUE(Hits().data(name, Qt::DecorationRole).isValid());
+  EXPECT_EQ(Hits().data(name, Qt::ToolTipRole).toString(),
+            "damaged: the file can be read only in part");
+  for (int row = 0; row < Hits().rowCount(); ++row) {
+    if (row == name.row()) continue;
+    EXPECT_FALSE(Hits().data(Hits().index(row, HitTableModel::kName), Qt::DecorationRole).isValid());
+  }
 }
 
 // The contents window shows the image's whole tree with its format and file
