@@ -34,7 +34,7 @@ std::string ProblemText(const ImageRecord& record) {
                ? english.Text(TextTable::ERRMSG, kNotAFileMessage)
                : IoErrorText(record.io_code);
   }
-  const int message = ProblemMessage(record.problem);
+  const int message = ProblemDescription(record.problem);
   switch (record.grade) {
     case ImageGrade::kSearched:
       return message != 0 ? english.Text(TextTable::ERRMSG, message) : std::string();

@@ -19,7 +19,9 @@ const char kHelp[] =
     "file system records (bytes, sectors or clusters, as the disk keeps it) and\n"
     "its path inside the image, directories and file separated by \"/\"\n"
     "(DOS/ULTD.SYS). A last line names the image, its format and its file\n"
-    "system. IMAGE is an ATR, XFD, DCM, ATX or PRO image, a gzip-compressed\n"
+    "system as precisely as the disk tells (DOS 2.0S, DOS 2.5, MyDOS,\n"
+    "SpartaDOS 2.x/3.x \"VOLUME\", SpartaDOS X, ...; DOS 2 or SpartaDOS where\n"
+    "it does not). IMAGE is an ATR, XFD, DCM, ATX or PRO image, a gzip-compressed\n"
     "image, or a zip or 7z archive, whose images are all listed; one image\n"
     "inside an archive is named ARCHIVE/inner/path, as the search report names it.\n"
     "Names are printed with control characters escaped, as brenvik-find does.\n"
@@ -49,7 +51,7 @@ bool ListImage(const OpenImage& image) {
   }
   std::string summary = ShownName(record.name) + ":";
   summary += record.format[0] != '\0' ? std::string(" ") + record.format : " no image";
-  if (record.file_system != nullptr) summary += std::string(", ") + record.file_system->Name();
+  if (record.file_system != nullptr) summary += ", " + FileSystemText(record);
   PrintLine(summary);
   const std::string problem = ProblemText(record);
   if (!problem.empty()) PrintProblem(record.name, problem);

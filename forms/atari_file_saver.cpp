@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/export/whole_file_writer.h"
 #include "core/program_state.h"
@@ -31,12 +33,14 @@ std::string ProposedFileName(const std::string& raw_name) {
 AtariFileSaver::AtariFileSaver(const ProgramState& state, Prompter& prompter)
     : state_(state), prompter_(prompter) {}
 
-bool AtariFileSaver::Save(QWidget* parent, const OpenImage& image, std::size_t index) {
+bool AtariFileSaver::Save(QWidget* parent, const OpenImage& image, std::size_t index,
+                         bool* damaged) {
   if (index >= image.record.entries.size() || image.record.entries[index].is_directory) {
     return false;
   }
   const Language& language = state_.language;
   const FileData data = image.ReadFile(index);
+  if (damaged != nullptr) *damaged = data.damaged;
 
   const std::string folder = folder_.empty() ? state_.folders.STAMMPFAD : folder_;
   const std::string suggestion =
@@ -57,8 +61,14 @@ bool AtariFileSaver::Save(QWidget* parent, const OpenImage& image, std::size_t i
   }
   folder_ = QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString();
   if (data.damaged) {
+    // What was saved, in bytes, against what the entry records, in its unit:
+    // "250 bytes of 10 sectors", "0 bytes of 1234 bytes".
+    const DirectoryEntry& entry = image.record.entries[index];
+    const auto saved = static_cast<std::uint32_t>(
+        std::min<std::size_t>(data.bytes.size(), std::numeric_limits<std::uint32_t>::max()));
     prompter_.ShowWarning(parent, HitListString(language, kDamagedFileSaved)
-                                          .arg(data.bytes.size()) +
+                                          .arg(SizeText(language, saved, SizeUnit::kBytes),
+                                               SizeText(language, entry.size, entry.size_unit)) +
                                       QLatin1Char('\n') + QDir::toNativeSeparators(chosen));
   }
   return true;

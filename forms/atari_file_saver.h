@@ -20,8 +20,10 @@ class AtariFileSaver {
   AtariFileSaver(const ProgramState& state, Prompter& prompter);
 
   // Saves entry INDEX of IMAGE where the user says; nothing when the dialog
-  // is cancelled. Returns true when the file was written.
-  bool Save(QWidget* parent, const OpenImage& image, std::size_t index);
+  // is cancelled. Returns true when the file was written. DAMAGED, when
+  // given, tells whether the file's chain or map broke as it was read (also
+  // when the dialog was cancelled after).
+  bool Save(QWidget* parent, const OpenImage& image, std::size_t index, bool* damaged = nullptr);
 
  private:
   const ProgramState& state_;

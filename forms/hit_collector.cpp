@@ -77,6 +77,7 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
     added.member = record.identity.member;
     added.format = record.format;
     added.file_system = record.file_system;
+    added.file_system_name = FileSystemText(record);
     added.from_index = from_index_;
     directory_index_.assign(record.entries.size(), kUnknown);
     // The report's count tells when every entry is a hit (a "*.*" search),

@@ -28,7 +28,7 @@ std::string HitListCsv(const HitTableModel& model, StoredHashes* hashes) {
     fields.is_directory = row.is_directory();
     fields.size = row.size;
     fields.size_unit = row.unit();
-    if (image.file_system != nullptr) fields.file_system = image.file_system->Name();
+    fields.file_system = image.file_system_name;
     fields.format = image.format;
     ContentHash hash{};
     if (hashes != nullptr && !row.is_directory() &&

@@ -52,7 +52,7 @@ QString ProblemReason(const Language& language, ImageGrade grade, ImageProblem p
   }
   QString reason = HitListString(language, how);
   // The message the search's box showed says best what was wrong.
-  const int message = ProblemMessage(problem);
+  const int message = ProblemDescription(problem);
   if (message != 0) {
     reason += QStringLiteral(": ") + QString::fromStdString(language.Text(TextTable::ERRMSG, message));
   } else if (detail != 0) {

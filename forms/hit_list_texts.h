@@ -76,6 +76,14 @@ enum HitListText : int {
   kFromEarlierFolder,
   kHitMenu,
   kFilterCommand,
+  kDiskGeometry,
+  kSingleDensity,
+  kEnhancedDensity,
+  kDoubleDensity,
+  kSectorUse,
+  kVolumeNameLine,
+  kFormattedOn,
+  kDamagedMark,
 };
 
 // Entry K of the hit list's table in the language in force.

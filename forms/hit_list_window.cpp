@@ -408,6 +408,15 @@ void HitListWindow::ShowCopy(const EntryPlace& copy) {
   contents_->ShowImage(std::move(opened), FromBytes(ShownName(name)), copy.entry_index);
 }
 
+void HitListWindow::ShowImageFile(const std::string& path, const std::string& file_name) {
+  std::vector<OpenImage> images = OpenImagesOfFile(path);
+  if (images.empty()) return;
+  auto image = std::make_unique<OpenImage>(std::move(images.front()));
+  const std::string& member = image->record.identity.member;
+  const std::string name = member.empty() ? file_name : file_name + "/" + member;
+  contents_->ShowImage(std::move(image), FromBytes(ShownName(name)), 0);
+}
+
 void HitListWindow::ShowWindow() {
   PlaceOnce();
   show();
@@ -477,8 +486,12 @@ void HitListWindow::SaveFileClick() {
   const HitRow* hit = CurrentHit();
   if (hit == nullptr || hit->is_directory()) return;
   const std::size_t entry = hit->entry;
+  // The row's place in the store outlasts the dialog, whatever rows come meanwhile.
+  const std::uint32_t store_row = hits_->StoreRowAt(hit_table_->currentIndex().row());
   std::unique_ptr<OpenImage> opened = OpenCurrentImage();
-  if (opened != nullptr) saver_->Save(this, *opened, entry);
+  bool damaged = false;
+  if (opened != nullptr) saver_->Save(this, *opened, entry, &damaged);
+  if (damaged) hits_->MarkDamaged(store_row);
 }
 
 void HitListWindow::ShowContentsClick() {

@@ -71,6 +71,10 @@ class HitListWindow : public QWidget {
   std::vector<EntryPlace> OtherCopiesOfCurrent();
   // Shows copy COPY's image in the contents window, its entry selected.
   void ShowCopy(const EntryPlace& copy);
+  // Shows the image file at PATH (raw bytes), named FILE_NAME, in the contents
+  // window: of an archive, its first image; what is wrong with it, if it
+  // cannot be read.
+  void ShowImageFile(const std::string& path, const std::string& file_name);
   // Shows the window in front, the focus on the table.
   void ShowWindow();
   // Captions, column titles and the words of sizes and reasons.

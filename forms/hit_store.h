@@ -23,6 +23,7 @@ struct HitImage {
   bool from_index = false;
   // Its hits from the index have given way to those of the search's check.
   bool superseded = false;
+  std::string file_system_name{};  // as FileSystemText names it
 };
 
 // One hit: an entry of an image.
@@ -32,12 +33,15 @@ struct HitRow {
   std::uint32_t directory;  // index into HitStore::directories; 0 for the root
   std::uint32_t size;       // as the file system records it
   char raw_name[11];        // the name field as stored
-  std::uint8_t kind;        // the size unit, and kDirectoryBit
+  std::uint8_t kind;        // the size unit, kDirectoryBit and kDamagedBit
   static constexpr std::uint8_t kUnitBits = 0x03;
   static constexpr std::uint8_t kDirectoryBit = 0x04;
+  // Set once the file was read and its chain or map broke.
+  static constexpr std::uint8_t kDamagedBit = 0x08;
 
   SizeUnit unit() const { return static_cast<SizeUnit>(kind & kUnitBits); }
   bool is_directory() const { return (kind & kDirectoryBit) != 0; }
+  bool damaged() const { return (kind & kDamagedBit) != 0; }
 };
 
 // An image that was not searched or not read completely, or whose search

@@ -10,6 +10,7 @@
 
 #include "core/text/shown_name.h"
 #include "forms/hit_list_texts.h"
+#include "forms/widget_helpers.h"
 #include "lang/language_tables.h"
 
 namespace brenvik {
@@ -89,9 +90,7 @@ std::pair<std::uint64_t, std::uint64_t> NameKey(const HitRow& row) {
   return {part[0], part[1]};
 }
 
-const char* FileSystemName(const HitImage& image) {
-  return image.file_system != nullptr ? image.file_system->Name() : "";
-}
+const char* FileSystemName(const HitImage& image) { return image.file_system_name.c_str(); }
 
 }  // namespace
 
@@ -477,9 +476,19 @@ int HitTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumnCount;
 }
 
+void HitTableModel::MarkDamaged(std::uint32_t store_row) {
+  if (store_row >= store_.rows.size()) return;
+  store_.rows[store_row].kind |= HitRow::kDamagedBit;
+  if (!visible_.empty()) emit dataChanged(index(0, kName), index(rowCount() - 1, kName));
+}
+
 QVariant HitTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= visible_.size()) return {};
   if (role == Qt::DisplayRole) return CellText(RowAt(index.row()), index.column());
+  if (index.column() == kName && RowAt(index.row()).damaged()) {
+    if (role == Qt::DecorationRole) return DamagedMark();
+    if (role == Qt::ToolTipRole) return HitListString(language_, kDamagedMark);
+  }
   if (role == Qt::TextAlignmentRole && index.column() == kSize) {
     return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
   }

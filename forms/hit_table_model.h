@@ -53,6 +53,13 @@ class HitTableModel : public QAbstractTableModel {
   // The header and the size units follow the language.
   void LanguageChanged();
 
+  // Where shown row ROW lies in the store: it stays while rows are added,
+  // sorted or filtered.
+  std::uint32_t StoreRowAt(int row) const { return visible_[static_cast<std::size_t>(row)]; }
+  // Marks the file of the store's row STORE_ROW as damaged: its name shows a
+  // warning sign.
+  void MarkDamaged(std::uint32_t store_row);
+
   // The text COLUMN shows for ROW.
   QString CellText(const HitRow& row, int column) const;
 

@@ -8,12 +8,14 @@
 #include <QShowEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringList>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <vector>
 
+#include "core/fs/entry_date_text.h"
+#include "core/fs/file_system_names.h"
 #include "core/program_state.h"
 #include "core/search/entry_display.h"
 #include "core/search/image_access.h"
@@ -31,13 +33,22 @@ enum Column : int { kName, kKind, kSize, kDate, kColumnCount };
 constexpr int kEntryRole = Qt::UserRole;
 const QString kSettingsName = QStringLiteral("ImageContents");
 
-// As SpartaDOS lists it: day-month-year and the time.
-QString DateText(const EntryDate& date) {
-  if (!date.present) return QString();
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u-%02u-%02u %02u:%02u:%02u", date.day, date.month,
-                date.year, date.hour, date.minute, date.second);
-  return QString::fromLatin1(text);
+// Dates in ISO form in both languages: no reader takes the day for the month.
+QString DateText(const EntryDate& date, const FileSystem* file_system) {
+  return QString::fromLatin1(
+      IsoDateText(date, file_system != nullptr && file_system->KeepsTimeOfDay()));
+}
+
+// The density a disk's geometry stands for, 0 for none of the floppy kinds
+// (hard-disk images, 512-byte sectors).
+int DensityText(const DiskGeometry& geometry) {
+  if (geometry.sector_length == 128) {
+    if (geometry.sector_count <= 720) return kSingleDensity;
+    if (geometry.sector_count <= 1040) return kEnhancedDensity;
+  } else if (geometry.sector_length == 256 && geometry.sector_count <= 1440) {
+    return kDoubleDensity;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -77,6 +88,10 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
   format_label_ = new QLabel(this);
   format_label_->setObjectName(QStringLiteral("ContentsFormat"));
   layout->addWidget(format_label_);
+  disk_label_ = new QLabel(this);
+  disk_label_->setObjectName(QStringLiteral("ContentsDisk"));
+  disk_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(disk_label_);
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("ContentsTree"));
   tree_->setColumnCount(kColumnCount);
@@ -98,6 +113,10 @@ void ImageContentsWindow::ShowImage(std::unique_ptr<OpenImage> image, const QStr
                                     std::size_t selected) {
   image_ = std::move(image);
   image_name_ = image_name;
+  facts_ = VolumeFacts();
+  if (image_ != nullptr && image_->disk != nullptr && image_->record.file_system != nullptr) {
+    facts_ = image_->record.file_system->Describe(*image_->disk, image_->record.entries);
+  }
   FillTree(selected);
   ApplyLanguage();
   PlaceOnce();
@@ -124,16 +143,63 @@ void ImageContentsWindow::FillTree(std::size_t selected) {
                                         : new QTreeWidgetItem(tree_);
     item->setText(kName, QString::fromLatin1(PathComponent(entry)));
     item->setData(kName, kEntryRole, static_cast<qulonglong>(index));
-    item->setText(kSize, SizeText(state_.language, entry.size, entry.size_unit));
     item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(kDate, DateText(entry.date));
+    item->setText(kDate, DateText(entry.date, image_->record.file_system));
     if (entry.is_directory) items[index] = item;
     if (index == selected) current = item;
   }
   tree_->expandAll();
   if (current == nullptr && tree_->topLevelItemCount() > 0) current = tree_->topLevelItem(0);
   if (current != nullptr) tree_->setCurrentItem(current);
-  tree_->resizeColumnToContents(kName);
+}
+
+void ImageContentsWindow::FitColumns() {
+  for (int column = 0; column < kColumnCount; ++column) tree_->resizeColumnToContents(column);
+}
+
+void ImageContentsWindow::ShowHeader() {
+  const Language& language = state_.language;
+  const ImageRecord& record = image_->record;
+  const QString none = HitListString(language, kNoFileSystem);
+  const QString format = record.format[0] != '\0' ? QString::fromLatin1(record.format) : none;
+  const QString file_system =
+      record.file_system != nullptr
+          ? QString::fromLatin1(VariantName(record.file_system, facts_.variant))
+          : none;
+  format_label_->setText(HitListString(language, kFormatAndFileSystem).arg(format, file_system));
+
+  QStringList lines;
+  if (image_->disk != nullptr) {
+    const DiskGeometry& geometry = image_->disk->geometry();
+    QString disk = HitListString(language, kDiskGeometry)
+                       .arg(geometry.sector_count)
+                       .arg(geometry.sector_length);
+    if (const int density = DensityText(geometry)) {
+      disk += QStringLiteral(", ") + HitListString(language, density);
+    }
+    lines << disk;
+  }
+  if (facts_.sector_counts) {
+    lines << HitListString(language, kSectorUse)
+                 .arg(facts_.used_sectors)
+                 .arg(facts_.free_sectors);
+  }
+  QStringList volume;
+  const std::string volume_name = VolumeNameText(facts_.volume_name);
+  if (!volume_name.empty()) {
+    volume << HitListString(language, kVolumeNameLine).arg(QString::fromLatin1(volume_name));
+  }
+  if (facts_.volume_date.present) {
+    volume << HitListString(language, kFormattedOn)
+                  .arg(DateText(facts_.volume_date, record.file_system));
+  }
+  if (!volume.isEmpty()) lines << volume.join(QStringLiteral("     "));
+  // An image read only in part, or not at all, says why.
+  if (record.grade != ImageGrade::kSearched) {
+    lines << ProblemReason(language, record.grade, record.problem, record.io_code,
+                           record.format[0] != '\0');
+  }
+  disk_label_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ImageContentsWindow::ApplyLanguage() {
@@ -146,20 +212,20 @@ void ImageContentsWindow::ApplyLanguage() {
   if (image_ == nullptr) return;
   const ImageRecord& record = image_->record;
   setWindowTitle(HitListString(language, kContentsTitle).arg(image_name_));
-  format_label_->setText(
-      HitListString(language, kFormatAndFileSystem)
-          .arg(QString::fromLatin1(record.format),
-               record.file_system != nullptr ? QString::fromLatin1(record.file_system->Name())
-                                             : HitListString(language, kNoFileSystem)));
-  // The kinds and the sizes' units are words of the language.
+  ShowHeader();
+  // The kinds and the sizes' units are words of the language; a directory
+  // has no size of its own.
   const std::vector<DirectoryEntry>& entries = record.entries;
   for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
     const auto index = (*it)->data(kName, kEntryRole).toULongLong();
     if (index >= entries.size()) continue;
     const DirectoryEntry& entry = entries[index];
     (*it)->setText(kKind, HitListString(language, entry.is_directory ? kDirectoryKind : kFileKind));
-    (*it)->setText(kSize, SizeText(language, entry.size, entry.size_unit));
+    (*it)->setText(kSize, entry.is_directory ? QString()
+                                             : SizeText(language, entry.size, entry.size_unit));
+    if (!(*it)->icon(kName).isNull()) (*it)->setToolTip(kName, HitListString(language, kDamagedMark));
   }
+  FitColumns();
 }
 
 void ImageContentsWindow::UpdateCommands() {
@@ -173,9 +239,17 @@ void ImageContentsWindow::UpdateCommands() {
 }
 
 void ImageContentsWindow::SaveFileClick() {
-  const QTreeWidgetItem* item = tree_->currentItem();
+  QTreeWidgetItem* item = tree_->currentItem();
   if (item == nullptr || image_ == nullptr) return;
-  saver_.Save(this, *image_, static_cast<std::size_t>(item->data(kName, kEntryRole).toULongLong()));
+  bool damaged = false;
+  saver_.Save(this, *image_, static_cast<std::size_t>(item->data(kName, kEntryRole).toULongLong()),
+              &damaged);
+  // Once read, a damaged file keeps a sign beside its name.
+  if (damaged && item->icon(kName).isNull()) {
+    item->setIcon(kName, DamagedMark());
+    item->setToolTip(kName, HitListString(state_.language, kDamagedMark));
+    tree_->resizeColumnToContents(kName);
+  }
 }
 
 void ImageContentsWindow::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
-// The contents of one image: its whole directory tree (name, kind, size as
-// the file system records it, date where it keeps one), its format and file
-// system, and any of its files saved to the PC.
+// The contents of one image: a header that tells the disk (format, file
+// system, geometry, the sectors used and free, the volume's name and date),
+// its whole directory tree (name, kind, size as the file system records it,
+// date where it keeps one), and any of its files saved to the PC.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "core/fs/file_system.h"
 
 class QAction;
 class QLabel;
@@ -51,6 +54,10 @@ class ImageContentsWindow : public QWidget {
 
  private:
   void FillTree(std::size_t selected);
+  // The header's lines in the language in force.
+  void ShowHeader();
+  // Every column as wide as its widest text.
+  void FitColumns();
   void UpdateCommands();
   // The first time the window shows: where it was left, or near the hit list.
   void PlaceOnce();
@@ -60,10 +67,12 @@ class ImageContentsWindow : public QWidget {
   AtariFileSaver& saver_;
   WindowSettings* window_settings_ = nullptr;
   std::unique_ptr<OpenImage> image_;
+  VolumeFacts facts_;  // what the image's file system tells about its disk
   QString image_name_;
   bool placed_ = false;
 
   QLabel* format_label_ = nullptr;
+  QLabel* disk_label_ = nullptr;
   QTreeWidget* tree_ = nullptr;
   QAction* save_ = nullptr;
   QAction* close_ = nullptr;

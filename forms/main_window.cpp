@@ -615,7 +615,10 @@ void THauptForm::PcListDblClick() {
   const std::vector<PFILES>& PLISTE = state_.images.PLISTE();
   if (K < 0 || static_cast<std::size_t>(K) >= PLISTE.size()) return;
   const PFILES& entry = PLISTE[static_cast<std::size_t>(K)];
-  if (entry.SIZE != 0) return;  // an image: images are only opened by a search
+  if (entry.SIZE != 0) {  // an image: its contents
+    if (hit_list_ != nullptr) hit_list_->ShowImageFile(main.WORK_DIR + entry.NAME, entry.NAME);
+    return;
+  }
 
   const std::string previous = main.WORK_DIR;
   if (entry.NAME == "[..]") {

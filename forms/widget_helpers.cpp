@@ -1,5 +1,8 @@
 #include "forms/widget_helpers.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <QIcon>
 
 namespace brenvik {
@@ -27,6 +30,10 @@ QString WithAccessKey(const QString& title) {
   QString text = title;
   text.replace(QLatin1Char('&'), QLatin1String("&&"));
   return QLatin1Char('&') + text;
+}
+
+QIcon DamagedMark() {
+  return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
 }  // namespace brenvik

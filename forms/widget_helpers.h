@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QFont>
+#include <QIcon>
 #include <QKeySequence>
 #include <QString>
 #include <QStringList>
@@ -22,5 +23,8 @@ QAction* MakeAction(QObject* parent, const char* name, const QKeySequence& short
 // A menu title whose first character is its access key (Alt and that letter
 // opens the menu); an ampersand of the text itself stays one.
 QString WithAccessKey(const QString& title);
+
+// The sign beside the name of a file whose chain or map broke when it was read.
+QIcon DamagedMark();
 
 }  // namespace brenvik

@@ -150,8 +150,9 @@ void Language::INITSPRACHEN() {
            "not an image file but a pipe or a device"},
           {"nicht genug Speicher", "not enough memory"},
           {"Die Suche endete mit einem Fehler", "The search ended with an error"},
+          {"die Datei ist kürzer, als ihr Kopf angibt", "the file is shorter than its header says"},
       },
-      12);
+      13);
   // The hit list, its Problems tab and the image contents window; the
   // entries are named in forms/hit_list_texts.h.
   tables_[static_cast<int>(TextTable::HIT_LIST)] = Table(
@@ -192,9 +193,8 @@ void Language::INITSPRACHEN() {
           {"Als CSV exportieren ...", "Export as CSV ..."},
           {"Schließen", "Close"},
           {"%1 von %2 Funden", "%1 of %2 hits"},
-          {"Die Datei ist beschädigt. Gespeichert wurden nur ihre ersten %1 Bytes, bis zur "
-           "Bruchstelle.",
-           "The file is damaged. Only its first %1 bytes, up to the break, were saved."},
+          {"Die Datei ist beschädigt. Gespeichert wurden nur %1 von %2, bis zur Bruchstelle.",
+           "The file is damaged. Only %1 of %2 were saved, up to the break."},
           {"Das Image ist nicht mehr da oder hat sich seit der Suche geändert.",
            "The image is gone or has changed since the search."},
           {"Inhalt von %1", "Contents of %1"},
@@ -226,8 +226,16 @@ void Language::INITSPRACHEN() {
           {"aus einem früheren Ordner", "from an earlier folder"},
           {"Fund", "Hit"},
           {"Liste filtern", "Filter the list"},
+          {"Disk: %1 Sektoren zu %2 Bytes", "Disk: %1 sectors of %2 bytes"},
+          {"einfache Dichte", "single density"},
+          {"erweiterte Dichte", "enhanced density"},
+          {"doppelte Dichte", "double density"},
+          {"Belegt: %1 Sektoren, frei: %2 Sektoren", "Used: %1 sectors, free: %2 sectors"},
+          {"Datenträgername: %1", "Volume name: %1"},
+          {"Formatiert: %1", "Formatted: %1"},
+          {"beschädigt: die Datei ist nur zum Teil lesbar", "damaged: the file can be read only in part"},
       },
-      62);
+      70);
 }
 
 void Language::SPRACHEWAEHLEN() {

@@ -46,7 +46,92 @@ std::uint64_t Dos2FileKey(const AFILES& entry) {
          std::uint64_t{entry.ATTR} << 32 | std::uint64_t{entry.slot} << 40;
 }
 
+// The table of contents as the family keeps it in sector 360: a DOS code,
+// the sectors files may use and the sectors free.
+struct TableOfContents {
+  unsigned code = 0;
+  std::int64_t usable = 0;
+  std::int64_t free = 0;
+};
+
+// DOS 2.5 on an enhanced-density disk counts the sectors above 719 in a
+// second table in sector 1024: bytes 122-123 the free ones among the 304.
+constexpr std::int64_t kSecondTableSector = 1024;
+constexpr std::size_t kSecondTableFreeOffset = 122;
+constexpr std::int64_t kSectorsInSecondTable = 304;
+constexpr std::int64_t kDos25Usable = 1010;
+// DOS 2.0 leaves sector 720 unused: 720 less boot, VTOC and directory and it.
+constexpr std::int64_t kDos20Usable = 707;
+
+// The sectors of its table of contents MyDOS gives a disk of SECTOR_COUNT
+// sectors of SECTOR_LENGTH bytes: a bit per sector from byte 10 of sector 360
+// on, continued in the sectors below it; on single density in pairs.
+std::int64_t MyDosTableSectors(std::int64_t sector_count, int sector_length) {
+  std::int64_t sectors = 1 + (sector_count + 80) / (std::int64_t{sector_length} * 8);
+  if (sector_length == 128 && sectors > 1 && sectors % 2 != 0) ++sectors;
+  return sectors;
+}
+
+// MyDOS lets files use every sector but the boot sectors, its table of
+// contents and the directory.
+bool IsMyDosTable(const TableOfContents& table, const DiskGeometry& geometry) {
+  return table.code >= 2 &&
+         table.usable == geometry.sector_count - 3 - kRootDirectorySectors -
+                             MyDosTableSectors(geometry.sector_count, geometry.sector_length);
+}
+
+// Sub-directories and 16-bit sector links are MyDOS's own.
+bool HasMyDosEntries(const std::vector<DirectoryEntry>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
+    return entry.is_directory || (entry.flags & kLongLinksFlag) != 0;
+  });
+}
+
 }  // namespace
+
+VolumeFacts Dos2FileSystem::Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const {
+  VolumeFacts facts;
+  const DiskGeometry& geometry = disk.geometry();
+  if (HasMyDosEntries(entries)) facts.variant = FileSystemVariant::kMyDos;
+  unsigned char bytes[5];
+  if (!TableOfContentsLooksReal(disk) ||
+      !disk.ReadSector(kTableOfContentsSector, bytes, sizeof bytes)) {
+    return facts;
+  }
+  TableOfContents table;
+  table.code = bytes[0];
+  table.usable = LittleEndian16(bytes + 1);
+  table.free = LittleEndian16(bytes + 3);
+
+  std::int64_t second_free = 0;
+  bool dos25 = false;
+  if (table.code == 2 && table.usable == kDos25Usable && geometry.sector_length == 128 &&
+      geometry.sector_count >= kSecondTableSector) {
+    unsigned char second[kSecondTableFreeOffset + 2];
+    dos25 = disk.ReadSector(kSecondTableSector, second, sizeof second) &&
+            LittleEndian16(second + kSecondTableFreeOffset) <= kSectorsInSecondTable;
+    if (dos25) second_free = LittleEndian16(second + kSecondTableFreeOffset);
+  }
+  if (facts.variant == FileSystemVariant::kFamily) {
+    if (table.code == 1 && geometry.sector_length == 128) {
+      facts.variant = FileSystemVariant::kDos1;
+    } else if (dos25) {
+      facts.variant = FileSystemVariant::kDos25;
+    } else if (table.code == 2 && table.usable == kDos20Usable) {
+      facts.variant = geometry.sector_length == 128 ? FileSystemVariant::kDos20S
+                                                    : FileSystemVariant::kDos20D;
+    } else if (IsMyDosTable(table, geometry)) {
+      facts.variant = FileSystemVariant::kMyDos;
+    }
+  }
+  const std::int64_t free = table.free + second_free;
+  if (free <= table.usable) {
+    facts.sector_counts = true;
+    facts.free_sectors = free;
+    facts.used_sectors = table.usable - free;
+  }
+  return facts;
+}
 
 bool Dos2FileSystem::Detect(Disk& disk) const {
   const DiskGeometry& geometry = disk.geometry();

@@ -16,6 +16,7 @@ class Dos2FileSystem : public FileSystem {
   // The root directory at sector 361 and, depth first, every sub-directory.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
   FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
+  VolumeFacts Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const override;
 };
 
 // Where a file stored as the DOS 2 family stores it begins, and how its

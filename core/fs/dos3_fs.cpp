@@ -150,4 +150,28 @@ FileData Dos3FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const
   return data;
 }
 
+VolumeFacts Dos3FileSystem::Describe(Disk& disk, const std::vector<DirectoryEntry>&) const {
+  // The allocation table counts clusters: $FE marks a free one, $FF one that
+  // cannot be used; every other value belongs to a file.
+  VolumeFacts facts;
+  const std::int64_t clusters = std::min<std::int64_t>(
+      (disk.geometry().sector_count - kSectorsBeforeClusters) / kSectorsPerCluster,
+      static_cast<std::int64_t>(kSectorLength));
+  unsigned char table[kSectorLength];
+  if (clusters <= 0 || !disk.ReadSector(kAllocationTableSector, table, sizeof table)) return facts;
+  std::int64_t free = 0;
+  std::int64_t used = 0;
+  for (std::int64_t c = 0; c < clusters; ++c) {
+    if (table[c] == 0xFE) {
+      ++free;
+    } else if (table[c] != 0xFF) {
+      ++used;
+    }
+  }
+  facts.sector_counts = true;
+  facts.free_sectors = free * kSectorsPerCluster;
+  facts.used_sectors = used * kSectorsPerCluster;
+  return facts;
+}
+
 }  // namespace brenvik

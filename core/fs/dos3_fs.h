@@ -17,6 +17,7 @@ class Dos3FileSystem : public FileSystem {
   // Lists the files of the 8 directory sectors; there are no sub-directories.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
   FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
+  VolumeFacts Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const override;
 };
 
 }  // namespace brenvik

@@ -24,6 +24,7 @@ constexpr std::size_t kBootSectorCountOffset = 1;
 constexpr unsigned char kBootSectorCount = 3;
 constexpr std::size_t kContinuationOffset = 7;
 constexpr std::int64_t kContinuationAddress = 0x0730;
+constexpr std::size_t kFormatDateOffset = 14;
 constexpr std::size_t kClusterLimitOffset = 24;  // total clusters + 1
 constexpr std::size_t kRootClusterOffset = 29;
 constexpr std::size_t kReadCommandOffset = 34;
@@ -31,8 +32,10 @@ constexpr unsigned char kReadCommand = 'R';
 constexpr unsigned char kFastCommandBit = 0x80;
 constexpr std::size_t kSectorLengthOffset = 46;  // big-endian
 
-// The VTOC repeats the cluster limit at bytes 2-3.
+// The VTOC repeats the cluster limit at bytes 2-3 and counts the free
+// clusters at 4-5.
 constexpr std::size_t kVtocClusterLimitOffset = 2;
+constexpr std::size_t kVtocFreeOffset = 4;
 
 // Directory clusters.
 constexpr std::size_t kEntryLength = 49;
@@ -308,6 +311,28 @@ FileData DosXeFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) cons
   }
   data.damaged = data.bytes.size() < length;
   return data;
+}
+
+VolumeFacts DosXeFileSystem::Describe(Disk& disk, const std::vector<DirectoryEntry>&) const {
+  VolumeFacts facts;
+  const DiskGeometry& geometry = disk.geometry();
+  unsigned char boot[kBootBytesUsed];
+  unsigned char vtoc[kVtocFreeOffset + 2];
+  if (!ReadLayout(disk) || !disk.ReadSector(1, boot, sizeof boot) ||
+      !disk.ReadSector(kVtocCluster * SectorsPerCluster(geometry), vtoc, sizeof vtoc)) {
+    return facts;
+  }
+  // The day the disk was formatted, packed as the entries' dates are.
+  facts.volume_date = EntryDateAt(boot + kFormatDateOffset);
+  // Clusters are numbered from 1 up to one below the limit.
+  const std::int64_t clusters = LittleEndian16(vtoc + kVtocClusterLimitOffset) - 1;
+  const std::int64_t free = LittleEndian16(vtoc + kVtocFreeOffset);
+  if (clusters > 0 && free <= clusters) {
+    facts.sector_counts = true;
+    facts.free_sectors = free * SectorsPerCluster(geometry);
+    facts.used_sectors = (clusters - free) * SectorsPerCluster(geometry);
+  }
+  return facts;
 }
 
 }  // namespace brenvik

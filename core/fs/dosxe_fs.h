@@ -20,6 +20,7 @@ class DosXeFileSystem : public FileSystem {
   // entries right after the sub-directory's own entry.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
   FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
+  VolumeFacts Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const override;
 };
 
 }  // namespace brenvik

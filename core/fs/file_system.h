@@ -67,6 +67,35 @@ struct FileData {
   bool damaged = false;
 };
 
+// Which member of its family a file system found on a disk is, as far as its
+// bytes tell (its table of contents, its boot sector's version byte, its
+// entries). kFamily where they do not tell: the family's name alone.
+enum class FileSystemVariant : std::uint8_t {
+  kFamily,
+  kDos1,          // VTOC code 1
+  kDos20S,        // VTOC code 2, 707 sectors to use, 128-byte sectors
+  kDos20D,        // the same with 256-byte sectors
+  kDos25,         // enhanced density: 1010 sectors to use, a second VTOC in sector 1024
+  kMyDos,         // a VTOC only MyDOS writes, sub-directories or 16-bit links
+  kSparta1,       // version byte $11
+  kSparta2,       // version byte $20 (SpartaDOS 2.x/3.x; BW-DOS writes it too)
+  kSpartaX,       // version byte $21, or 512-byte sectors
+};
+
+// What a disk's file system tells about the disk as a whole.
+struct VolumeFacts {
+  FileSystemVariant variant = FileSystemVariant::kFamily;
+  // The volume's name as stored (raw bytes, trailing blanks kept off), empty
+  // where the file system keeps none.
+  std::string volume_name;
+  EntryDate volume_date;  // where the file system keeps one
+  // Sectors in use and free as the table of contents counts them (clusters
+  // counted as the sectors they span); false where it keeps no count.
+  bool sector_counts = false;
+  std::int64_t used_sectors = 0;
+  std::int64_t free_sectors = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -88,6 +117,15 @@ class FileSystem {
   // count is read, and the bytes never exceed what the disk holds. A directory
   // entry gives no bytes and is not damaged.
   virtual FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const = 0;
+
+  // What the disk, on which Detect found this file system and whose walk
+  // gave ENTRIES, tells about itself. Reads a few sectors at most; fields
+  // that cannot be read stay unknown.
+  virtual VolumeFacts Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const = 0;
+
+  // True when the dates of its entries carry the time of day too (the
+  // SpartaDOS family); DOS XE keeps the day alone.
+  virtual bool KeepsTimeOfDay() const { return false; }
 };
 
 // Directories entered below the root at most.

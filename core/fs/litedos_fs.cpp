@@ -144,4 +144,21 @@ FileData LiteDosFileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) co
   return ReadLinkedFile(disk, file);
 }
 
+VolumeFacts LiteDosFileSystem::Describe(Disk& disk, const std::vector<DirectoryEntry>&) const {
+  // Only the first layout counts its clusters: total at bytes 1-2, free at 3-4.
+  VolumeFacts facts;
+  unsigned char vtoc[kVtocBytesUsed];
+  if (DirectoryBlock(disk) == 0 || !disk.ReadSector(kVtocSector, vtoc, sizeof vtoc) ||
+      (vtoc[0] & kVariantAMask) != kVariantAValue) {
+    return facts;
+  }
+  const std::int64_t cluster_sectors = (vtoc[0] & kClusterSizeBits) + 1;
+  const std::int64_t total = LittleEndian16(vtoc + 1);
+  const std::int64_t free = LittleEndian16(vtoc + 3);
+  facts.sector_counts = true;
+  facts.free_sectors = free * cluster_sectors;
+  facts.used_sectors = (total - free) * cluster_sectors;
+  return facts;
+}
+
 }  // namespace brenvik

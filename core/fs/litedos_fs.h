@@ -19,6 +19,7 @@ class LiteDosFileSystem : public FileSystem {
   // Lists the entries in use, in directory order, up to the first empty entry.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
   FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
+  VolumeFacts Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const override;
 };
 
 }  // namespace brenvik

@@ -17,10 +17,18 @@ constexpr std::size_t kTableLength = 48;
 constexpr std::size_t kJumpHighByte = 7;
 constexpr std::size_t kRootMap = 9;
 constexpr std::size_t kTotalSectors = 11;
+constexpr std::size_t kFreeSectors = 13;
 constexpr std::size_t kBitmapCount = 15;
 constexpr std::size_t kFirstBitmap = 16;
 constexpr std::size_t kSectorSizeCode = 31;
+constexpr std::size_t kVolumeName = 22;
+constexpr std::size_t kVolumeNameLength = 8;
 constexpr std::size_t kVersion = 32;
+// Version bytes: SpartaDOS 1.1; 2.x and 3.x (BW-DOS and SpartaDOS X up to
+// 4.22 write it too); SpartaDOS X 4.39 and later.
+constexpr unsigned char kVersion1 = 0x11;
+constexpr unsigned char kVersion2 = 0x20;
+constexpr unsigned char kVersionX = 0x21;
 
 // Places in a 23-byte directory entry. The header entry that starts every
 // directory keeps its parent's map where entries keep their own map, and the
@@ -360,7 +368,52 @@ class FileReader {
   std::vector<unsigned char> sector_;
 };
 
+// The variant the version byte VERSION names; only SpartaDOS X writes
+// 512-byte sectors, whatever its version byte.
+FileSystemVariant VariantOf(unsigned char version, int sector_length) {
+  if (sector_length == 512 || version == kVersionX) return FileSystemVariant::kSpartaX;
+  if (version == kVersion2) return FileSystemVariant::kSparta2;
+  if (version == kVersion1) return FileSystemVariant::kSparta1;
+  return FileSystemVariant::kFamily;
+}
+
+// The date in the root directory's header (the day the disk was formatted),
+// not present when the header cannot be read or holds no date.
+EntryDate RootDate(Disk& disk, unsigned root_map) {
+  std::vector<unsigned char> map;
+  std::vector<unsigned char> header;
+  if (!disk.ReadSector(root_map, map) || map.size() < kFirstMapEntry + 2) return EntryDate();
+  const unsigned first_data = LittleEndian16(&map[kFirstMapEntry]);
+  if (first_data < 2 || static_cast<std::int64_t>(first_data) > disk.geometry().sector_count ||
+      !disk.ReadSector(first_data, header) || header.size() < kEntryLength) {
+    return EntryDate();
+  }
+  const EntryDate date = EntryDateAt(&header[kDate]);
+  return date.day == 0 && date.month == 0 ? EntryDate() : date;
+}
+
 }  // namespace
+
+VolumeFacts SpartaFileSystem::Describe(Disk& disk, const std::vector<DirectoryEntry>&) const {
+  VolumeFacts facts;
+  std::array<unsigned char, kTableLength> table{};
+  if (!disk.ReadSector(1, table.data(), table.size())) return facts;
+  facts.variant = VariantOf(table[kVersion], disk.geometry().sector_length);
+  std::string name(reinterpret_cast<const char*>(&table[kVolumeName]), kVolumeNameLength);
+  // Blanks pad the name; some formatters leave zeros instead.
+  const std::size_t end = name.find_last_not_of(std::string(" \0", 2));
+  name.erase(end == std::string::npos ? 0 : end + 1);
+  facts.volume_name = name;
+  facts.volume_date = RootDate(disk, LittleEndian16(&table[kRootMap]));
+  const std::int64_t total = LittleEndian16(&table[kTotalSectors]);
+  const std::int64_t free = LittleEndian16(&table[kFreeSectors]);
+  if (free <= total) {
+    facts.sector_counts = true;
+    facts.free_sectors = free;
+    facts.used_sectors = total - free;
+  }
+  return facts;
+}
 
 bool SpartaFileSystem::Detect(Disk& disk) const {
   const int sector_length = disk.geometry().sector_length;

@@ -21,6 +21,8 @@ class SpartaFileSystem : public FileSystem {
   // entries right after the sub-directory's own entry.
   WalkResult Walk(Disk& disk, const EntrySink& sink) const override;
   FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const override;
+  VolumeFacts Describe(Disk& disk, const std::vector<DirectoryEntry>& entries) const override;
+  bool KeepsTimeOfDay() const override { return true; }
 };
 
 }  // namespace brenvik

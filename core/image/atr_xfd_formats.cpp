@@ -83,7 +83,9 @@ OpenedImage OpenAtr(const std::shared_ptr<ByteSource>& source) {
     // Some writers state twice the data size in the header; such an image is
     // taken when half the stated size fits the file exactly.
     sector_count /= 2;
-    if (sector_length * sector_count + kAtrHeaderLength != size) return Refused();
+    if (sector_length * sector_count + kAtrHeaderLength != size) {
+      return Refused(ImageProblem::kShorterThanHeader);
+    }
   }
   const bool short_boot_sectors =
       sector_length == 256 && (size - kAtrHeaderLength) % 256 == 128;

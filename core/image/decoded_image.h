@@ -17,6 +17,7 @@ enum class ImageProblem {
   kUnsupportedCompression,   // unknown compression method
   kTooLarge,                 // more than the bounds allow
   kNotEnoughMemory,          // the memory to read it could not be had
+  kShorterThanHeader,        // an ATR file cut off before the data its header counts
 };
 
 struct DecodedImage {

@@ -103,7 +103,7 @@ std::vector<std::string> CatalogFields(const std::string& image_file, const Imag
   fields.is_directory = entry.is_directory;
   fields.size = entry.size;
   fields.size_unit = entry.size_unit;
-  if (record.file_system != nullptr) fields.file_system = record.file_system->Name();
+  fields.file_system = FileSystemText(record);
   fields.format = record.format;
   if (hash != nullptr && hash->present) fields.hash = &hash->hash;
   return CatalogEntryFields(fields);

@@ -32,7 +32,7 @@ struct CatalogEntry {
   bool is_directory = false;
   std::uint32_t size = 0;
   SizeUnit size_unit = SizeUnit::kSectors;
-  const char* file_system = "";
+  std::string file_system;  // as FileSystemText names it
   const char* format = "";
   const ContentHash* hash = nullptr;  // null when no digest is known
 };

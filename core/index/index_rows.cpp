@@ -53,7 +53,8 @@ bool ProblemFromColumn(std::int64_t column, ImageProblem& problem) {
   for (ImageProblem known :
        {ImageProblem::kNone, ImageProblem::kUnknownSize, ImageProblem::kDamaged,
         ImageProblem::kEncrypted, ImageProblem::kUnsupportedCompression,
-        ImageProblem::kTooLarge, ImageProblem::kNotEnoughMemory}) {
+        ImageProblem::kTooLarge, ImageProblem::kNotEnoughMemory,
+        ImageProblem::kShorterThanHeader}) {
     if (column == static_cast<std::int64_t>(known)) {
       problem = known;
       return true;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "core/fs/file_system_names.h"
 #include "core/fs/file_systems.h"
 #include "core/image/archive_reader.h"
 #include "core/image/byte_source.h"
@@ -92,6 +93,10 @@ void ExamineImageFileOrThrow(const FolderHandle& folder, const PFILES& image,
 
 constexpr std::size_t kEntriesReservedPerImage = 64;
 
+std::string FileSystemText(const ImageRecord& record) {
+  return FileSystemName(record.file_system, record.file_system_variant, record.volume_name);
+}
+
 ImageRecord ExamineDisk(OpenedImage opened, const std::string& name, const std::string& path,
                         const std::atomic<bool>* stop) {
   return ExamineOpenedDisk(opened, name, path, stop);
@@ -126,6 +131,12 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
     outcome.entries.push_back(entry);
     return true;
   });
+  const bool stopped = stop != nullptr && stop->load(std::memory_order_relaxed);
+  if (result != WalkResult::kRootUnreadable && !stopped) {
+    VolumeFacts facts = file_system->Describe(disk, outcome.entries);
+    outcome.file_system_variant = facts.variant;
+    outcome.volume_name = std::move(facts.volume_name);
+  }
   if (disk.io_error() != 0) return IoFailure(name, path, disk.io_error());
   switch (result) {
     case WalkResult::kRootUnreadable:

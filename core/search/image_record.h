@@ -48,8 +48,16 @@ struct ImageRecord {
   int io_code = 0;   // with kIoError: the result code whose text the box shows
   const char* format = "";                // "ATR", "XFD", ...; empty when none opened it
   const FileSystem* file_system = nullptr;  // null when none was found
+  // Which member of its family the file system is, and the volume's name
+  // (raw bytes, empty for none), as Describe found them on the disk.
+  FileSystemVariant file_system_variant = FileSystemVariant::kFamily;
+  std::string volume_name;
   std::vector<DirectoryEntry> entries;    // in walk order
 };
+
+// RECORD's file system as people read its name: "DOS 2.5", "SpartaDOS X
+// \"TOOLS\"", empty for none.
+std::string FileSystemText(const ImageRecord& record);
 
 // Grades the disk of OPENED (named NAME on the lists and PATH in boxes) and
 // collects its entries. STOP, when set, ends a walk early.

@@ -11,8 +11,15 @@ int ProblemMessage(ImageProblem problem) {
     case ImageProblem::kUnsupportedCompression: return 6;
     case ImageProblem::kTooLarge: return 7;
     case ImageProblem::kNotEnoughMemory: return 11;
+    case ImageProblem::kShorterThanHeader: return 0;
   }
   return 0;
+}
+
+int ProblemDescription(ImageProblem problem) {
+  constexpr int kShorterThanHeaderMessage = 13;
+  return problem == ImageProblem::kShorterThanHeader ? kShorterThanHeaderMessage
+                                                     : ProblemMessage(problem);
 }
 
 }  // namespace brenvik

@@ -69,19 +69,22 @@ TEST(ImageFormats, RefusedImagesHaveNoDiskAndOnlyAMissingMarkHasAMessage) {
   zero_sector_length.resize(16 + 92160);
   Bytes no_mark = Filled(92176);
   no_mark[0] = 0x95;
-  struct Case { const char* name; Bytes bytes; int message; };
+  // MESSAGE: the box the search shows; DESCRIPTION: how the windows and the
+  // tools name the problem (a cut-off file says so, the report shows no box).
+  struct Case { const char* name; Bytes bytes; int message; int description; };
   const Case cases[] = {
-      {"ODD.XFD", Bytes(92176), 0},
-      {"MORE.ATR", twice_other, 0},
-      {"ZERO.ATR", zero_sector_length, 0},
-      {"TINY.ATR", Bytes{0x96, 0x02, 0x00}, 0},
-      {"EMPTY.ATR", Bytes{}, 0},
-      {"NOMARK.ATR", no_mark, 2},
+      {"ODD.XFD", Bytes(92176), 0, 0},
+      {"MORE.ATR", twice_other, 0, 13},
+      {"ZERO.ATR", zero_sector_length, 0, 0},
+      {"TINY.ATR", Bytes{0x96, 0x02, 0x00}, 0, 0},
+      {"EMPTY.ATR", Bytes{}, 0, 0},
+      {"NOMARK.ATR", no_mark, 2, 2},
   };
   for (const Case& c : cases) {
     const OpenedImage opened = Open(c.name, c.bytes);
     EXPECT_EQ(opened.disk, nullptr) << c.name;
     EXPECT_EQ(ProblemMessage(opened.problem), c.message) << c.name;
+    EXPECT_EQ(ProblemDescription(opened.problem), c.description) << c.name;
     EXPECT_EQ(opened.io_error, 0) << c.name;
   }
 }

@@ -13,6 +13,7 @@
 #include "tests/helpers/program_run.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
+#include "tests/helpers/sparta_image_builder.h"
 #include "tests/helpers/temp_folder.h"
 
 #ifndef _WIN32
@@ -125,6 +126,34 @@ class ImageToolsTest : public ::testing::Test {
   Bytes other;
 };
 
+// The last line names the file system as precisely as the disk's bytes
+// tell, with its volume name; a cut-off ATR file says so.
+TEST_F(ImageToolsTest, LsNamesTheFileSystemAsItsBytesTell) {
+  testing::SpartaImageBuilder sparta(256, 720);
+  sparta.AddFile(sparta.root(), "TOOL", "COM");
+  const std::string sparta_image = images.Write("SPARTA.ATR", sparta.Atr()).string();
+  const std::string dos25 = images
+                                .Write("DOS25.ATR", DiskImageBuilder::EnhancedDensity()
+                                                        .RootFile("A", "COM")
+                                                        .TableOfContents(2, 1010, 900)
+                                                        .SecondTableOfContents(303)
+                                                        .Atr())
+                                .string();
+  Bytes cut = DiskImageBuilder::SingleDensity().RootFile("A", "COM").Atr();
+  cut.resize(cut.size() / 2);
+  const std::string cut_image = images.Write("CUT.ATR", cut).string();
+
+  Outcome outcome = Run(BRENVIK_LS_PROGRAM, Quote(sparta_image));
+  EXPECT_EQ(outcome.out, "file           1 byte  TOOL.COM\n" + sparta_image +
+                             ": ATR, SpartaDOS 2.x/3.x \"TESTDISK\"\n");
+  outcome = Run(BRENVIK_LS_PROGRAM, Quote(dos25));
+  EXPECT_EQ(outcome.out, "file         1 sector  A.COM\n" + dos25 + ": ATR, DOS 2.5\n");
+  outcome = Run(BRENVIK_LS_PROGRAM, Quote(cut_image));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, cut_image + ": no image\n");
+  EXPECT_EQ(outcome.err, cut_image + ": the file is shorter than its header says\n");
+}
+
 TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
   struct Case {
     std::string arguments;
@@ -133,17 +162,19 @@ TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
     std::string err;
   };
   const Case cases[] = {
-      {Quote(image), 0, std::string(kTestDiskListing) + image + ": ATR, DOS 2\n", ""},
+      // The test disk has a sub-directory: MyDOS; the other disk has no
+      // table of contents that names its DOS: the family's name.
+      {Quote(image), 0, std::string(kTestDiskListing) + image + ": ATR, MyDOS\n", ""},
       {Quote(zip + "/disks/GAME.ATR"), 0,
-       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, DOS 2\n", ""},
+       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, MyDOS\n", ""},
       // A whole archive: each image in archive order, a blank line between.
       {Quote(zip), 0,
-       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, DOS 2\n\n" +
+       std::string(kTestDiskListing) + zip + "/disks/GAME.ATR: ATR, MyDOS\n\n" +
            "file         1 sector  OTHER\n" + zip + "/OTHER.ATR: ATR, DOS 2\n",
        ""},
       // Several images: the ones that can be listed are, the status tells of the rest.
       {Quote(boot_only) + " " + Quote(image), 1,
-       boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, DOS 2\n",
+       boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, MyDOS\n",
        boot_only + ": no file system that Brenvik reads\n"},
       {Quote(images.Folder() + "MISSING.ATR"), 1, "", images.Folder() + "MISSING.ATR: no such file\n"},
       {Quote(images.Folder()), 1, "", images.Folder() + ": is a folder, not an image\n"},

@@ -35,7 +35,8 @@ TEST(Language, CodesSelectTheTablesExactly) {
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 10), "not an image file but a pipe or a device");
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 11), "not enough memory");
   EXPECT_EQ(language.Text(TextTable::ERRMSG, 12), "The search ended with an error");
-  EXPECT_EQ(language.Text(TextTable::ERRMSG, 13), "");
+  EXPECT_EQ(language.Text(TextTable::ERRMSG, 13), "the file is shorter than its header says");
+  EXPECT_EQ(language.Text(TextTable::ERRMSG, 14), "");
   EXPECT_EQ(InLanguage("de").Text(TextTable::ERRMSG, 11), "nicht genug Speicher");
   EXPECT_EQ(InLanguage("de").Text(TextTable::H_MENU, 2), "Verzeichnis öffnen");
   EXPECT_EQ(InLanguage("de").Text(TextTable::H_MENU, 2).size(), 19u);

@@ -286,8 +286,8 @@ TEST_F(HitListTest, ColumnsNameFolderImagePathSizeAndFileSystem) {
   StartIn();
   Search("*.com");
   EXPECT_EQ(Rows(), (Lines{
-                        ".../ | TOOLS.ATR |  | GAME.COM | 3 Sektoren | DOS 2",
-                        ".../ | TOOLS.ATR | UTIL | COPY.COM | 2 Sektoren | DOS 2",
+                        ".../ | TOOLS.ATR |  | GAME.COM | 3 Sektoren | MyDOS",
+                        ".../ | TOOLS.ATR | UTIL | COPY.COM | 2 Sektoren | MyDOS",
                         ".../ | GAMES.ZIP/disks/ZORK.ATR |  | ZORK.COM | 1 Sektor | DOS 2",
                         ".../A\\x01B/ | X.XFD |  | X.COM | 1 Sektor | DOS 2",
                     }));
@@ -377,7 +377,7 @@ TEST_F(HitListTest, FilterNarrowsTheRowsAsItIsTyped) {
       {"util", {"UTIL>", "COPY.COM"}},                          // path and name
       {"games.atr zax", {"ZAXXON.COM"}},                         // image and name
       {"3 sektoren", {"GAME.COM"}},                              // size with its unit
-      {"dos 2 8 sek", {"UTIL>"}},                                // file system and size
+      {"mydos 8 sek", {"UTIL>"}},                                // file system and size
       {"nothing", {}},
       {"", {"GAME.COM", "UTIL>", "COPY.COM", "DOS.SYS", "ZAXXON.COM"}},
   };
@@ -493,15 +493,15 @@ TEST_F(HitListTest, ExportsTheShownRowsAsCsv) {
   const Bytes written = testing::ReadFileBytes(csv);
   EXPECT_EQ(std::string(written.begin(), written.end()),
             header + "\"" + base + "/Sp\xC3\xA4t, \"\"neu\"\"/X.ATR\",,,X.COM,file,1,sectors,DOS 2,ATR,\r\n" +
-                base + "/TOOLS.ATR,,,GAME.COM,file,3,sectors,DOS 2,ATR,\r\n" + base +
-                "/TOOLS.ATR,,UTIL,COPY.COM,file,2,sectors,DOS 2,ATR,\r\n");
+                base + "/TOOLS.ATR,,,GAME.COM,file,3,sectors,MyDOS,ATR,\r\n" + base +
+                "/TOOLS.ATR,,UTIL,COPY.COM,file,2,sectors,MyDOS,ATR,\r\n");
   // As shown: the rows the filter lets through.
   Filter()->setText("game");
   prompter_.save_file_answers.push_back(Label(csv));
   ListAction("ExportHitList")->trigger();
   const Bytes filtered = testing::ReadFileBytes(csv);
   EXPECT_EQ(std::string(filtered.begin(), filtered.end()),
-            header + base + "/TOOLS.ATR,,,GAME.COM,file,3,sectors,DOS 2,ATR,\r\n");
+            header + base + "/TOOLS.ATR,,,GAME.COM,file,3,sectors,MyDOS,ATR,\r\n");
   EXPECT_EQ(prompter_.calls, (QStringList{"modal:FindForm", "save", "save"}));
 
   // A cancelled dialog writes nothing.
@@ -565,15 +565,25 @@ TEST_F(HitListTest, ADamagedFileIsSavedUpToTheBreakWithAWarning) {
   disk.SetByte(11, 125, static_cast<std::uint8_t>(5 << 2));
   work_.Write("TOOLS.ATR", disk.Atr());
   StartIn("en");
-  Search("game.com");
+  Search("*.*");
   SelectHit("TOOLS.ATR", "GAME.COM");
+  const QModelIndex name = Hits().index(HitTable()->currentIndex().row(), HitTableModel::kName);
+  EXPECT_FALSE(Hits().data(name, Qt::DecorationRole).isValid());
   const fs::path saved = out_.path() / "GAME.COM";
   prompter_.save_file_answers.push_back(Label(saved));
   ListAction("SaveHitFile")->trigger();
   EXPECT_EQ(testing::ReadFileBytes(saved), Bytes(kGameBytes.begin(), kGameBytes.begin() + 125));
   EXPECT_EQ(prompter_.calls.last(),
-            "warning:The file is damaged. Only its first 125 bytes, up to the break, were saved.\n" +
+            "warning:The file is damaged. Only 125 bytes of 3 sectors were saved, up to the break.\n" +
                 Label(saved));
+  // Once read, the row shows that its file is damaged; other rows do not.
+  EXPECT_TRUE(Hits().data(name, Qt::DecorationRole).isValid());
+  EXPECT_EQ(Hits().data(name, Qt::ToolTipRole).toString(),
+            "damaged: the file can be read only in part");
+  for (int row = 0; row < Hits().rowCount(); ++row) {
+    if (row == name.row()) continue;
+    EXPECT_FALSE(Hits().data(Hits().index(row, HitTableModel::kName), Qt::DecorationRole).isValid());
+  }
 }
 
 // The contents window shows the image's whole tree with its format and file
@@ -588,7 +598,7 @@ TEST_F(HitListTest, ContentsWindowShowsTheTreeAndSavesAnyFile) {
   EXPECT_TRUE(contents.isVisible());
   EXPECT_EQ(contents.windowTitle(), "Inhalt von TOOLS.ATR");
   EXPECT_EQ(contents.findChild<QLabel*>("ContentsFormat")->text(),
-            "Format: ATR     Dateisystem: DOS 2");
+            "Format: ATR     Dateisystem: MyDOS");
   QTreeWidget* tree = contents.tree();
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   Lines lines;
@@ -597,7 +607,7 @@ TEST_F(HitListTest, ContentsWindowShowsTheTreeAndSavesAnyFile) {
                      (*it)->text(1) + " | " + (*it)->text(2) + " | " + (*it)->text(3))
                         .toStdString());
   }
-  EXPECT_EQ(lines, (Lines{"GAME.COM | Datei | 3 Sektoren | ", "UTIL | Verzeichnis | 8 Sektoren | ",
+  EXPECT_EQ(lines, (Lines{"GAME.COM | Datei | 3 Sektoren | ", "UTIL | Verzeichnis |  | ",
                                 "  COPY.COM | Datei | 2 Sektoren | "}));
   // The hit is the current entry.
   EXPECT_EQ(tree->currentItem()->text(0), "GAME.COM");

@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, NavigationUpAndDownFollowsTheFolders) {
   const QString top_line = QString("TOP.ATR              ") + kSingleDensityAtrSize;
   EXPECT_EQ(ListLines(), (QStringList{"[..]", "[GAMES]", top_line}));
 
-  // A double-click on an image changes nothing.
+  // A double-click on an image keeps the folder (it shows the image's contents).
   OpenLine(top_line);
   EXPECT_EQ(state_->main.WORK_DIR, work_.Folder());
   EXPECT_EQ(PcList()->currentItem()->text(), top_line);

@@ -23,6 +23,19 @@ std::size_t DiskImageBuilder::Offset(int sector) const {
   return static_cast<std::size_t>(sector - 1) * static_cast<std::size_t>(sector_length_);
 }
 
+DiskImageBuilder& DiskImageBuilder::TableOfContents(int code, int usable, int free) {
+  SetByte(360, 0, static_cast<std::uint8_t>(code));
+  SetByte(360, 1, static_cast<std::uint8_t>(usable & 0xFF));
+  SetByte(360, 2, static_cast<std::uint8_t>(usable >> 8));
+  SetByte(360, 3, static_cast<std::uint8_t>(free & 0xFF));
+  return SetByte(360, 4, static_cast<std::uint8_t>(free >> 8));
+}
+
+DiskImageBuilder& DiskImageBuilder::SecondTableOfContents(int free) {
+  SetByte(1024, 122, static_cast<std::uint8_t>(free & 0xFF));
+  return SetByte(1024, 123, static_cast<std::uint8_t>(free >> 8));
+}
+
 DiskImageBuilder& DiskImageBuilder::SetByte(int sector, int offset, std::uint8_t value) {
   data_.at(Offset(sector) + static_cast<std::size_t>(offset)) = value;
   return *this;

@@ -65,6 +65,11 @@ class DiskImageBuilder {
 
   // Raw access to byte OFFSET of sector N (counted from 1).
   DiskImageBuilder& SetByte(int sector, int offset, std::uint8_t value);
+  // The table of contents in sector 360: DOS code CODE, USABLE sectors for
+  // files, FREE of them free (the bitmap stays as it is).
+  DiskImageBuilder& TableOfContents(int code, int usable, int free);
+  // DOS 2.5's second table in sector 1024: FREE sectors above 719 free.
+  DiskImageBuilder& SecondTableOfContents(int free);
   // Marks the disk as SpartaDOS: byte 7 of sector 1 is $80.
   DiskImageBuilder& SpartaMark() { return SetByte(1, 7, 0x80); }
 

@@ -1,5 +1,7 @@
 #include "tests/helpers/sparta_image_builder.h"
 
+#include "tests/helpers/disk_image_builder.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -251,6 +253,12 @@ std::unique_ptr<MemoryDisk> SpartaImageBuilder::Disk(int stored_sectors) const {
     data.resize(static_cast<std::size_t>(SectorOffset(geometry, stored_sectors + 1)));
   }
   return std::make_unique<MemoryDisk>(geometry, std::move(data));
+}
+
+std::vector<std::uint8_t> SpartaImageBuilder::Atr() const {
+  std::vector<std::uint8_t> atr = AtrHeader(static_cast<std::int64_t>(data_.size()), sector_length_);
+  atr.insert(atr.end(), data_.begin(), data_.end());
+  return atr;
 }
 
 }  // namespace brenvik::testing

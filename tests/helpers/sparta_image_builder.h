@@ -58,6 +58,8 @@ class SpartaImageBuilder {
   // The disk. With STORED_SECTORS, only the data of sectors 1 to STORED_SECTORS
   // is kept while the geometry keeps every sector (a cut-off image file).
   std::unique_ptr<MemoryDisk> Disk(int stored_sectors = -1) const;
+  // The disk as an ATR image file.
+  std::vector<std::uint8_t> Atr() const;
 
  private:
   std::size_t Offset(int sector) const;
