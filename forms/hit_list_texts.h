@@ -70,6 +70,8 @@ enum HitListText : int {
   kFromIndexNote,
   kFromIndexTip,
   kCopyTitle,
+  kCheckStoppedNote,
+  kUncheckedHitsTip,
 };
 
 // Entry K of the hit list's table in the language in force.

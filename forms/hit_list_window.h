@@ -112,6 +112,8 @@ class HitListWindow : public QWidget {
   bool placed_ = false;
   std::optional<IndexOptions> index_;
   std::string index_notice_;
+  // The last search stopped before it had checked every image.
+  bool check_stopped_ = false;
 
   QLabel* filter_label_ = nullptr;
   QLineEdit* filter_ = nullptr;

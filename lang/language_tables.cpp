@@ -218,8 +218,12 @@ void Language::INITSPRACHEN() {
            "Hits in italics come from the index and are being checked."},
           {"aus dem Index, noch nicht geprüft", "from the index, not checked yet"},
           {"%1 in %2", "%1 in %2"},
+          {"Die Prüfung wurde abgebrochen; ungeprüfte Funde aus dem Index (kursiv): %1",
+           "The check was stopped; unchecked hits from the index (in italics): %1"},
+          {"davon %1 aus dem Index, noch nicht geprüft",
+           "including %1 from the index, not checked yet"},
       },
-      56);
+      58);
 }
 
 void Language::SPRACHEWAEHLEN() {

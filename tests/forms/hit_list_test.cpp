@@ -787,6 +787,83 @@ TEST_F(HitListTest, IndexAnswersFirstAndTheSearchCorrectsIt) {
   EXPECT_EQ(state_->main.FUND, 3);
 }
 
+// With the index the main window says where the search is while the hit list
+// shows the answer, and its hit count is the list's, the hits from the index
+// not yet checked in italics. Cancelled during the check, the status line
+// says that the check stopped and how many rows were not checked.
+TEST_F(HitListTest, TheMainWindowFollowsTheIndexAnswerAndItsCheck) {
+  work_.Write("A.ATR", SimpleDisk("GAME", "COM"));
+  work_.Write("B-BAD.ATR", Bytes(92176, 0));  // an error box during the check
+  work_.Write("SUB/C.ATR", SimpleDisk("GAME", "COM"));
+  work_.Write("SUB/D.ATR", SimpleDisk("GAME", "COM"));
+  StartIn();
+  IndexOptions index;
+  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
+  Main().SetIndexOptions(index);
+  QLabel* count = Main().findChild<QLabel*>("LabelResult");
+  QLabel* folder = Main().findChild<QLabel*>("LabelPcDirectory");
+  QLabel* list_count = List().findChild<QLabel*>("HitCount");
+  QLabel* status = List().findChild<QLabel*>("HitListStatus");
+  const std::string start_label = folder->toolTip().toStdString();
+  Search("game.com");  // makes the index
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_EQ(list_count->text(), "3 von 3 Funden");
+  EXPECT_FALSE(count->font().italic());
+  EXPECT_TRUE(status->isHidden());
+
+  // While the answer comes, the folder label names the folder it has reached.
+  std::string label_at_first_rows;
+  std::string answer_folder;
+  const QMetaObject::Connection first_rows =
+      QObject::connect(&Hits(), &QAbstractItemModel::rowsInserted, [&] {
+        if (!label_at_first_rows.empty()) return;
+        label_at_first_rows = folder->toolTip().toStdString();
+        answer_folder = Hits().store().base + Hits().store().folders.back();
+        answer_folder.pop_back();
+      });
+  // The box comes while the check is at B-BAD.ATR: A.ATR is checked, the
+  // images in SUB are not. The user cancels there.
+  QString count_at_box;
+  QString tip_at_box;
+  bool italic_at_box = false;
+  QString list_count_at_box;
+  prompter_.while_error_box_open = [&] {
+    count_at_box = count->text();
+    tip_at_box = count->toolTip();
+    italic_at_box = count->font().italic();
+    list_count_at_box = list_count->text();
+    Main().CancelSearchClick();
+  };
+  Search("game.com");
+  QObject::disconnect(first_rows);
+  prompter_.while_error_box_open = nullptr;
+  EXPECT_EQ(label_at_first_rows, answer_folder);
+  EXPECT_EQ(count_at_box, "3");
+  EXPECT_EQ(list_count_at_box, "3 von 3 Funden");
+  EXPECT_TRUE(italic_at_box);
+  EXPECT_EQ(tip_at_box, "davon 2 aus dem Index, noch nicht gepr\u00fcft");
+
+  // The check stopped: the unchecked rows stay, and both windows count them.
+  EXPECT_EQ(Hits().index_rows(), 2u);
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_EQ(list_count->text(), "3 von 3 Funden");
+  EXPECT_TRUE(count->font().italic());
+  EXPECT_EQ(status->text(),
+            "Die Pr\u00fcfung wurde abgebrochen; ungepr\u00fcfte Funde aus dem Index (kursiv): 2");
+  EXPECT_FALSE(status->isHidden());
+  EXPECT_EQ(state_->main.FUND, 1);  // the report counts the hits it checked
+  EXPECT_EQ(folder->toolTip().toStdString(), start_label);  // back in the work folder
+
+  // A whole check leaves the hits it confirmed, counted alike everywhere.
+  Search("game.com");
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_FALSE(count->font().italic());
+  EXPECT_TRUE(count->toolTip().isEmpty());
+  EXPECT_EQ(state_->main.FUND, 3);
+  EXPECT_EQ(Hits().total(), 3u);
+  EXPECT_TRUE(status->isHidden());
+}
+
 // The answer's rows give way image by image as the check reaches them; rows
 // of images the check never reached (it was cancelled) stay in italics, also
 // through a filter, until a whole check drops them.
