@@ -29,6 +29,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <set>
+#include <random>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -904,6 +907,8 @@ TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
   EXPECT_EQ(images(), (Lines{"X.ATR", "Z.ATR (index)"}));
   EXPECT_EQ(model.total(), 2u);
   EXPECT_EQ(model.index_rows(), 1u);
+  // The rows that gave way leave the store, which keeps each hit once.
+  EXPECT_EQ(model.store().rows.size(), 2u);
   model.SetFilter("atr");
   model.Append(batch({"Y.ATR"}, false));
   EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR", "Z.ATR (index)"}));
@@ -914,6 +919,67 @@ TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
   EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR"}));
   EXPECT_EQ(model.total(), 2u);
   EXPECT_EQ(model.index_rows(), 0u);
+  EXPECT_EQ(model.store().rows.size(), 2u);
+  model.SetFilter("y.atr");
+  EXPECT_EQ(images(), (Lines{"Y.ATR"}));
+}
+
+// A check of a large answer drops the rows that gave way as it goes, in any
+// order of images and while the list is sorted: what is shown stays the
+// checked hits and what is left of the answer, each once.
+TEST_F(HitListTest, RowsThatGaveWayLeaveTheStoreInAnyOrder) {
+  HitTableModel model(state_->language);
+  model.Clear("/base/");
+  const auto name = [](int k) { return "I" + std::to_string(1000 + k) + ".ATR"; };
+  const auto batch = [&name](const std::vector<int>& images, bool from_index) {
+    HitStore store;
+    store.folders = {""};
+    for (int k : images) {
+      HitImage& image = store.images.emplace_back();
+      image.file_name = name(k);
+      image.from_index = from_index;
+      for (int n = 0; n < 1 + k % 3; ++n) {  // one to three hits an image
+        HitRow row{};
+        row.image = static_cast<std::uint32_t>(store.images.size() - 1);
+        std::memset(row.raw_name, ' ', sizeof row.raw_name);
+        std::memcpy(row.raw_name, "GAME", 4);
+        row.raw_name[4] = static_cast<char>('A' + n);
+        store.rows.push_back(row);
+      }
+      if (!from_index) store.checked.push_back(CheckedImageKey("", name(k)));
+    }
+    return store;
+  };
+  std::vector<int> all(200);
+  std::iota(all.begin(), all.end(), 0);
+  model.Append(batch(all, true));
+  model.sort(HitTableModel::kImage, Qt::DescendingOrder);
+  std::vector<int> order = all;
+  std::mt19937 random(27);
+  std::shuffle(order.begin(), order.end(), random);
+  std::set<int> checked;
+  for (std::size_t first = 0; first < 150; first += 10) {
+    const std::vector<int> some(order.begin() + static_cast<std::ptrdiff_t>(first),
+                                order.begin() + static_cast<std::ptrdiff_t>(first + 10));
+    checked.insert(some.begin(), some.end());
+    model.Append(batch(some, false));
+    Lines expected;
+    for (int k = 199; k >= 0; --k) {
+      for (int n = 0; n < 1 + k % 3; ++n) {
+        expected.push_back(name(k) + (checked.count(k) != 0 ? "" : " (index)"));
+      }
+    }
+    Lines shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const HitImage& image = model.store().images[model.RowAt(row).image];
+      shown.push_back(image.file_name + (image.from_index ? " (index)" : ""));
+    }
+    ASSERT_EQ(shown, expected) << "after " << first + 10 << " images checked";
+    EXPECT_LE(model.store().rows.size(), model.total() + model.total() / 8 + 3);
+  }
+  model.DropIndexAnswer();
+  EXPECT_EQ(model.store().rows.size(), model.total());
+  EXPECT_EQ(static_cast<std::size_t>(model.rowCount()), model.total());
 }
 
 // The menu item turns the index off and is kept for the next start; without
