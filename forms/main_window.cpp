@@ -747,6 +747,10 @@ void THauptForm::StartSearch() {
       QMetaObject::invokeMethod(this, [this] { ShowSearchProgress(); }, Qt::QueuedConnection);
     });
   }
+  // The last search's lists go now rather than when the run starts: with the
+  // index, the answer and the start of its check come first, and the lists
+  // of millions of hits would be held beside them.
+  state_.results.LISTENINIT();
   UpdateCommands();
   progress_timer_->start();
   worker_->Start();
