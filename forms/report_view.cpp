@@ -289,29 +289,31 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
-  QScrollBar* bar = verticalScrollBar();
+  // The keys that scroll, as in a read-only text field.
+  static const std::pair<int, QAbstractSlider::SliderAction> kScrollKeys[] = {
+      {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+      {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+      {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+      {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+      {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+      {Qt::Key_End, QAbstractSlider::SliderToMaximum},
+  };
   if (event == QKeySequence::Copy) {
     Copy();
-  } else if (event == QKeySequence::SelectAll) {
-    SelectAll();
-  } else if (event->key() == Qt::Key_Up) {
-    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  } else if (event->key() == Qt::Key_Down) {
-    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  } else if (event->key() == Qt::Key_PageUp) {
-    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-  } else if (event->key() == Qt::Key_PageDown) {
-    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  } else if (event->key() == Qt::Key_Home) {
-    bar->triggerAction(QAbstractSlider::SliderToMinimum);
-  } else if (event->key() == Qt::Key_End) {
-    bar->triggerAction(QAbstractSlider::SliderToMaximum);
-  } else {
-    // Escape and the window's shortcuts go on to the window.
-    event->ignore();
     return;
   }
-  event->accept();
+  if (event == QKeySequence::SelectAll) {
+    SelectAll();
+    return;
+  }
+  for (const auto& [key, action] : kScrollKeys) {
+    if (event->key() == key) {
+      verticalScrollBar()->triggerAction(action);
+      return;
+    }
+  }
+  // Escape and the window's shortcuts go on to the window.
+  event->ignore();
 }
 
 }  // namespace brenvik

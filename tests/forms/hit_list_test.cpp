@@ -132,6 +132,12 @@ class HitListTest : public ::testing::Test {
   THauptForm& Main() { return windows_->HauptForm; }
   HitListWindow& List() { return windows_->HitList; }
   QAction* MainAction(const char* name) { return Main().findChild<QAction*>(name); }
+  // The searches use a collection index of their own.
+  void UseIndex() {
+    IndexOptions index;
+    index.database_path = BytesFromPath(out_.path() / "index.sqlite");
+    Main().SetIndexOptions(index);
+  }
   QAction* ListAction(const char* name) { return List().findChild<QAction*>(name); }
   QTableView* HitTable() { return List().findChild<QTableView*>("HitTable"); }
   QTableView* ProblemTable() { return List().findChild<QTableView*>("ProblemTable"); }
@@ -743,9 +749,7 @@ TEST_F(HitListTest, IndexAnswersFirstAndTheSearchCorrectsIt) {
   work_.Write("A.ATR", SimpleDisk("GAME", "COM"));
   work_.Write("B.ATR", SimpleDisk("GAME", "COM"));
   StartIn();
-  IndexOptions index;
-  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
-  Main().SetIndexOptions(index);
+  UseIndex();
   ASSERT_TRUE(Main().IndexInUse());
   Search("game.com");
   EXPECT_EQ(Column(HitTableModel::kImage), (Lines{"A.ATR", "B.ATR"}));
@@ -800,9 +804,7 @@ TEST_F(HitListTest, TheMainWindowFollowsTheIndexAnswerAndItsCheck) {
   work_.Write("SUB/C.ATR", SimpleDisk("GAME", "COM"));
   work_.Write("SUB/D.ATR", SimpleDisk("GAME", "COM"));
   StartIn();
-  IndexOptions index;
-  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
-  Main().SetIndexOptions(index);
+  UseIndex();
   QLabel* count = Main().findChild<QLabel*>("LabelResult");
   QLabel* folder = Main().findChild<QLabel*>("LabelPcDirectory");
   QLabel* list_count = List().findChild<QLabel*>("HitCount");
