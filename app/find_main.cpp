@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -255,7 +256,7 @@ int RunFind(int argc, char** argv) {
     piece.clear();
   };
   ForEachReportLine(found.results, found.IMGCNT, found.FUND, SUCHTEXT, WORK_DIR, language,
-                    [&](const std::string& line) {
+                    [&](std::string_view line) {
                       if (write_error != 0) return;
                       piece.append(line);
                       piece.push_back('\n');

@@ -394,3 +394,10 @@ for text in NOSUCH.XYZ '*.*'; do
   printf '  %-10s brenvik-find %s s, window %s s, ratio %s (target <= 1.3)\n' "$text" \
     "$find_best" "$window_best" "$(awk -v x="$window_best" -v y="$find_best" 'BEGIN { printf "%.2f", x / y }')"
 done
+
+# The whole program's memory in a *.* search with the report shown, per hit,
+# as window_search --hit-list measures it (the peak resident set).
+echo
+echo "Main window memory, *.* with the hit list and the report (target <= 150 bytes per hit)"
+QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$WINDOW_SET" '*.*' 1 --hit-list |
+  sed -n 's/^memory: /  /p'

@@ -4,7 +4,10 @@
 // until the window has shown the run's end. The hit list opens with the search
 // and fills as it runs, as it does for a user. Prints the best of ROUNDS runs.
 // With --hit-list it then times sorting the hit list by each column and
-// filtering it, and measures the heap the list holds per hit. With --index the
+// filtering it, and measures the heap the list holds per hit; before that it
+// shows the report as the display command does (scrolled to its end), and it
+// prints the program's peak memory per hit, as /usr/bin/time -v sees it, both
+// after the report and after the sorts. With --index the
 // searches use a collection index of their own (made by the first round) and
 // every round prints how long the hit list took to show its first rows and
 // the whole search.
@@ -19,12 +22,15 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -35,6 +41,8 @@
 #include "core/text/file_names.h"
 #include "forms/hit_table_model.h"
 #include "forms/program_windows.h"
+#include "forms/report_view.h"
+#include "forms/result_window.h"
 #include "tests/forms/fake_prompter.h"
 
 namespace {
@@ -65,6 +73,50 @@ double SecondsOf(Act act) {
   act();
   QApplication::processEvents();
   return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+// The most memory the process has held (VmHWM, the peak resident set), in
+// bytes; 0 where the system does not tell it.
+std::size_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  }
+  return 0;
+}
+
+void PrintPeakPerHit(const char* when, double hits) {
+  const std::size_t peak = PeakResidentBytes();
+  std::printf("memory: peak %.1f MB %s, %.1f bytes per hit\n", static_cast<double>(peak) / 1e6,
+              when, static_cast<double>(peak) / hits);
+}
+
+// Opens the report as the display command does, pages to its end and closes
+// it; prints how long it took to show and the heap it held per hit.
+void MeasureReport(brenvik::ProgramWindows& windows, brenvik::testing::FakePrompter& prompter,
+                   double hits) {
+  auto* display = windows.HauptForm.findChild<QAction*>(QStringLiteral("MenuItemAnzeigen"));
+  if (display == nullptr || !display->isEnabled()) {
+    std::printf("report: nothing to show\n");
+    return;
+  }
+  const std::size_t before = HeapInUse();
+  std::size_t shown = before;
+  double to_end = 0;
+  QElapsedTimer clock;
+  prompter.modal_answers.push_back([&](QDialog& dialog) {
+    QApplication::processEvents();
+    shown = HeapInUse();
+    auto* view = windows.TextForm.TextFeld();
+    to_end = SecondsOf([&] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); });
+    return dialog.result();
+  });
+  clock.start();
+  display->trigger();
+  const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  std::printf("report: shown and closed in %.3f s (to its end %.3f s); heap per hit %.1f bytes\n",
+              seconds, to_end, static_cast<double>(shown - before) / hits);
 }
 
 // Sorts and filters the filled hit list as a user would, prints each time
@@ -204,7 +256,14 @@ int main(int argc, char** argv) {
               text.toLocal8Bit().constData(), static_cast<long long>(state->main.IMGCNT),
               static_cast<long long>(state->main.FUND), rounds,
               static_cast<double>(best_ms) / 1000.0);
-  if (measure_hit_list) MeasureHitList(windows, state->main.WORK_DIR);
+  if (measure_hit_list) {
+    const auto hits = static_cast<double>(std::max<std::int64_t>(1, state->main.FUND));
+    PrintPeakPerHit("after the search", hits);
+    MeasureReport(windows, prompter, hits);
+    PrintPeakPerHit("with the report", hits);
+    MeasureHitList(windows, state->main.WORK_DIR);
+    PrintPeakPerHit("after the hit list's sorts", hits);
+  }
   const bool unexpected = !prompter.calls.filter(QStringLiteral("error:")).isEmpty();
   if (unexpected) std::fprintf(stderr, "window_search: %s\n", qPrintable(prompter.calls.join('|')));
   return unexpected ? 1 : 0;

@@ -84,6 +84,8 @@ enum HitListText : int {
   kVolumeNameLine,
   kFormattedOn,
   kDamagedMark,
+  kCheckStoppedNote,
+  kUncheckedHitsTip,
 };
 
 // Entry K of the hit list's table in the language in force.

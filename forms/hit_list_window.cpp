@@ -298,6 +298,7 @@ void HitListWindow::StartSearch(const std::string& base, const std::string& sear
   search_time_ = QDateTime::currentDateTime();
   earlier_folder_ = false;
   content_widths_.fill(0);
+  check_stopped_ = false;
   UpdateCounts();
   UpdateStatus();
   UpdateCaption();
@@ -322,6 +323,7 @@ void HitListWindow::AddBatch(HitStore&& batch) {
 
 void HitListWindow::EndSearch(bool complete, const std::string& notice) {
   if (complete) hits_->DropIndexAnswer();
+  check_stopped_ = !complete;
   index_notice_ = notice;
   UpdateCounts();
   UpdateStatus();
@@ -353,7 +355,14 @@ void HitListWindow::UpdateCaption() {
 
 void HitListWindow::UpdateStatus() {
   QStringList lines;
-  if (hits_->index_rows() > 0) lines << HitListString(state_.language, kFromIndexNote);
+  // Rows from the index are being checked while the search goes on; once it
+  // has stopped short, they stay as they are, and the line says how many.
+  const std::size_t unchecked = hits_->index_rows();
+  if (unchecked > 0) {
+    lines << (check_stopped_ ? HitListString(state_.language, kCheckStoppedNote)
+                                   .arg(static_cast<qulonglong>(unchecked))
+                             : HitListString(state_.language, kFromIndexNote));
+  }
   if (!index_notice_.empty()) lines << FromBytes(index_notice_);
   status_label_->setText(lines.join(QLatin1Char('\n')));
   status_label_->setVisible(!lines.isEmpty());

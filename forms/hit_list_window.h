@@ -147,6 +147,8 @@ class HitListWindow : public QWidget {
   std::array<int, 6> content_widths_{};  // widest text of each column, in pixels
   bool columns_by_hand_ = false;
   bool sizing_columns_ = false;  // the widths change by the window's own hand
+  // The last search stopped before it had checked every image.
+  bool check_stopped_ = false;
 
   QLabel* filter_label_ = nullptr;
   QLineEdit* filter_ = nullptr;

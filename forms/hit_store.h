@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ struct HitStore {
   // In-image directory paths, "/"-separated ("DOS/UTIL"); entry 0 is the root.
   std::vector<std::string> directories{std::string()};
   std::vector<HitImage> images;
-  std::vector<HitRow> rows;
+  // In blocks rather than one array: millions of rows then grow without a
+  // copy of them all, and without room kept for as many again.
+  std::deque<HitRow> rows;
   std::vector<ProblemImage> problems;
   // The image files the search has checked while it corrects an answer
   // from the index, each as CheckedImageKey makes it; Append leaves them.

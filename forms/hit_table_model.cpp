@@ -113,11 +113,17 @@ void HitTableModel::Clear(const std::string& base) {
   index_images_.clear();
   index_rows_ = 0;
   superseded_rows_ = 0;
+  std::vector<IndexImage>().swap(superseded_);
   MatchDirectories(0);  // the root
   endResetModel();
 }
 
 void HitTableModel::Append(HitStore&& batch) {
+  AppendBatch(std::move(batch));
+  DropSupersededRows(false);
+}
+
+void HitTableModel::AppendBatch(HitStore&& batch) {
   const std::size_t first_row = store_.rows.size();
   const std::size_t first_image = store_.images.size();
   const std::size_t first_directory = store_.directories.size();
@@ -293,6 +299,7 @@ void HitTableModel::DropIndexAnswer() {
   }
   index_images_.clear();
   HideSupersededRows(images);
+  DropSupersededRows(true);
 }
 
 void HitTableModel::HideSupersededRows(const std::vector<IndexImage>& images) {
@@ -305,8 +312,63 @@ void HitTableModel::HideSupersededRows(const std::vector<IndexImage>& images) {
     }
     index_rows_ -= each.rows;
     superseded_rows_ += each.rows;
+    superseded_.push_back(each);
   }
   ShowOrderedRows();
+}
+
+void HitTableModel::DropSupersededRows(bool always) {
+  // An eighth: the store then holds at most that much more than its hits,
+  // and each hit is moved a few times during a check of the whole answer.
+  constexpr std::size_t kShareOfRows = 8;
+  if (superseded_rows_ == 0 || (!always && superseded_rows_ * kShareOfRows < store_.rows.size())) {
+    return;
+  }
+  std::sort(superseded_.begin(), superseded_.end(),
+            [](const IndexImage& a, const IndexImage& b) { return a.first_row < b.first_row; });
+  // The rows that stay move down by the hidden rows before them.
+  std::vector<std::uint32_t> removed_before(superseded_.size() + 1, 0);
+  for (std::size_t k = 0; k < superseded_.size(); ++k) {
+    removed_before[k + 1] = removed_before[k] + superseded_[k].rows;
+  }
+  const auto new_index = [this, &removed_before](std::uint32_t row) {
+    const auto after = std::upper_bound(
+        superseded_.begin(), superseded_.end(), row,
+        [](std::uint32_t value, const IndexImage& span) { return value < span.first_row; });
+    return row - removed_before[static_cast<std::size_t>(after - superseded_.begin())];
+  };
+  // The hidden rows are in the order in force too, never among those shown.
+  ordered_.erase(std::remove_if(ordered_.begin(), ordered_.end(),
+                                [this](std::uint32_t row) {
+                                  return store_.images[store_.rows[row].image].superseded;
+                                }),
+                 ordered_.end());
+  for (std::uint32_t& row : ordered_) row = new_index(row);
+  for (std::uint32_t& row : visible_) row = new_index(row);
+  for (auto& [key, images] : index_images_) {
+    for (IndexImage& image : images) image.first_row = new_index(image.first_row);
+  }
+  // The store's rows and their filter marks, in place: the vectors keep their
+  // room for the rows still to come.
+  std::deque<HitRow>& rows = store_.rows;
+  passes_.resize(rows.size(), true);
+  std::size_t out = 0;
+  std::size_t in = 0;
+  const auto keep_until = [&](std::size_t end) {
+    for (; in < end; ++in, ++out) {
+      rows[out] = rows[in];
+      passes_[out] = passes_[in];
+    }
+  };
+  for (const IndexImage& span : superseded_) {
+    keep_until(span.first_row);
+    in = span.first_row + span.rows;
+  }
+  keep_until(rows.size());
+  rows.resize(out);
+  passes_.resize(out);
+  superseded_rows_ = 0;
+  superseded_.clear();
 }
 
 bool HitTableModel::Passes(std::uint32_t index) const {

@@ -94,6 +94,11 @@ class HitTableModel : public QAbstractTableModel {
   };
   // Hides the rows of IMAGES, which give way to the check's.
   void HideSupersededRows(const std::vector<IndexImage>& images);
+  // Takes the hidden rows out of the store once they are a good part of it
+  // (ALWAYS: whatever their number): an answer from the index and its check
+  // would otherwise keep every hit twice.
+  void DropSupersededRows(bool always);
+  void AppendBatch(HitStore&& batch);
   bool RowFromIndex(std::uint32_t row) const {
     return store_.images[store_.rows[row].image].from_index;
   }
@@ -138,6 +143,7 @@ class HitTableModel : public QAbstractTableModel {
   std::unordered_map<std::string, std::vector<IndexImage>> index_images_;
   std::size_t index_rows_ = 0;       // rows of from-index images not superseded
   std::size_t superseded_rows_ = 0;  // rows hidden for good
+  std::vector<IndexImage> superseded_;  // where they lie
 };
 
 }  // namespace brenvik

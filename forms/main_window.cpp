@@ -34,6 +34,7 @@
 #include "forms/hit_collector.h"
 #include "forms/hit_list_texts.h"
 #include "forms/hit_list_window.h"
+#include "forms/hit_table_model.h"
 #include "forms/info_window.h"
 #include "forms/language_dialog.h"
 #include "forms/prompter.h"
@@ -733,34 +734,81 @@ void THauptForm::StartSearch() {
   }
   // With the index the hit list first shows its answer, which the search
   // then checks image by image.
+  answer_shown_ = false;
+  MarkUncheckedHits(0);
   if (IndexInUse() && !examiner_) {
     if (hit_list_ != nullptr) {
       answer_collector_ = std::make_unique<HitCollector>(state_.main.SUCHTEXT, true);
       hit_collector_->set_note_checked(true);
+      answer_shown_ = true;
+      // The check starts where the search starts; the state is the run's
+      // from now on.
+      answer_base_ = WithTrailingSeparator(state_.main.WORK_DIR);
+      start_folder_label_ = state_.main.LabelPcDirectory;
     }
     worker_->set_index(*index_options_, answer_collector_.get(), [this] {
       QMetaObject::invokeMethod(this, [this] { ShowSearchProgress(); }, Qt::QueuedConnection);
     });
   }
+  // The last search's lists go now rather than when the run starts: with the
+  // index, the answer and the start of its check come first, and the lists
+  // of millions of hits would be held beside them.
+  state_.results.LISTENINIT();
   UpdateCommands();
   progress_timer_->start();
   worker_->Start();
 }
 
 void THauptForm::ShowSearchProgress() {
-  if (worker_ != nullptr) ShowProgress(worker_->TakeProgress());
+  const SearchProgress progress = worker_ != nullptr ? worker_->TakeProgress() : SearchProgress();
+  TakeHitBatches();
+  // What the run shows comes last: once the check goes, it says where it is.
+  ShowProgress(progress);
+  ShowListHitCount();
+}
+
+void THauptForm::TakeHitBatches() {
   if (hit_list_ == nullptr) return;
   // The index's answer is taken first: the search checks it only after the
   // answer is whole, so the check's rows always come after those they correct.
   if (answer_collector_ != nullptr) {
     const bool whole = worker_ == nullptr || worker_->index_answer_done();
-    hit_list_->AddBatch(answer_collector_->TakeBatch());
+    HitStore batch = answer_collector_->TakeBatch();
+    // The answer comes folder by folder, as a search without the index goes:
+    // the folder label follows it until the check begins.
+    if (!batch.folders.empty()) {
+      SetFolderLabel(WithoutLastCharacter(answer_base_ + batch.folders.back()));
+    }
+    hit_list_->AddBatch(std::move(batch));
     // Until then the check's rows wait, however far it has come.
     if (!whole) return;
     answer_collector_.reset();
+    SetFolderLabel(start_folder_label_);
   }
   // The hits found since the last tick, in one batch.
   if (hit_collector_ != nullptr) hit_list_->AddBatch(hit_collector_->TakeBatch());
+}
+
+void THauptForm::ShowListHitCount() {
+  // With the index the hit list shows the answer at once and the check then
+  // corrects it: the count is the list's, the hits checked and those from the
+  // index not yet checked, so that both windows say the same. Without the
+  // index the run's count is shown, which is the list's too.
+  if (!answer_shown_ || hit_list_ == nullptr) return;
+  const HitTableModel& hits = hit_list_->hits();
+  SetHitCountLabel(ZKZAHL(static_cast<std::int64_t>(hits.total())));
+  MarkUncheckedHits(hits.index_rows());
+}
+
+void THauptForm::MarkUncheckedHits(std::size_t unchecked) {
+  // In italics, as the hit list shows the rows the count includes unchecked.
+  QFont font = LabelResult_->font();
+  font.setItalic(unchecked > 0);
+  LabelResult_->setFont(font);
+  LabelResult_->adjustSize();
+  LabelResult_->setToolTip(unchecked == 0 ? QString()
+                                          : HitListString(state_.language, kUncheckedHitsTip)
+                                                .arg(static_cast<qulonglong>(unchecked)));
 }
 
 void THauptForm::ShowProgress(const SearchProgress& progress) {
@@ -796,6 +844,7 @@ void THauptForm::EndSearch() {
   if (hit_list_ != nullptr) {
     hit_list_->EndSearch(!worker_->cancel_requested() && failure.empty(),
                          worker_->index_notice());
+    ShowListHitCount();  // what is left of the answer after the check
   }
   worker_.reset();
   hit_collector_.reset();
@@ -841,6 +890,7 @@ void THauptForm::MenuItemAnzeigenClick() {
   EnableDisplayCommand(false);
   SetSearchTextLabel(std::string());
   SetHitCountLabel(std::string());
+  MarkUncheckedHits(0);
   FormActivate();
 }
 

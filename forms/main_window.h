@@ -163,6 +163,13 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   // every 40 ms, ended when the worker says so or when the window stops it.
   void StartSearch();
   void ShowSearchProgress();
+  // Hands the hits found since the last tick to the hit list.
+  void TakeHitBatches();
+  // During and after a search with the index: the hit list's count.
+  void ShowListHitCount();
+  // The hit count includes UNCHECKED hits from the index: in italics, with a
+  // tool tip that says how many.
+  void MarkUncheckedHits(std::size_t unchecked);
   void ShowProgress(const SearchProgress& progress);
   // On the window's thread, while the worker waits for it.
   void ShowRunError(const std::string& image_path, const std::string& message);
@@ -234,6 +241,11 @@ class THauptForm : public QMainWindow, public SearchRunWindow {
   std::unique_ptr<HitCollector> hit_collector_;
   // Collects the index's first answer, before the search checks it.
   std::unique_ptr<HitCollector> answer_collector_;
+  // The last search showed the index's answer in the hit list before its
+  // check; the base folder it answered for and the folder label at its start.
+  bool answer_shown_ = false;
+  std::string answer_base_;
+  std::string start_folder_label_;
   std::optional<IndexOptions> index_options_;
   std::unique_ptr<SearchWorker> worker_;
   Scan::ImageExaminer examiner_;

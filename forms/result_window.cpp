@@ -11,12 +11,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageRanges>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QShowEvent>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +24,7 @@
 #include "forms/help_launcher.h"
 #include "forms/prompter.h"
 #include "forms/report_printer.h"
+#include "forms/report_view.h"
 #include "forms/screen_fit.h"
 #include "forms/widget_helpers.h"
 #include "forms/window_settings.h"
@@ -97,20 +96,17 @@ TTextForm::TTextForm(ProgramState& state, Prompter& prompter, QWidget* main_wind
   createMenu();
   createToolBar();
 
-  TextFeld_ = new QPlainTextEdit(this);
+  // A view that reads the report's lines where they lie: a text document of
+  // millions of hit lines would take several times the memory of the lists.
+  TextFeld_ = new ReportView(this);
   TextFeld_->setObjectName(QStringLiteral("TextFeld"));
-  TextFeld_->setReadOnly(true);
-  TextFeld_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  TextFeld_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  TextFeld_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  TextFeld_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   TextFeld_->setFocusPolicy(Qt::ClickFocus);  // the Tab key passes it by
   report_font_ = DesignedReportFont();
   TextFeld_->setFont(report_font_);
   QPalette palette = TextFeld_->palette();
   palette.setColor(QPalette::Text, Qt::black);
   TextFeld_->setPalette(palette);
-  TextFeld_->setPlainText(QStringLiteral("TextFeld"));
+  ShowDesignText();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -208,8 +204,7 @@ void TTextForm::FormActivate() {
   TEXTPOS0();
   Symbolleiste_->setChecked(true);
   IconLeiste_->setVisible(Symbolleiste_->isChecked());
-  TextFeld_->clear();  // a second activation rebuilds the report, never adds to it
-  ZEILEN();
+  ZEILEN();  // a second activation rebuilds the report, never adds to it
   TEXTPOS0();
 }
 
@@ -235,24 +230,27 @@ void TTextForm::SPRACHEEINSTELLEN() {
 
 void TTextForm::ZEILEN() {
   const MainWindowState& main = state_.main;
-  report_lines_ = brenvik::ZEILEN(state_.results, main.IMGCNT, main.FUND, main.SUCHTEXT,
-                                  main.WORK_DIR, state_.language);
-  QStringList shown;
-  shown.reserve(static_cast<qsizetype>(report_lines_.size()));
-  for (const std::string& line : report_lines_) {
-    shown << QFile::decodeName(QByteArray::fromStdString(line));
-  }
-  TextFeld_->setPlainText(shown.join(QLatin1Char('\n')));
+  report_ = ReportText(state_.results, main.IMGCNT, main.FUND, main.SUCHTEXT, main.WORK_DIR,
+                       state_.language);
+  TextFeld_->SetLines(report_.size(), [this](std::size_t k) { return report_[k]; });
+}
+
+void TTextForm::ShowDesignText() {
+  TextFeld_->SetLines(design_text_.size(), [this](std::size_t k) { return design_text_[k]; });
 }
 
 void TTextForm::TEXTPOS0() {
-  QTextCursor cursor = TextFeld_->textCursor();
-  cursor.movePosition(QTextCursor::Start);
-  TextFeld_->setTextCursor(cursor);
+  TextFeld_->ClearSelection();
+  TextFeld_->ScrollToTop();
   if (TextFeld_->isVisible()) TextFeld_->setFocus();
 }
 
-void TTextForm::FormClose() { state_.results.Release(); }
+void TTextForm::FormClose() {
+  // The report reads the lists, so it goes before them.
+  report_ = ReportText();
+  TextFeld_->SetLines(0, {});
+  state_.results.Release();
+}
 
 void TTextForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -280,7 +278,7 @@ void TTextForm::DruckenClick() {
   printer.setPageRanges(QPageRanges());
   const QFont text_font = TextFeld_->font();
   const std::vector<PrintedPage> pages =
-      LayOutReport(report_lines_, PrintFontSize(text_font),
+      LayOutReport(report_.Lines(), PrintFontSize(text_font),
                    state_.language.Text(TextTable::T_MSG, 8),
                    state_.language.Text(TextTable::T_MSG, 6),
                    MeasurePrinterPage(printer, text_font),
@@ -324,10 +322,10 @@ void TTextForm::SpeichernClick() {
   // The report lines as held, UTF-8 without byte-order mark, tabs unchanged,
   // CR LF after every line.
   QByteArray bytes;
-  for (const std::string& line : report_lines_) {
+  report_.ForEach([&bytes](std::string_view line) {
     bytes.append(line.data(), static_cast<qsizetype>(line.size()));
     bytes.append("\r\n");
-  }
+  });
   // Written to a temporary file that replaces the target only when complete.
   // The write and the flush are checked before the commit, since the commit
   // does not see bytes that were buffered but never reached the disk.

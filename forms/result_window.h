@@ -5,18 +5,20 @@
 #include <QDialog>
 #include <QFont>
 #include <string>
-#include <vector>
+
+#include "core/search/line_store.h"
+#include "core/search/report_lines.h"
 
 class QAction;
 class QFrame;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QToolButton;
 
 namespace brenvik {
 
 class Prompter;
+class ReportView;
 class WindowSettings;
 struct ProgramState;
 
@@ -45,9 +47,11 @@ class TTextForm : public QDialog {
   void InhaltClick();
 
   // The report lines as built, unwrapped; printing and saving use these.
-  const std::vector<std::string>& ReportLines() const { return report_lines_; }
+  // They are read from the search's lists where they lie, and go with them
+  // when the window closes.
+  const ReportText& ReportLines() const { return report_; }
 
-  QPlainTextEdit* TextFeld() const { return TextFeld_; }
+  ReportView* TextFeld() const { return TextFeld_; }
   QFrame* IconLeiste() const { return IconLeiste_; }
 
  protected:
@@ -59,6 +63,7 @@ class TTextForm : public QDialog {
   void createMenu();
   void createToolBar();
   void ZEILEN();
+  void ShowDesignText();
   void TEXTPOS0();
   void FormClose();
 
@@ -66,7 +71,9 @@ class TTextForm : public QDialog {
   Prompter& prompter_;
   QWidget* main_window_;
   WindowSettings* window_settings_ = nullptr;
-  std::vector<std::string> report_lines_;
+  ReportText report_;
+  // What the text area shows before the first report.
+  const LineStore design_text_{"TextFeld"};
   // The report's font: the designed one until the user chooses another,
   // which then stays for every showing.
   QFont report_font_;
@@ -87,7 +94,7 @@ class TTextForm : public QDialog {
   QToolButton* DruckButton_ = nullptr;
   QToolButton* SaveButton_ = nullptr;
   QToolButton* FontButton_ = nullptr;
-  QPlainTextEdit* TextFeld_ = nullptr;
+  ReportView* TextFeld_ = nullptr;
 };
 
 }  // namespace brenvik

@@ -234,8 +234,12 @@ void Language::INITSPRACHEN() {
           {"Datenträgername: %1", "Volume name: %1"},
           {"Formatiert: %1", "Formatted: %1"},
           {"beschädigt: die Datei ist nur zum Teil lesbar", "damaged: the file can be read only in part"},
+          {"Die Prüfung wurde abgebrochen; ungeprüfte Funde aus dem Index (kursiv): %1",
+           "The check was stopped; unchecked hits from the index (in italics): %1"},
+          {"davon %1 aus dem Index, noch nicht geprüft",
+           "including %1 from the index, not checked yet"},
       },
-      70);
+      72);
 }
 
 void Language::SPRACHEWAEHLEN() {

@@ -70,17 +70,16 @@ void SearchReport::LESEVERZEICHNIS(const ImageRecord& record) {
     const std::string& path = walk.Next(index, name);
     if (!matcher_.Matches(name)) continue;
     if (DRPFAD) {
-      results_.RLISTE.emplace_back();
+      results_.RLISTE.push_back(std::string_view());
       results_.RLISTE.push_back(PFD);
       DRPFAD = false;
     }
     // "IMAGE.ATR    : DIR> NAME.EXT", made in place at its final length.
-    std::string& line = results_.RLISTE.emplace_back(IMG_NAME.size() + path.size() + name.size() + 2, ' ');
-    char* at = line.data();
+    char* at = results_.RLISTE.Append(IMG_NAME.size() + path.size() + name.size() + 2);
     at = std::copy(IMG_NAME.begin(), IMG_NAME.end(), at);
     *at++ = ':';
     at = std::copy(path.begin(), path.end(), at);
-    ++at;  // the blank before the name
+    *at++ = ' ';  // the blank before the name
     std::copy(name.begin(), name.end(), at);
     ++FUND;
   }

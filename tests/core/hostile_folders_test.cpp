@@ -93,8 +93,8 @@ struct Search : ScanConsumer {
   // The hit lines alone, without the empty lines and folder lines.
   std::vector<std::string> Hits() const {
     std::vector<std::string> hits;
-    for (const std::string& line : results.RLISTE) {
-      if (line.find(':') != std::string::npos && line.rfind("...", 0) != 0) hits.push_back(line);
+    for (std::string_view line : results.RLISTE) {
+      if (line.find(':') != std::string::npos && line.rfind("...", 0) != 0) hits.emplace_back(line);
     }
     return hits;
   }
@@ -235,7 +235,7 @@ TEST(HostileFolders, NamesThatAreNotUtf8OrLookLikeOptionsAreFoundAndReported) {
     EXPECT_EQ(std::count(hits.begin(), hits.end(), HitLine(name, "X.COM")), 1) << name;
   }
   // The folder line of the nested image carries the raw bytes of its folders.
-  const std::vector<std::string>& lines = search.results.RLISTE;
+  const std::vector<std::string> lines = search.results.RLISTE.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), ".../" + odd_folder + "/[x] -y/"), lines.end());
   EXPECT_EQ(std::count(hits.begin(), hits.end(), HitLine("NEST\xE4.ATR", "NEST.COM")), 1);
 }
@@ -381,7 +381,7 @@ TEST(HostileFolders, TreeDeeperThanTheLongestPath) {
   EXPECT_TRUE(search.boxes.errors.empty()) << search.boxes.errors.front();
   EXPECT_TRUE(search.results.ERRLISTE.empty());
   EXPECT_EQ(search.folders.size(), 31u);  // the top folder and the 30 below it
-  const std::vector<std::string>& lines = search.results.RLISTE;
+  const std::vector<std::string> lines = search.results.RLISTE.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), ".../" + relative), lines.end());
 }
 

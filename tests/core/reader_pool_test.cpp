@@ -175,7 +175,7 @@ TEST(ParallelSearch, TwoSearchesAtOnceFromOneStartFolderEachFindTheirOwn) {
   EXPECT_EQ(a.results.RLISTE, alone.results.RLISTE);
   EXPECT_EQ(a.IMGCNT, 120);
   EXPECT_EQ(b.FUND, 90);
-  for (const std::string& line : b.results.RLISTE) {
+  for (std::string_view line : b.results.RLISTE) {
     EXPECT_EQ(line.find("F3I"), std::string::npos) << line;  // only the first tree has F3..F5
   }
 }

@@ -77,5 +77,29 @@ TEST(Report, SectionsAppearOnlyWithLines) {
                    "WORSE.ATR"}));
 }
 
+// The window reads the report line by line, wherever it is scrolled to: each
+// line must be the one the report writes out in order, and the lists' lines
+// are read where they lie, never copied.
+TEST(Report, LinesReadAtAnyPlaceAreThoseInOrder) {
+  ResultLists lists;
+  for (int k = 0; k < 40; ++k) lists.RLISTE.push_back("HIT" + std::to_string(k));
+  lists.EXCLISTE = {"SPARTA.ATR"};
+  lists.ERRLISTE = {"BAD.XFD", "WORSE.ATR"};
+  const Language english = InLanguage("en");
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "whole");
+    lists.cancelled = cancelled;
+    const ReportText report(lists, 5, 40, "*.*", "/atari/", english);
+    const Lines in_order = ZEILEN(lists, 5, 40, "*.*", "/atari/", english);
+    ASSERT_EQ(report.size(), in_order.size());
+    EXPECT_EQ(report.size(), (cancelled ? 7u : 6u) + 40 + 5 + 5);
+    for (std::size_t k = report.size(); k-- > 0;) EXPECT_EQ(report[k], in_order[k]) << k;
+    const std::size_t first_hit = cancelled ? 7 : 6;
+    EXPECT_EQ(report[first_hit].data(), lists.RLISTE[0].data());
+    EXPECT_EQ(report[report.size() - 1].data(), lists.ERRLISTE[1].data());
+  }
+  EXPECT_TRUE(ReportText().empty());
+}
+
 }  // namespace
 }  // namespace brenvik

@@ -36,7 +36,7 @@ class SearchRunTest : public ::testing::Test {
     SearchRun(state, window).Run();
   }
 
-  const Lines& Hits() const { return state.results.RLISTE; }
+  Lines Hits() const { return state.results.RLISTE.Lines(); }
 
   testing::TempFolder work;    // home folder with the working copy
   testing::TempFolder images;  // the searched tree

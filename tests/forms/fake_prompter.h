@@ -45,12 +45,16 @@ class FakePrompter : public Prompter {
   QStringList opened_documents;
   // The check box captions offered, one per error box that had one.
   QStringList check_box_texts;
+  // Called while an error box with a check box is open, as a user would act
+  // then (for instance press the main window's Cancel).
+  std::function<void()> while_error_box_open;
 
   void ShowError(QWidget*, const QString& text) override { calls << "error:" + text; }
   bool ShowErrorWithCheckBox(QWidget*, const QString& text,
                              const QString& check_box_text) override {
     calls << "error:" + text;
     check_box_texts << check_box_text;
+    if (while_error_box_open) while_error_box_open();
     if (check_box_answers.empty()) return false;
     const bool ticked = check_box_answers.front();
     check_box_answers.pop_front();

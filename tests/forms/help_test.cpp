@@ -159,6 +159,9 @@ QString HelpDocumentText(const QString& name) {
   // Compatibility normalisation turns typographic ligatures back into letters.
   QString text = QString::fromUtf8(pdftotext.readAllStandardOutput())
                      .normalized(QString::NormalizationForm_KC);
+  // A page's number stands at its foot: take it out, so that a sentence
+  // running on over a page break reads as one.
+  text.replace(QRegularExpression("\\n\\d+\\n\\f"), "\n");
   text.replace(QRegularExpression("-\\s*\\n\\s*"), "-");
   return text.simplified();
 }

@@ -32,6 +32,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <set>
+#include <random>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,12 @@ class HitListTest : public ::testing::Test {
   THauptForm& Main() { return windows_->HauptForm; }
   HitListWindow& List() { return windows_->HitList; }
   QAction* MainAction(const char* name) { return Main().findChild<QAction*>(name); }
+  // The searches use a collection index of their own.
+  void UseIndex() {
+    IndexOptions index;
+    index.database_path = BytesFromPath(out_.path() / "index.sqlite");
+    Main().SetIndexOptions(index);
+  }
   QAction* ListAction(const char* name) { return List().findChild<QAction*>(name); }
   QTableView* HitTable() { return List().findChild<QTableView*>("HitTable"); }
   QTableView* ProblemTable() { return List().findChild<QTableView*>("ProblemTable"); }
@@ -753,9 +762,7 @@ TEST_F(HitListTest, IndexAnswersFirstAndTheSearchCorrectsIt) {
   work_.Write("A.ATR", SimpleDisk("GAME", "COM"));
   work_.Write("B.ATR", SimpleDisk("GAME", "COM"));
   StartIn();
-  IndexOptions index;
-  index.database_path = BytesFromPath(out_.path() / "index.sqlite");
-  Main().SetIndexOptions(index);
+  UseIndex();
   ASSERT_TRUE(Main().IndexInUse());
   Search("game.com");
   EXPECT_EQ(Column(HitTableModel::kImage), (Lines{"A.ATR", "B.ATR"}));
@@ -800,6 +807,81 @@ TEST_F(HitListTest, IndexAnswersFirstAndTheSearchCorrectsIt) {
   EXPECT_EQ(state_->main.FUND, 3);
 }
 
+// With the index the main window says where the search is while the hit list
+// shows the answer, and its hit count is the list's, the hits from the index
+// not yet checked in italics. Cancelled during the check, the status line
+// says that the check stopped and how many rows were not checked.
+TEST_F(HitListTest, TheMainWindowFollowsTheIndexAnswerAndItsCheck) {
+  work_.Write("A.ATR", SimpleDisk("GAME", "COM"));
+  work_.Write("B-BAD.ATR", Bytes(92176, 0));  // an error box during the check
+  work_.Write("SUB/C.ATR", SimpleDisk("GAME", "COM"));
+  work_.Write("SUB/D.ATR", SimpleDisk("GAME", "COM"));
+  StartIn();
+  UseIndex();
+  QLabel* count = Main().findChild<QLabel*>("LabelResult");
+  QLabel* folder = Main().findChild<QLabel*>("LabelPcDirectory");
+  QLabel* list_count = List().findChild<QLabel*>("HitCount");
+  QLabel* status = List().findChild<QLabel*>("HitListStatus");
+  const std::string start_label = folder->toolTip().toStdString();
+  Search("game.com");  // makes the index
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_EQ(list_count->text(), "3 von 3 Funden");
+  EXPECT_FALSE(count->font().italic());
+  EXPECT_TRUE(status->isHidden());
+
+  // While the answer comes, the folder label names the folder it has reached.
+  std::string label_at_first_rows;
+  std::string answer_folder;
+  const QMetaObject::Connection first_rows =
+      QObject::connect(&Hits(), &QAbstractItemModel::rowsInserted, [&] {
+        if (!label_at_first_rows.empty()) return;
+        label_at_first_rows = folder->toolTip().toStdString();
+        answer_folder = Hits().store().base + Hits().store().folders.back();
+        answer_folder.pop_back();
+      });
+  // The box comes while the check is at B-BAD.ATR: A.ATR is checked, the
+  // images in SUB are not. The user cancels there.
+  QString count_at_box;
+  QString tip_at_box;
+  bool italic_at_box = false;
+  QString list_count_at_box;
+  prompter_.while_error_box_open = [&] {
+    count_at_box = count->text();
+    tip_at_box = count->toolTip();
+    italic_at_box = count->font().italic();
+    list_count_at_box = list_count->text();
+    Main().CancelSearchClick();
+  };
+  Search("game.com");
+  QObject::disconnect(first_rows);
+  prompter_.while_error_box_open = nullptr;
+  EXPECT_EQ(label_at_first_rows, answer_folder);
+  EXPECT_EQ(count_at_box, "3");
+  EXPECT_EQ(list_count_at_box, "3 von 3 Funden");
+  EXPECT_TRUE(italic_at_box);
+  EXPECT_EQ(tip_at_box, "davon 2 aus dem Index, noch nicht gepr\u00fcft");
+
+  // The check stopped: the unchecked rows stay, and both windows count them.
+  EXPECT_EQ(Hits().index_rows(), 2u);
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_EQ(list_count->text(), "3 von 3 Funden");
+  EXPECT_TRUE(count->font().italic());
+  EXPECT_EQ(status->text(),
+            "Die Pr\u00fcfung wurde abgebrochen; ungepr\u00fcfte Funde aus dem Index (kursiv): 2");
+  EXPECT_FALSE(status->isHidden());
+  EXPECT_EQ(state_->main.FUND, 1);  // the report counts the hits it checked
+  EXPECT_EQ(folder->toolTip().toStdString(), start_label);  // back in the work folder
+
+  // A whole check leaves the hits it confirmed, counted alike everywhere.
+  Search("game.com");
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_FALSE(count->font().italic());
+  EXPECT_TRUE(count->toolTip().isEmpty());
+  EXPECT_EQ(state_->main.FUND, 3);
+  EXPECT_EQ(Hits().total(), 3u);
+  EXPECT_TRUE(status->isHidden());
+}
+
 // The answer's rows give way image by image as the check reaches them; rows
 // of images the check never reached (it was cancelled) stay in italics, also
 // through a filter, until a whole check drops them.
@@ -840,6 +922,8 @@ TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
   EXPECT_EQ(images(), (Lines{"X.ATR", "Z.ATR (index)"}));
   EXPECT_EQ(model.total(), 2u);
   EXPECT_EQ(model.index_rows(), 1u);
+  // The rows that gave way leave the store, which keeps each hit once.
+  EXPECT_EQ(model.store().rows.size(), 2u);
   model.SetFilter("atr");
   model.Append(batch({"Y.ATR"}, false));
   EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR", "Z.ATR (index)"}));
@@ -850,6 +934,67 @@ TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
   EXPECT_EQ(images(), (Lines{"X.ATR", "Y.ATR"}));
   EXPECT_EQ(model.total(), 2u);
   EXPECT_EQ(model.index_rows(), 0u);
+  EXPECT_EQ(model.store().rows.size(), 2u);
+  model.SetFilter("y.atr");
+  EXPECT_EQ(images(), (Lines{"Y.ATR"}));
+}
+
+// A check of a large answer drops the rows that gave way as it goes, in any
+// order of images and while the list is sorted: what is shown stays the
+// checked hits and what is left of the answer, each once.
+TEST_F(HitListTest, RowsThatGaveWayLeaveTheStoreInAnyOrder) {
+  HitTableModel model(state_->language);
+  model.Clear("/base/");
+  const auto name = [](int k) { return "I" + std::to_string(1000 + k) + ".ATR"; };
+  const auto batch = [&name](const std::vector<int>& images, bool from_index) {
+    HitStore store;
+    store.folders = {""};
+    for (int k : images) {
+      HitImage& image = store.images.emplace_back();
+      image.file_name = name(k);
+      image.from_index = from_index;
+      for (int n = 0; n < 1 + k % 3; ++n) {  // one to three hits an image
+        HitRow row{};
+        row.image = static_cast<std::uint32_t>(store.images.size() - 1);
+        std::memset(row.raw_name, ' ', sizeof row.raw_name);
+        std::memcpy(row.raw_name, "GAME", 4);
+        row.raw_name[4] = static_cast<char>('A' + n);
+        store.rows.push_back(row);
+      }
+      if (!from_index) store.checked.push_back(CheckedImageKey("", name(k)));
+    }
+    return store;
+  };
+  std::vector<int> all(200);
+  std::iota(all.begin(), all.end(), 0);
+  model.Append(batch(all, true));
+  model.sort(HitTableModel::kImage, Qt::DescendingOrder);
+  std::vector<int> order = all;
+  std::mt19937 random(27);
+  std::shuffle(order.begin(), order.end(), random);
+  std::set<int> checked;
+  for (std::size_t first = 0; first < 150; first += 10) {
+    const std::vector<int> some(order.begin() + static_cast<std::ptrdiff_t>(first),
+                                order.begin() + static_cast<std::ptrdiff_t>(first + 10));
+    checked.insert(some.begin(), some.end());
+    model.Append(batch(some, false));
+    Lines expected;
+    for (int k = 199; k >= 0; --k) {
+      for (int n = 0; n < 1 + k % 3; ++n) {
+        expected.push_back(name(k) + (checked.count(k) != 0 ? "" : " (index)"));
+      }
+    }
+    Lines shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const HitImage& image = model.store().images[model.RowAt(row).image];
+      shown.push_back(image.file_name + (image.from_index ? " (index)" : ""));
+    }
+    ASSERT_EQ(shown, expected) << "after " << first + 10 << " images checked";
+    EXPECT_LE(model.store().rows.size(), model.total() + model.total() / 8 + 3);
+  }
+  model.DropIndexAnswer();
+  EXPECT_EQ(model.store().rows.size(), model.total());
+  EXPECT_EQ(static_cast<std::size_t>(model.rowCount()), model.total());
 }
 
 // The menu item turns the index off and is kept for the next start; without

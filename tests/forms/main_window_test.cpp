@@ -473,7 +473,7 @@ TEST_F(MainWindowTest, WholeSearchThroughTheWindow) {
   // labels are empty.
   std::vector<std::string> report;
   prompter_.modal_answers.push_back([&](QDialog& dialog) {
-    report = windows_->TextForm.ReportLines();
+    report = windows_->TextForm.ReportLines().Lines();
     dialog.reject();
     return dialog.result();
   });
@@ -749,7 +749,7 @@ TEST_F(MainWindowTest, CancelByButtonAndByEscapeKeepsWhatWasFound) {
 
     std::vector<std::string> report;
     prompter_.modal_answers.push_back([&](QDialog& dialog) {
-      report = windows_->TextForm.ReportLines();
+      report = windows_->TextForm.ReportLines().Lines();
       dialog.reject();
       return dialog.result();
     });

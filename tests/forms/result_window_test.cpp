@@ -14,7 +14,6 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
@@ -27,6 +26,7 @@
 #include "core/program_state.h"
 #include "forms/design_fonts.h"
 #include "forms/qt_translations.h"
+#include "forms/report_view.h"
 #include "forms/window_settings.h"
 #include "tests/forms/fake_prompter.h"
 #include "tests/helpers/small_file_system.h"
@@ -66,7 +66,7 @@ class ResultWindowTest : public ::testing::Test {
     state.language.SPRACHEWAEHLEN();
   }
 
-  QStringList ShownLines() const { return window.TextFeld()->toPlainText().split('\n'); }
+  QStringList ShownLines() const { return window.TextFeld()->Text().split('\n'); }
 
   QAction* Action(const char* name) const { return window.findChild<QAction*>(name); }
 
@@ -97,7 +97,8 @@ TEST_F(ResultWindowTest, ReportInGerman) {
   EXPECT_EQ(ShownLines(), expected);
   EXPECT_EQ(window.ReportLines().size(), 14u);
   EXPECT_EQ(window.windowTitle(), "Suchergebnisse");
-  EXPECT_EQ(window.TextFeld()->textCursor().position(), 0);
+  EXPECT_EQ(window.TextFeld()->FirstShownLine(), 0u);
+  EXPECT_FALSE(window.TextFeld()->HasSelection());
 }
 
 TEST_F(ResultWindowTest, ReportInEnglishWithUnreadableImages) {
@@ -127,10 +128,10 @@ TEST_F(ResultWindowTest, ReportInEnglishWithUnreadableImages) {
 
 TEST_F(ResultWindowTest, ActivatingAgainShowsTheReportOnce) {
   window.show();
-  const QString first = window.TextFeld()->toPlainText();
+  const QString first = window.TextFeld()->Text();
   window.FormActivate();
   window.FormActivate();
-  EXPECT_EQ(window.TextFeld()->toPlainText(), first);
+  EXPECT_EQ(window.TextFeld()->Text(), first);
   EXPECT_EQ(ShownLines().size(), 14);
 }
 
@@ -154,9 +155,10 @@ TEST_F(ResultWindowTest, EveryWayOfClosingReleasesTheLists) {
     EXPECT_TRUE(state.results.RLISTE.empty());
     EXPECT_TRUE(state.results.EXCLISTE.empty());
     EXPECT_TRUE(state.results.ERRLISTE.empty());
-    // The counters and the shown text stay as they were.
+    // The counters stay as they were. The text area reads the lists where
+    // they lie, so its text goes with them (a hidden window shows nothing).
     EXPECT_EQ(state.main.FUND, 1);
-    EXPECT_EQ(ShownLines().size(), 14);
+    EXPECT_EQ(window.TextFeld()->LineCount(), 0u);
   }
 }
 
@@ -251,8 +253,6 @@ TEST_F(ResultWindowTest, WindowSizeFontAndPlace) {
   EXPECT_EQ(font.family(), "Courier New");
   EXPECT_EQ(font.pointSize(), 10);
   EXPECT_TRUE(font.bold());
-  EXPECT_TRUE(placed.TextFeld()->isReadOnly());
-  EXPECT_EQ(placed.TextFeld()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   // The text area fills the window below the toolbar.
   EXPECT_EQ(placed.IconLeiste()->height(), 32);
   EXPECT_EQ(placed.TextFeld()->geometry().top(), placed.IconLeiste()->geometry().bottom() + 1);
@@ -343,7 +343,7 @@ TEST_F(ResultWindowTest, SaveWritesTheReportLinesAsUtf8WithCrLf) {
   EXPECT_EQ(prompter.last_save_suffix, "txt");
 
   std::string expected;
-  for (const std::string& line : window.ReportLines()) expected += line + "\r\n";
+  for (const std::string& line : window.ReportLines().Lines()) expected += line + "\r\n";
   const std::vector<std::uint8_t> bytes = testing::ReadFileBytes(target);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   EXPECT_NE(expected.find("GAMES.ATR\t: ZAXXON.COM\r\n"), std::string::npos);  // tab kept

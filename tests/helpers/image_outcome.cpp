@@ -110,7 +110,7 @@ std::string CheckOneImageSearch(const FolderSearchResult& search,
     const std::vector<std::string> names = EntryNamesInBytes(bytes, IsAtrName(image_name));
     const std::string prefix = ZKNORM(image_name) + ":";
     for (std::size_t i = 2; i < results.RLISTE.size(); ++i) {
-      const std::string& line = results.RLISTE[i];
+      const std::string line(results.RLISTE[i]);
       if (line.compare(0, prefix.size(), prefix) != 0) return "hit line of another image: " + line;
       const std::string name = line.substr(line.rfind(' ') + 1);
       if (!std::binary_search(names.begin(), names.end(), name)) {
