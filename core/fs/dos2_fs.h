@@ -34,6 +34,10 @@ struct LinkedFile {
   bool dos1_counts = false;
 };
 
+// Where the file of ENTRY (handed out by Dos2FileSystem::Walk) lies, as the
+// plain rule reads it; for a sub-directory, its first sector and sector count.
+LinkedFile Dos2LinkedFile(const DirectoryEntry& entry);
+
 // Follows the sector chain of FILE: each sector holds its data and, in its
 // last three bytes, the link and the count of data bytes. Ends at link 0; a
 // link outside the disk, a sector met twice, a sector that cannot be read
