@@ -10,7 +10,6 @@ namespace {
 
 // A data sector ends in the link (two bytes) and the count of data bytes.
 constexpr std::size_t kTrailerLength = 3;
-constexpr std::uint8_t kLastSectorMark = 0x80;
 
 // The table of contents and the root directory: never part of a file.
 constexpr std::int64_t kTableOfContentsSector = 360;
@@ -39,10 +38,18 @@ class ChainClaims : public Disk::Memo {
 // Claims the sectors of one file's chain, followed as its reader follows it:
 // with its own file number, or, when its first sector carries 0, as a chain
 // of file number 0. A chain that runs into a sector claimed before stops
-// there, having claimed it a second time: every sector is followed once, so
-// the whole disk costs no more than its sector count.
+// there, having claimed it a second time: every sector is read once, so the
+// whole disk costs no more than its sector count.
 void ClaimChain(Disk& disk, const LinkedFile& file, ChainClaims& claims) {
   if (file.first_sector == 0) return;
+  // A sector claimed before is claimed again without being read, and the
+  // chain stops there.
+  const auto claimed_before = [&](std::int64_t n) {
+    if (n < 1 || n > disk.geometry().sector_count || !claims.Claimed(n)) return false;
+    claims.Claim(n);
+    return true;
+  };
+  if (claimed_before(file.first_sector)) return;
   bool numbered = true;
   bool first = true;
   FollowChain(disk, file.first_sector, file.long_links, [&](const ChainSector& sector) {
@@ -52,9 +59,8 @@ void ClaimChain(Disk& disk, const LinkedFile& file, ChainClaims& claims) {
       if (sector.file_number != expected) return false;
     }
     first = false;
-    const bool before = claims.Claimed(sector.number);
     claims.Claim(sector.number);
-    return !before;
+    return sector.link == 0 || !claimed_before(sector.link);
   });
 }
 
@@ -165,44 +171,49 @@ std::size_t DataBytesOfSector(unsigned char count_byte, bool dos1_counts, std::s
   // DOS 2 keeps the plain count (at most 125 on single density, so bit 7 is
   // never set there).
   if (!dos1_counts) return count_byte;
-  return (count_byte & kLastSectorMark) != 0 ? (count_byte & 0x7Fu) : room;
+  return IsDos1LastSectorMark(count_byte) ? (count_byte & 0x7Fu) : room;
 }
 
-bool LacksDos1LastSectorMark(Disk& disk, const LinkedFile& file) {
-  if (file.first_sector == 0) return false;
-  bool marked = false;
-  const ChainEnd end = FollowChain(disk, file.first_sector, file.long_links, [&](const ChainSector& sector) {
-    if (!file.long_links && sector.file_number != file.file_number && !file.file_number_advisory) {
-      return false;
-    }
-    marked = (sector.count_byte & kLastSectorMark) != 0;
-    return !marked;
-  });
-  return end == ChainEnd::kLastSector && !marked;
-}
-
-bool IsUnnumberedIntactChain(Disk& disk, const LinkedFile& file, const FileSystem& dos2) {
+bool ReadUnnumberedIntactChain(Disk& disk, const LinkedFile& file, const FileSystem& dos2,
+                               std::vector<unsigned char>& bytes) {
   if (file.long_links || file.first_sector == 0 || file.recorded_sectors == 0) return false;
   const std::size_t room = static_cast<std::size_t>(disk.geometry().sector_length) - kTrailerLength;
   const UsedSectors used(disk);
-  std::vector<std::int64_t> sectors;
-  bool intact = true;
+  struct Taken {
+    std::int64_t number;
+    unsigned char count_byte;
+    bool last;
+  };
+  std::vector<Taken> sectors;
+  std::vector<unsigned char> data;
+  bool sound = true;
+  bool marked = false;
   const ChainEnd end = FollowChain(disk, file.first_sector, false, [&](const ChainSector& sector) {
-    const std::size_t count = DataBytesOfSector(sector.count_byte, file.dos1_counts, room);
-    const bool full_or_last = sector.link != 0 ? count == room : count >= 1 && count <= room;
-    intact = sector.file_number == 0 && full_or_last && sectors.size() < file.recorded_sectors &&
-             (sector.number < kTableOfContentsSector || sector.number > kLastRootDirectorySector) &&
-             used.MarkedUsed(sector.number);
-    sectors.push_back(sector.number);
-    return intact;
+    sound = sector.file_number == 0 && sectors.size() < file.recorded_sectors &&
+            (sector.number < kTableOfContentsSector || sector.number > kLastRootDirectorySector) &&
+            used.MarkedUsed(sector.number);
+    sectors.push_back({sector.number, sector.count_byte, sector.link == 0});
+    marked = marked || IsDos1LastSectorMark(sector.count_byte);
+    data.insert(data.end(), sector.bytes->begin(), sector.bytes->begin() + static_cast<std::ptrdiff_t>(room));
+    return sound;
   });
-  if (!intact || end != ChainEnd::kLastSector || sectors.size() != file.recorded_sectors) {
-    return false;
+  if (!sound || end != ChainEnd::kLastSector || sectors.size() != file.recorded_sectors) return false;
+  const bool dos1_counts = file.dos1_counts && !(file.dos2_counts_unless_marked && !marked);
+  std::vector<unsigned char> content;
+  for (std::size_t k = 0; k < sectors.size(); ++k) {
+    const std::size_t count = DataBytesOfSector(sectors[k].count_byte, dos1_counts, room);
+    if (sectors[k].last ? count < 1 || count > room : count != room) return false;
+    const auto from = data.begin() + static_cast<std::ptrdiff_t>(k * room);
+    content.insert(content.end(), from, from + static_cast<std::ptrdiff_t>(count));
   }
   // Only now, for a chain sound in itself, the chains of the whole disk.
   const ChainClaims& claims = ClaimsOf(disk, dos2);
-  return std::all_of(sectors.begin(), sectors.end(),
-                     [&](std::int64_t n) { return claims.ClaimedOnce(n); });
+  if (!std::all_of(sectors.begin(), sectors.end(),
+                   [&](const Taken& taken) { return claims.ClaimedOnce(taken.number); })) {
+    return false;
+  }
+  bytes = std::move(content);
+  return true;
 }
 
 }  // namespace brenvik

@@ -40,23 +40,22 @@ ChainEnd FollowChain(Disk& disk, std::int64_t first, bool long_links,
 // and numbers the full ones 0, 1, 2, ...
 std::size_t DataBytesOfSector(unsigned char count_byte, bool dos1_counts, std::size_t room);
 
-// True when FILE's chain, followed by the plain rule, reaches its last sector
-// and no sector of it has bit 7 in its count byte, the mark DOS 1 sets in a
-// file's last sector. An entry flagged as DOS 1 whose chain lacks it was
-// written with DOS 2 counts (by a DOS 2-compatible program that kept the
-// old flag). A broken chain tells nothing and gives false.
-bool LacksDos1LastSectorMark(Disk& disk, const LinkedFile& file);
+// True when COUNT_BYTE carries DOS 1's mark of a file's last sector (bit 7).
+inline bool IsDos1LastSectorMark(unsigned char count_byte) { return (count_byte & 0x80) != 0; }
 
 // Some DOS 2-compatible systems write file number 0 into every sector
 // (Top DOS on its own disks, the SIO2SD configuration disk, some copiers).
-// True when FILE (10-bit links, a file number other than 0) is such a file:
-// every sector of its chain carries 0, and the chain is intact in every other
-// way: links within the disk and outside the table of contents and the root
+// True, with the file's bytes in BYTES, when FILE (10-bit links; its file
+// number is not looked at) is such a file: every sector of its chain carries
+// 0, and the chain is intact in every other way: links within the disk and outside the table of contents and the root
 // directory (sectors 360-368), no loop, as many sectors as the entry counts,
 // every sector full but the last, the last holding 1 to ss-3 bytes, every
 // sector marked used in the table of contents, and no sector in the chain of
 // another entry of DOS2 (the file system of DISK) or in a sub-directory.
-// The chains of the whole disk are followed once and kept with the disk.
-bool IsUnnumberedIntactChain(Disk& disk, const LinkedFile& file, const FileSystem& dos2);
+// FILE's count rule holds as ReadLinkedFile applies it. The chains of the
+// whole disk are followed once and kept with the disk; the file's own chain
+// is read once here.
+bool ReadUnnumberedIntactChain(Disk& disk, const LinkedFile& file, const FileSystem& dos2,
+                               std::vector<unsigned char>& bytes);
 
 }  // namespace brenvik

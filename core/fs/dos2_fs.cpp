@@ -184,26 +184,47 @@ LinkedFile Dos2LinkedFile(const DirectoryEntry& entry) {
 
 FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
   if (entry.is_directory) return FileData();
-  const auto flags = static_cast<std::uint8_t>(entry.key >> 32);
+  LinkedFile file = Dos2LinkedFile(entry);
   // An entry flagged as written by DOS 1 ($40, locked $60) none of whose
   // sectors carries DOS 1's mark of the last sector was written with DOS 2
   // counts: read with the DOS 1 rule it would end in leftover bytes.
-  const bool dos1_flag = (flags & ~kLockedFlag) == kDos1FileFlag;
-  const auto with_count_rule = [&](LinkedFile file) {
-    if (dos1_flag && LacksDos1LastSectorMark(disk, file)) file.dos1_counts = false;
-    return file;
-  };
-  const LinkedFile file = with_count_rule(Dos2LinkedFile(entry));
+  const auto flags = static_cast<std::uint8_t>(entry.key >> 32);
+  file.dos2_counts_unless_marked = (flags & ~kLockedFlag) == kDos1FileFlag;
   FileData data = ReadLinkedFile(disk, file);
   if (!data.damaged || file.long_links || file.file_number == 0) return data;
   // Some systems write file number 0 into every sector of a file: such a
   // chain is the file when nothing else about it is wrong.
-  LinkedFile unnumbered = Dos2LinkedFile(entry);
-  unnumbered.file_number = 0;
-  unnumbered = with_count_rule(unnumbered);
-  if (IsUnnumberedIntactChain(disk, unnumbered, *this)) return ReadLinkedFile(disk, unnumbered);
+  std::vector<unsigned char> unnumbered;
+  if (ReadUnnumberedIntactChain(disk, file, *this, unnumbered)) {
+    data.bytes = std::move(unnumbered);
+    data.damaged = false;
+  }
   return data;
 }
+
+namespace {
+
+// Bytes of the sectors read, each sector's data area in full, cut to what
+// the count bytes COUNTS say once the count rule is known: up to the first
+// count larger than a sector holds, which marks the file damaged there.
+void CutToCounts(FileData& data, const std::vector<unsigned char>& counts, bool dos1_counts,
+                 std::size_t room) {
+  std::vector<unsigned char> cut;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    std::size_t count = DataBytesOfSector(counts[k], dos1_counts, room);
+    const bool too_large = count > room;
+    if (too_large) count = room;
+    const auto from = data.bytes.begin() + static_cast<std::ptrdiff_t>(k * room);
+    cut.insert(cut.end(), from, from + static_cast<std::ptrdiff_t>(count));
+    if (too_large) {
+      data.damaged = true;
+      break;
+    }
+  }
+  data.bytes = std::move(cut);
+}
+
+}  // namespace
 
 FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
   FileData data;
@@ -214,6 +235,11 @@ FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
     return data;
   }
   const std::size_t room = static_cast<std::size_t>(disk.geometry().sector_length) - kTrailerLength;
+  // With the count rule left open, every data area is kept whole and cut
+  // once the chain has shown which rule holds.
+  const bool rule_open = file.dos1_counts && file.dos2_counts_unless_marked;
+  std::vector<unsigned char> counts;
+  bool marked = false;
   bool number_mismatch = false;
   const ChainEnd end = FollowChain(disk, file.first_sector, file.long_links, [&](const ChainSector& sector) {
     if (!file.long_links && sector.file_number != file.file_number) {
@@ -223,16 +249,28 @@ FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
       }
       number_mismatch = true;
     }
+    const std::vector<unsigned char>& bytes = *sector.bytes;
+    if (rule_open) {
+      counts.push_back(sector.count_byte);
+      marked = marked || IsDos1LastSectorMark(sector.count_byte);
+      data.bytes.insert(data.bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(room));
+      return true;
+    }
     std::size_t count = DataBytesOfSector(sector.count_byte, file.dos1_counts, room);
     if (count > room) {
       count = room;
       data.damaged = true;
     }
-    const std::vector<unsigned char>& bytes = *sector.bytes;
     data.bytes.insert(data.bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
     return !data.damaged;
   });
   if (end == ChainEnd::kBroken || number_mismatch) data.damaged = true;
+  if (rule_open) {
+    // A chain cut off before its end tells nothing about its writer: the
+    // flag's rule holds for it.
+    const bool dos2_counts = end == ChainEnd::kLastSector && !marked;
+    CutToCounts(data, counts, !dos2_counts, room);
+  }
   return data;
 }
 

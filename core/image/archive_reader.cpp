@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <array>
@@ -111,11 +112,52 @@ bool IsMacMetadata(const std::string& name) {
   }
 }
 
-// The entry's name as the archive stores it: its bytes in the current locale's
-// form, else as UTF-8, else "?" when libarchive can give neither.
+// libarchive converts member names to the character set of the calling
+// thread's locale, which it learns once per handle (when an option is set
+// or the first header is read). While it does so the thread takes a UTF-8
+// locale, so that every name comes out as UTF-8 whatever locale the program
+// runs in; the user's locale is back as soon as libarchive returns. Without
+// a UTF-8 locale on the system, names stay as libarchive gives them.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
+// Offers the zip format, whose names are UTF-8 where an entry's flag says so
+// and otherwise in the PC's character set of the time, code page 437.
+void SupportZip(archive* handle) {
+  const Utf8Names utf8;
+  archive_read_support_format_zip(handle);
+  archive_read_set_format_option(handle, "zip", "hdrcharset", "CP437");
+}
+
+int OpenHandle(archive* handle) {
+  const Utf8Names utf8;
+  return archive_read_open1(handle);
+}
+
+int NextHeader(archive* handle, archive_entry** entry) {
+  const Utf8Names utf8;
+  return archive_read_next_header(handle, entry);
+}
+
+// The entry's name as the archive stores it, as UTF-8 (7z names are UTF-16,
+// zip names UTF-8 or CP437); "?" when libarchive can give none.
 std::string EntryName(archive_entry* entry) {
-  if (const char* name = archive_entry_pathname(entry)) return name;
+  const Utf8Names utf8;
   if (const char* name = archive_entry_pathname_utf8(entry)) return name;
+  if (const char* name = archive_entry_pathname(entry)) return name;
   return "?";
 }
 
@@ -451,18 +493,18 @@ void ZipReadAhead::Run(int slot) {
     ArchiveHandle owner(archive_read_new());
     archive* handle = owner.get();
     if (handle == nullptr) return end();
-    archive_read_support_format_zip(handle);
+    SupportZip(handle);
     SourceReader reader(source_, &quit_);
     ChunkBuffer scratch = NewChunkBuffer();
     archive_read_set_callback_data(handle, &reader);
     archive_read_set_read_callback(handle, ReadCallback);
     archive_read_set_seek_callback(handle, SeekCallback);
     archive_read_set_skip_callback(handle, SkipCallback);
-    if (archive_read_open1(handle) < ARCHIVE_WARN) return end();
+    if (OpenHandle(handle) < ARCHIVE_WARN) return end();
     const std::int64_t bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
     for (std::int64_t index = 0; !quit_.load(); ++index) {
       archive_entry* entry = nullptr;
-      const int status = archive_read_next_header(handle, &entry);
+      const int status = NextHeader(handle, &entry);
       if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
       const bool mine =
           OwnerOf(index) == slot && status >= ARCHIVE_WARN && MayReadAhead(entry, bound);
@@ -615,10 +657,10 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       // the deepest level that opens archives, only the image is looked for.
       archive_read_support_filter_gzip(handle);
       archive_read_support_format_raw(handle);
-      if (depth <= limits_.max_depth) archive_read_support_format_zip(handle);
+      if (depth <= limits_.max_depth) SupportZip(handle);
       break;
     case ContainerKind::kZip:
-      archive_read_support_format_zip(handle);
+      SupportZip(handle);
       break;
     case ContainerKind::kSevenZip:
       archive_read_support_format_7zip(handle);
@@ -631,14 +673,14 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
   archive_read_set_read_callback(handle, ReadCallback);
   archive_read_set_seek_callback(handle, SeekCallback);
   archive_read_set_skip_callback(handle, SkipCallback);
-  if (archive_read_open1(handle) < ARCHIVE_WARN) {
+  if (OpenHandle(handle) < ARCHIVE_WARN) {
     ReportFailure(handle, path, reader);
     return;
   }
   std::unique_ptr<ZipReadAhead> ahead;
   for (std::int64_t index = 0; !Stopped() && !ended_; ++index) {
     archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(handle, &entry);
+    const int status = NextHeader(handle, &entry);
     if (status == ARCHIVE_EOF) return;
     if (status == ARCHIVE_FATAL) {
       ReportFailure(handle, path, reader);
