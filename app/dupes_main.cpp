@@ -62,8 +62,7 @@ bool PrintDuplicates(const Duplicates& found) {
     good = good && PrintOutputLine("") &&
            PrintOutputLine(GroupLine(group.copies.size(), group.length, group.Waste()));
     for (const EntryPlace& copy : group.copies) {
-      good = good && PrintOutputLine("  " + ShownName(copy.image.Path()) + ": " +
-                                     ShownName(copy.atari_path));
+      good = good && PrintOutputLine("  " + ShownName(copy.image.Path()) + ": " + copy.atari_path);
     }
   }
   return good && std::fflush(stdout) == 0;

@@ -4,7 +4,7 @@
 
 #include "core/index/index_session.h"
 #include "core/index/replay_order.h"
-#include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
 
@@ -68,6 +68,13 @@ std::string Utf8Text(const std::string& text) {
 
 }  // namespace
 
+std::string SpreadsheetSafe(const std::string& field) {
+  // A spreadsheet takes a cell beginning with one of these as a formula
+  // (real disks hold divider entries named "--------.---").
+  if (field.empty() || std::string("=+-@\t\r").find(field[0]) == std::string::npos) return field;
+  return "'" + field;
+}
+
 const std::vector<std::string>& CatalogColumns() {
   static const std::vector<std::string> kColumns = {
       "image path", "member path", "path inside the image", "name", "kind", "size",
@@ -91,15 +98,17 @@ std::vector<std::string> CatalogEntryFields(const CatalogEntry& entry) {
 }
 
 std::vector<std::string> CatalogFields(const std::string& image_file, const ImageRecord& record,
+                                       const std::vector<std::string>& paths,
                                        std::size_t entry_index, const FileHash* hash) {
   const DirectoryEntry& entry = record.entries[entry_index];
-  const std::string path = AtariPath(record.entries, entry_index);
+  const std::string& path = paths[entry_index];
+  // The shown path's separators: a name's own "/" shows as "\x2F".
   const std::size_t slash = path.rfind('/');
   CatalogEntry fields;
   fields.image_file = image_file;
   fields.member = record.identity.member;
   if (slash != std::string::npos) fields.directory = path.substr(0, slash);
-  fields.name = PathComponent(entry);
+  fields.name = slash == std::string::npos ? path : path.substr(slash + 1);
   fields.is_directory = entry.is_directory;
   fields.size = entry.size;
   fields.size_unit = entry.size_unit;
@@ -113,7 +122,7 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line.push_back(',');
-    const std::string& field = fields[i];
+    const std::string field = SpreadsheetSafe(fields[i]);
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
       line += field;
       continue;
@@ -142,9 +151,10 @@ bool WriteCatalog(const IndexOptions& options, const std::string& top_folder,
       if (!snapshot->Records(*image, records, &hashes)) continue;
       const std::string image_file = image->folder + image->name;
       for (std::size_t r = 0; r < records.size(); ++r) {
+        const std::vector<std::string> paths = UniqueEntryPaths(records[r].entries);
         for (std::size_t n = 0; n < records[r].entries.size(); ++n) {
           const FileHash* hash = n < hashes[r].size() ? &hashes[r][n] : nullptr;
-          emit(CsvLine(CatalogFields(image_file, records[r], n, hash)));
+          emit(CsvLine(CatalogFields(image_file, records[r], paths, n, hash)));
         }
       }
     }

@@ -1074,13 +1074,14 @@ def atari_path(entries, index):
     return "/".join(parts)
 
 
-def shown(raw):
-    """Raw bytes with control bytes escaped, as the programs print names."""
+def shown(raw, escaped=lambda i: False):
+    """Raw bytes with control bytes escaped, as the programs print names; the
+    bytes at the positions ESCAPED picks are written as \\xHH too."""
     out = bytearray()
     for i, c in enumerate(raw):
         if c == 0x5C:
             nxt = raw[i + 1] if i + 1 < len(raw) else None
-            doubled = nxt is not None and (nxt < 0x20 or nxt == 0x7F or nxt in b"\\nrtx")
+            doubled = nxt is not None and (nxt < 0x20 or nxt == 0x7F or nxt in b"\\nrtx" or escaped(i + 1))
             out += b"\\\\" if doubled else b"\\"
         elif c == 0x0A:
             out += b"\\n"
@@ -1088,11 +1089,35 @@ def shown(raw):
             out += b"\\r"
         elif c == 0x09:
             out += b"\\t"
-        elif c < 0x20 or c == 0x7F:
+        elif c < 0x20 or c == 0x7F or escaped(i):
             out += b"\\x%02X" % c
         else:
             out.append(c)
     return bytes(out)
+
+
+def shown_component(name):
+    """One name of a path: its own "/" escaped, and its own "#" where only
+    digits follow it, which would read as the number of a repeated name."""
+    digits = len(name)
+    while digits > 0 and 0x30 <= name[digits - 1] <= 0x39:
+        digits -= 1
+    return shown(name, lambda i: name[i] == 0x2F or (name[i] == 0x23 and i + 1 == digits < len(name)))
+
+
+def unique_paths(entries):
+    """Every entry's path as the tools show and take it: a name met again in
+    its directory gets "#2", "#3", ... from its second entry on."""
+    paths, met = [], {}
+    for index, entry in enumerate(entries):
+        parent = entry.parent
+        if parent < 0 or parent >= index or not entries[parent].is_dir:
+            parent = -1
+        name = path_component(entry).encode("latin-1")
+        met[(parent, name)] = met.get((parent, name), 0) + 1
+        part = shown_component(name) + (b"#%d" % met[(parent, name)] if met[(parent, name)] > 1 else b"")
+        paths.append(part if parent < 0 else paths[parent] + b"/" + part)
+    return paths
 
 
 def size_text(entry):
@@ -1104,10 +1129,9 @@ def listing_lines(image):
     """The entry lines brenvik-ls should print for IMAGE."""
     lines = []
     entries = image.listing.entries
-    for index, entry in enumerate(entries):
+    for entry, path in zip(entries, unique_paths(entries)):
         kind = "dir" if entry.is_dir else "file"
-        lines.append(("%-5s%16s  " % (kind, size_text(entry))).encode()
-                     + shown(atari_path(entries, index).encode("latin-1")))
+        lines.append(("%-5s%16s  " % (kind, size_text(entry))).encode() + path)
     return lines
 
 
@@ -1193,19 +1217,9 @@ def compare_listing(image, blocks, report, reads):
         report.problem(image.name, "listing differs: only this reader %r; only brenvik-ls %r"
                        % (missing[:5], extra[:5]))
     entries = image.listing.entries
-    seen_paths = set()
-    for index, entry in enumerate(entries):
-        if entry.is_dir:
-            continue
-        path = atari_path(entries, index)
-        # brenvik-get takes the first entry of a path, in any letter case.
-        key = path.lstrip("/").upper()
-        if key in seen_paths:
-            report.count("files not read: an earlier entry has the same path")
-            report.notice(image.name, "%s: an earlier entry has the same path" % path)
-            continue
-        seen_paths.add(key)
-        reads.append((image.name, path, entry))
+    for entry, path in zip(entries, unique_paths(entries)):
+        if not entry.is_dir:
+            reads.append((image.name, path, entry))
 
 
 def compare_file(image_name, path, entry, result, report):
@@ -1258,7 +1272,7 @@ def run_check(arguments):
                 compare_listing(image, blocks, report, reads)
         reads = reads[::arguments.every]
         results = [pool.submit(subprocess.run,
-                               [arguments.get, os.fsdecode(image_name), path, "-o", "-"],
+                               [arguments.get, os.fsdecode(image_name), os.fsdecode(path), "-o", "-"],
                                capture_output=True)
                    for image_name, path, _ in reads]
         for (image_name, path, entry), result in zip(reads, results):
