@@ -21,6 +21,7 @@
 
 #include "core/image/gzip_members.h"
 #include "core/image/image_formats.h"
+#include "core/text/code_page_437.h"
 
 namespace brenvik {
 namespace {
@@ -134,14 +135,6 @@ class Utf8Names {
   locale_t previous_ = static_cast<locale_t>(0);
 };
 
-// Offers the zip format, whose names are UTF-8 where an entry's flag says so
-// and otherwise in the PC's character set of the time, code page 437.
-void SupportZip(archive* handle) {
-  const Utf8Names utf8;
-  archive_read_support_format_zip(handle);
-  archive_read_set_format_option(handle, "zip", "hdrcharset", "CP437");
-}
-
 int OpenHandle(archive* handle) {
   const Utf8Names utf8;
   return archive_read_open1(handle);
@@ -152,13 +145,19 @@ int NextHeader(archive* handle, archive_entry** entry) {
   return archive_read_next_header(handle, entry);
 }
 
-// The entry's name as the archive stores it, as UTF-8 (7z names are UTF-16,
-// zip names UTF-8 or CP437); "?" when libarchive can give none.
+// The entry's name as the archive stores it, as UTF-8. A 7z stores UTF-16,
+// which libarchive turns into UTF-8; so it does with a zip name whose entry
+// is flagged as UTF-8. Any other zip name comes as its bytes: UTF-8 when
+// they are valid UTF-8 (as zip on Linux and macOS writes them, without the
+// flag), else code page 437, the character set of DOS and Windows zips.
+// "?" when libarchive can give no name.
 std::string EntryName(archive_entry* entry) {
   const Utf8Names utf8;
-  if (const char* name = archive_entry_pathname_utf8(entry)) return name;
-  if (const char* name = archive_entry_pathname(entry)) return name;
-  return "?";
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr) name = archive_entry_pathname(entry);
+  if (name == nullptr) return "?";
+  const std::string stored = name;
+  return IsUtf8(stored) ? stored : Cp437ToUtf8(stored);
 }
 
 // True when BYTES, an image's first bytes, begin like something libarchive
@@ -493,7 +492,7 @@ void ZipReadAhead::Run(int slot) {
     ArchiveHandle owner(archive_read_new());
     archive* handle = owner.get();
     if (handle == nullptr) return end();
-    SupportZip(handle);
+    archive_read_support_format_zip(handle);
     SourceReader reader(source_, &quit_);
     ChunkBuffer scratch = NewChunkBuffer();
     archive_read_set_callback_data(handle, &reader);
@@ -657,10 +656,10 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
       // the deepest level that opens archives, only the image is looked for.
       archive_read_support_filter_gzip(handle);
       archive_read_support_format_raw(handle);
-      if (depth <= limits_.max_depth) SupportZip(handle);
+      if (depth <= limits_.max_depth) archive_read_support_format_zip(handle);
       break;
     case ContainerKind::kZip:
-      SupportZip(handle);
+      archive_read_support_format_zip(handle);
       break;
     case ContainerKind::kSevenZip:
       archive_read_support_format_7zip(handle);

@@ -5,6 +5,7 @@
 #include "core/index/index_session.h"
 #include "core/index/replay_order.h"
 #include "core/search/entry_lookup.h"
+#include "core/text/code_page_437.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
 
@@ -23,28 +24,6 @@ const char* UnitText(SizeUnit unit) {
   return "";
 }
 
-// Length of the UTF-8 sequence starting at TEXT[I], or 0 when none starts there.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if (lead == 0xE0 && byte(i + 1) < 0xA0) return 0;
-  if (lead == 0xED && byte(i + 1) > 0x9F) return 0;
-  if (lead == 0xF0 && byte(i + 1) < 0x90) return 0;
-  if (lead == 0xF4 && byte(i + 1) > 0x8F) return 0;
-  return length;
-}
-
 // TEXT in its shown form, with every byte that is not part of valid UTF-8
 // written as \xHH.
 std::string Utf8Text(const std::string& text) {
@@ -52,7 +31,7 @@ std::string Utf8Text(const std::string& text) {
   std::string out;
   out.reserve(shown.size());
   for (std::size_t i = 0; i < shown.size();) {
-    const std::size_t length = Utf8Length(shown, i);
+    const std::size_t length = Utf8SequenceLength(shown, i);
     if (length == 0) {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(shown[i]));

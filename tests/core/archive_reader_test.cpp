@@ -123,9 +123,9 @@ TEST(ArchiveReader, ImagesOfZipAnd7zInTheArchivesOrder) {
 // DCM and PRO files are known by their names and, without one, by their
 // content (a PRO file by its header and its stored size).
 // Member names come out as UTF-8 as the archive stores them: a zip's in
-// UTF-8 where its flag says so and in code page 437 otherwise, a 7z's in
-// UTF-16; whatever the locale of the thread that reads them, which is its
-// own again afterwards.
+// UTF-8 where its flag says so or its bytes are UTF-8, in code page 437
+// otherwise, a 7z's in UTF-16; whatever the locale of the thread that reads
+// them, which is its own again afterwards.
 TEST(ArchiveReader, MemberNamesAreUtf8AsTheArchiveStoresThem) {
   const std::string fuer = "Spiele f\xC3\xBCr Kinder.atr";  // "für"
   const std::string aemter = "\xC3\x84mter/x.atr";          // "Ämter"
@@ -138,6 +138,8 @@ TEST(ArchiveReader, MemberNamesAreUtf8AsTheArchiveStoresThem) {
   const std::vector<Case> cases = {
       {"zip with the UTF-8 flag", testing::Utf8ZipArchive({{fuer, atr}, {aemter, atr}})},
       {"zip in code page 437", testing::ZipArchive({{"Spiele f\x81r Kinder.atr", atr}, {"\x8Emter/x.atr", atr}})},
+      {"zip of UTF-8 names without the flag, as zip on Linux writes them",
+       testing::ZipArchive({{fuer, atr}, {aemter, atr}})},
       {"7z", testing::SevenZipArchive({{fuer, atr}, {aemter, atr}})},
   };
   for (const char* locale_name : {"C", "C.UTF-8"}) {
