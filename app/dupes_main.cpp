@@ -35,6 +35,9 @@ const char kHelp[] =
     "reads them. --no-index (or an index that cannot be used) reads every image\n"
     "into an index of this run only.\n"
     "\n"
+    "A FOLDER that begins with \"-\" follows \"--\" (the options come first\n"
+    "then), or is written with a leading \"./\" or as its whole path from \"/\".\n"
+    "\n"
     "Messages about images go to standard error as \"IMAGE: message\". Exit\n"
     "status: 0 after listing, 1 when no index could be made or the list could\n"
     "not be written, 2 for wrong arguments or a folder that cannot be read.\n";
@@ -62,8 +65,7 @@ bool PrintDuplicates(const Duplicates& found) {
     good = good && PrintOutputLine("") &&
            PrintOutputLine(GroupLine(group.copies.size(), group.length, group.Waste()));
     for (const EntryPlace& copy : group.copies) {
-      good = good && PrintOutputLine("  " + ShownName(copy.image.Path()) + ": " +
-                                     ShownName(copy.atari_path));
+      good = good && PrintOutputLine("  " + ShownName(copy.image.Path()) + ": " + copy.atari_path);
     }
   }
   return good && std::fflush(stdout) == 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/image_tool_texts.h"
+#include "core/export/signal_cleanup.h"
 #include "core/export/whole_file_writer.h"
 #include "core/search/entry_display.h"
 #include "core/search/entry_lookup.h"
@@ -22,22 +23,32 @@ const char kHelp[] =
     "\n"
     "Writes the bytes of one Atari file of a disk image. ATARIPATH names the\n"
     "directories and the file with \"/\" between them, as brenvik-ls shows them\n"
-    "(DOS/ULTD.SYS; a leading \"/\" is allowed), in any letter case. IMAGE is a\n"
+    "(DOS/ULTD.SYS; a leading \"/\" is allowed). Every entry has a path of its\n"
+    "own: a name met again in its directory is numbered from its second entry\n"
+    "on (DOS.SYS, DOS.SYS#2), an Atari name's own \"/\" is written \\x2F and its\n"
+    "own \"#\" before digits \\x23, as brenvik-ls shows them. The path is matched\n"
+    "by its bytes first; in any letter case only when that names one entry\n"
+    "alone (_HELP.R and _HELP.r are two files). IMAGE is a\n"
     "disk image, a gzip-compressed image, or one image inside a zip or 7z\n"
     "archive named ARCHIVE/inner/path, as the search report names it.\n"
     "\n"
     "The file is written to FILE, to standard output with -o -, or else to a\n"
     "file named after the Atari name in the current folder (a \"/\" or \"\\\" in\n"
-    "the name becomes \"_\"). An existing file is never replaced unless --force\n"
+    "the name becomes \"_\"; an Atari file named \"-\" goes to a file named\n"
+    "\"-\"). An existing file is never replaced unless --force\n"
     "is given, and a folder, a device or a pipe not even then. The bytes go to\n"
     "a temporary file first, which then takes the file's name, so nothing\n"
-    "half-written is left behind.\n"
+    "half-written is left behind, not even when the program is ended by\n"
+    "Ctrl+C (SIGINT), SIGTERM or SIGHUP.\n"
     "\n"
-    "Where several entries have the path, the first one is written, and a\n"
-    "message says so.\n"
+    "An IMAGE or ATARIPATH that begins with \"-\" follows \"--\" (the options\n"
+    "come first then: brenvik-get -o out.bin -- -GAME.ATR -NAME.COM), or is\n"
+    "written with a leading \"./\" (an image) or \"/\" (an Atari path). -o takes\n"
+    "the argument after it as FILE, whatever it begins with (-o ./-x.bin).\n"
     "\n"
     "Messages go to standard error. Exit status: 0 when the file was written\n"
-    "whole; 1 when the image or the path is not found, the file is damaged (the\n"
+    "whole; 1 when the image or the path is not found, the path matches\n"
+    "several entries in letter case only, the file is damaged (the\n"
     "bytes up to the break are still written, and the message says so) or the\n"
     "file could not be written; 2 for wrong arguments.\n";
 
@@ -66,6 +77,7 @@ bool WriteToStandardOutput(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   std::vector<std::string> arguments;
   std::string output;
   bool output_given = false;
@@ -122,6 +134,12 @@ int main(int argc, char** argv) {
 
   const std::vector<DirectoryEntry>& entries = record.entries;
   const EntryLookup lookup = FindEntryByPath(entries, arguments[1]);
+  if (lookup.same_path_count > 1) {
+    PrintProblem(image_path, arguments[1] + ": " + std::to_string(lookup.same_path_count) +
+                                 " entries have this path in another letter case; name one as"
+                                 " brenvik-ls shows it");
+    return 1;
+  }
   if (!lookup.found) {
     PrintProblem(image_path, "no file " + arguments[1] + " in the image");
     return 1;
@@ -131,16 +149,13 @@ int main(int argc, char** argv) {
     PrintProblem(image_path, arguments[1] + " is a directory");
     return 1;
   }
-  // Some disks hold two entries of one name (a file left open beside its
-  // finished copy): say that the first is the one written.
-  if (lookup.same_path_count > 1) {
-    PrintProblem(image_path, arguments[1] + ": " + std::to_string(lookup.same_path_count) +
-                                 " entries have this path; the first one is written");
-  }
 
   const FileData data = image->ReadFile(index);
+  // Only "-o -" means standard output: a file named after an Atari file
+  // called "-" is a file.
+  const bool to_standard_output = output_given && output == "-";
   if (!output_given) output = HostFileName(PathComponent(entries[index]));
-  if (output == "-") {
+  if (to_standard_output) {
     if (!WriteToStandardOutput(data.bytes)) {
       PrintProblem(image_path, "the file could not be written to standard output");
       return 1;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/image_tool_texts.h"
-#include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 #include "core/search/image_access.h"
 #include "core/text/shown_name.h"
 
@@ -26,6 +26,14 @@ const char kHelp[] =
     "inside an archive is named ARCHIVE/inner/path, as the search report names it.\n"
     "Names are printed with control characters escaped, as brenvik-find does.\n"
     "\n"
+    "Every path names one entry alone, as brenvik-get takes it: a name met\n"
+    "again in its directory is numbered from its second entry on (DOS.SYS,\n"
+    "DOS.SYS#2), an Atari name's own \"/\" is shown as \\x2F (A\\x2FB.TXT), and\n"
+    "its own \"#\" as \\x23 where only digits follow it (A\\x231.TXT).\n"
+    "\n"
+    "An IMAGE whose name begins with \"-\" follows \"--\" or is written with a\n"
+    "leading \"./\" (brenvik-ls ./-GAMES.ATR).\n"
+    "\n"
     "Messages go to standard error as \"IMAGE: message\". Exit status: 0 when\n"
     "every image was listed whole; 1 when an image is damaged, unreadable or\n"
     "holds no file system Brenvik reads; 2 for wrong arguments.\n";
@@ -42,11 +50,12 @@ std::string PaddedLeft(const std::string& text, std::size_t width) {
 // Lists one image; false when it could not be listed whole.
 bool ListImage(const OpenImage& image) {
   const ImageRecord& record = image.record;
+  const std::vector<std::string> paths = UniqueEntryPaths(record.entries);
   for (std::size_t i = 0; i < record.entries.size(); ++i) {
     const DirectoryEntry& entry = record.entries[i];
     std::string line = KindText(entry);
     line.resize(5, ' ');
-    line += PaddedLeft(SizeText(entry), 16) + "  " + ShownName(AtariPath(record.entries, i));
+    line += PaddedLeft(SizeText(entry), 16) + "  " + paths[i];
     PrintLine(line);
   }
   std::string summary = ShownName(record.name) + ":";

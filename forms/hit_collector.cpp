@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/fs/atari_names.h"
-#include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 #include "core/search/name_match.h"
 
 namespace brenvik {
@@ -24,7 +24,8 @@ std::uint32_t HitCollector::FolderIndex(const ImageRecord& record) {
   return static_cast<std::uint32_t>(batch_.folders.size() - 1);
 }
 
-void HitCollector::AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index) {
+void HitCollector::AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index,
+                          EntryPaths& paths) {
   const std::vector<DirectoryEntry>& entries = record.entries;
   const DirectoryEntry& entry = entries[index];
   // The directory the entry lies in, when its parent index points at an
@@ -36,7 +37,7 @@ void HitCollector::AddRow(const ImageRecord& record, std::uint32_t image, std::s
     std::uint32_t& known = directory_index_[static_cast<std::size_t>(parent)];
     if (known == kUnknown) {
       known = static_cast<std::uint32_t>(batch_.directories.size());
-      batch_.directories.push_back(AtariPath(entries, static_cast<std::size_t>(parent)));
+      batch_.directories.push_back(paths.Of(static_cast<std::size_t>(parent)));
     }
     directory = known;
   }
@@ -45,6 +46,7 @@ void HitCollector::AddRow(const ImageRecord& record, std::uint32_t image, std::s
   row.entry = static_cast<std::uint32_t>(index);
   row.directory = directory;
   row.size = entry.size;
+  row.number = paths.NumberOf(index);
   std::memset(row.raw_name, ' ', sizeof row.raw_name);
   std::memcpy(row.raw_name, entry.raw_name.data(),
               std::min(entry.raw_name.size(), sizeof row.raw_name));
@@ -83,6 +85,7 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
     // The report's count tells when every entry is a hit (a "*.*" search),
     // and the names need not be compared again.
     const bool all = static_cast<std::size_t>(hits) == record.entries.size();
+    EntryPaths paths(record.entries);
     std::string name;
     for (std::size_t index = 0; index < record.entries.size(); ++index) {
       if (!all) {
@@ -90,7 +93,7 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
         name = AtariDisplayName(entry.raw_name, entry.is_directory);
         if (!matcher_.Matches(name)) continue;
       }
-      AddRow(record, image, index);
+      AddRow(record, image, index, paths);
     }
   }
   if (problem) {

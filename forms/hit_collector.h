@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/search/entry_lookup.h"
 #include "core/search/name_match.h"
 #include "core/search/search_run.h"
 #include "forms/hit_store.h"
@@ -37,7 +38,7 @@ class HitCollector : public RecordSink {
   // The batch's index of RECORD's folder, added when it is a new one.
   std::uint32_t FolderIndex(const ImageRecord& record);
   // Adds entry INDEX of RECORD, an image of the batch at IMAGE, as a hit.
-  void AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index);
+  void AddRow(const ImageRecord& record, std::uint32_t image, std::size_t index, EntryPaths& paths);
 
   const std::string SUCHTEXT;
   const NameMatcher matcher_;

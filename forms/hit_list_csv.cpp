@@ -4,7 +4,6 @@
 
 #include "core/index/catalog.h"
 #include "core/index/stored_hashes.h"
-#include "core/search/entry_display.h"
 #include "forms/hit_table_model.h"
 
 namespace brenvik {
@@ -16,15 +15,12 @@ std::string HitListCsv(const HitTableModel& model, StoredHashes* hashes) {
   for (int k = 0; k < rows; ++k) {
     const HitRow& row = model.RowAt(k);
     const HitImage& image = store.images[row.image];
-    DirectoryEntry entry;
-    entry.raw_name.assign(row.raw_name, sizeof row.raw_name);
-    entry.is_directory = row.is_directory();
     CatalogEntry fields;
     const std::string folder = store.base + store.folders[image.folder];
     fields.image_file = folder + image.file_name;
     fields.member = image.member;
     fields.directory = store.directories[row.directory];
-    fields.name = PathComponent(entry);
+    fields.name = RowPathComponent(row);
     fields.is_directory = row.is_directory();
     fields.size = row.size;
     fields.size_unit = row.unit();

@@ -30,6 +30,7 @@
 #include "core/index/stored_hashes.h"
 #include "core/program_state.h"
 #include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 #include "core/search/image_access.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
@@ -406,7 +407,7 @@ void HitListWindow::ShowCopy(const EntryPlace& copy) {
   // The index tells where the copy was at the last search of its folder; it
   // must still be there.
   if (opened == nullptr || copy.entry_index >= opened->record.entries.size() ||
-      AtariPath(opened->record.entries, copy.entry_index) != copy.atari_path) {
+      UniqueEntryPaths(opened->record.entries)[copy.entry_index] != copy.atari_path) {
     prompter_.ShowError(this, HitListString(state_.language, kImageGoneOrChanged) +
                                   QLatin1Char('\n') + FromBytes(ShownName(copy.image.Path())));
     return;

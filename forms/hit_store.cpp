@@ -5,6 +5,7 @@
 
 #include "core/fs/atari_names.h"
 #include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 #include "core/text/shown_name.h"
 
 namespace brenvik {
@@ -63,10 +64,14 @@ std::string RowName(const HitRow& row) {
   return AtariDisplayName(std::string(row.raw_name, sizeof row.raw_name), row.is_directory());
 }
 
-std::string RowAtariPath(const HitStore& store, const HitRow& row) {
+std::string RowPathComponent(const HitRow& row) {
   DirectoryEntry entry;
   entry.raw_name.assign(row.raw_name, sizeof row.raw_name);
-  const std::string name = PathComponent(entry);
+  return UniquePathComponent(entry, row.number);
+}
+
+std::string RowAtariPath(const HitStore& store, const HitRow& row) {
+  const std::string name = RowPathComponent(row);
   const std::string& directory = store.directories[row.directory];
   return directory.empty() ? name : directory + "/" + name;
 }

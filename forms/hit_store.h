@@ -33,6 +33,9 @@ struct HitRow {
   std::uint32_t entry;      // index among the image's entries, for ReadFile
   std::uint32_t directory;  // index into HitStore::directories; 0 for the root
   std::uint32_t size;       // as the file system records it
+  // Which entry of its name in its directory it is (1 for the first), for
+  // the path that names it alone ("DOS.SYS#2", see UniqueEntryPaths).
+  std::uint32_t number;
   char raw_name[11];        // the name field as stored
   std::uint8_t kind;        // the size unit, kDirectoryBit and kDamagedBit
   static constexpr std::uint8_t kUnitBits = 0x03;
@@ -61,7 +64,8 @@ struct HitStore {
   std::string base;
   // Folders relative to BASE, ending in the separator; "" for BASE itself.
   std::vector<std::string> folders;
-  // In-image directory paths, "/"-separated ("DOS/UTIL"); entry 0 is the root.
+  // In-image directory paths, "/"-separated ("DOS/UTIL") as UniqueEntryPaths
+  // shows them; entry 0 is the root.
   std::vector<std::string> directories{std::string()};
   std::vector<HitImage> images;
   // In blocks rather than one array: millions of rows then grow without a
@@ -86,8 +90,11 @@ std::string CheckedImageKey(const std::string& folder, const std::string& file_n
 std::string ShownFolderLine(const HitStore& store, std::uint32_t folder);  // ".../SUB/"
 std::string ImageName(const HitImage& image);  // FILE or ARCHIVE/inner/path, raw bytes
 std::string RowName(const HitRow& row);        // "NAME.EXT", "SUB>"
-// The entry's "/"-separated path inside its image: "DOS/UTIL/COPY.COM".
+// The entry's path inside its image as UniqueEntryPaths shows it:
+// "DOS/UTIL/COPY.COM", "DOS.SYS#2".
 std::string RowAtariPath(const HitStore& store, const HitRow& row);
+// The last part of that path: "COPY.COM", "DOS.SYS#2".
+std::string RowPathComponent(const HitRow& row);
 // The image file on this computer, raw bytes.
 std::string ImageFilePath(const HitStore& store, const HitImage& image);
 // The PC path of the image, through an archive to its member when it is one.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifdef _WIN32
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/export/signal_cleanup.h"
 #include "core/text/file_names.h"
 
 namespace brenvik {
@@ -76,8 +78,16 @@ int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& by
   const std::size_t slash = path.rfind('/');
   std::string temporary =
       (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".brenvik-XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) return errno;
+  // Made and marked with the signals held, so that no signal between the
+  // two leaves it behind (see RemoveTemporaryFilesOnSignals).
+  std::optional<TemporaryFileMark> mark;
+  int descriptor = -1;
+  {
+    const SignalsHeld held;
+    descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) return errno;
+    mark.emplace(temporary);
+  }
   // A new file gets the usual permissions of a file the user creates.
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -12,7 +12,8 @@ namespace brenvik {
 // returned, unless OVERWRITE is set; an existing PATH that is not a regular
 // file is never replaced (EISDIR for a folder, EINVAL for a device, a pipe or
 // a socket). Returns 0 or the errno value of the failed step; the temporary
-// file is removed on every failure.
+// file is removed on every failure, and by a signal that ends the program
+// while it exists where RemoveTemporaryFilesOnSignals was called.
 int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                    bool overwrite);
 

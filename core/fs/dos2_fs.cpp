@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/fs/dos2_chains.h"
 #include "core/fs/dos2_directory.h"
 #include "core/image/byte_fields.h"
 #include "core/text/text_helpers.h"
@@ -35,6 +36,8 @@ bool TableOfContentsLooksReal(Disk& disk) {
 // MyDOS's 16-bit sector links.
 constexpr std::uint8_t kDos2FormatFlag = 0x02;
 constexpr std::uint8_t kLongLinksFlag = 0x04;
+constexpr std::uint8_t kLockedFlag = 0x20;
+constexpr std::uint8_t kDos1FileFlag = 0x40;  // in use, written by DOS 1
 
 // A data sector ends in the link (two bytes) and the count of data bytes.
 constexpr std::size_t kTrailerLength = 3;
@@ -253,8 +256,7 @@ WalkResult Dos2FileSystem::Walk(Disk& disk, const EntrySink& sink) const {
                                                        : WalkResult::kComplete;
 }
 
-FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
-  if (entry.is_directory) return FileData();
+LinkedFile Dos2LinkedFile(const DirectoryEntry& entry) {
   LinkedFile file;
   file.first_sector = static_cast<std::int64_t>(entry.key & 0xFFFF);
   file.recorded_sectors = static_cast<std::uint32_t>(entry.key >> 16 & 0xFFFF);
@@ -262,8 +264,52 @@ FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const
   file.long_links = (flags & kLongLinksFlag) != 0;
   file.file_number = static_cast<unsigned>(entry.key >> 40 & 0x3F);
   file.dos1_counts = (flags & kDos2FormatFlag) == 0;
-  return ReadLinkedFile(disk, file);
+  return file;
 }
+
+FileData Dos2FileSystem::ReadFile(Disk& disk, const DirectoryEntry& entry) const {
+  if (entry.is_directory) return FileData();
+  LinkedFile file = Dos2LinkedFile(entry);
+  // An entry flagged as written by DOS 1 ($40, locked $60) none of whose
+  // sectors carries DOS 1's mark of the last sector was written with DOS 2
+  // counts: read with the DOS 1 rule it would end in leftover bytes.
+  const auto flags = static_cast<std::uint8_t>(entry.key >> 32);
+  file.dos2_counts_unless_marked = (flags & ~kLockedFlag) == kDos1FileFlag;
+  FileData data = ReadLinkedFile(disk, file);
+  if (!data.damaged || file.long_links || file.file_number == 0) return data;
+  // Some systems write file number 0 into every sector of a file: such a
+  // chain is the file when nothing else about it is wrong.
+  std::vector<unsigned char> unnumbered;
+  if (ReadUnnumberedIntactChain(disk, file, *this, unnumbered)) {
+    data.bytes = std::move(unnumbered);
+    data.damaged = false;
+  }
+  return data;
+}
+
+namespace {
+
+// Bytes of the sectors read, each sector's data area in full, cut to what
+// the count bytes COUNTS say once the count rule is known: up to the first
+// count larger than a sector holds, which marks the file damaged there.
+void CutToCounts(FileData& data, const std::vector<unsigned char>& counts, bool dos1_counts,
+                 std::size_t room) {
+  std::vector<unsigned char> cut;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    std::size_t count = DataBytesOfSector(counts[k], dos1_counts, room);
+    const bool too_large = count > room;
+    if (too_large) count = room;
+    const auto from = data.bytes.begin() + static_cast<std::ptrdiff_t>(k * room);
+    cut.insert(cut.end(), from, from + static_cast<std::ptrdiff_t>(count));
+    if (too_large) {
+      data.damaged = true;
+      break;
+    }
+  }
+  data.bytes = std::move(cut);
+}
+
+}  // namespace
 
 FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
   FileData data;
@@ -273,51 +319,43 @@ FileData ReadLinkedFile(Disk& disk, const LinkedFile& file) {
     data.damaged = file.recorded_sectors != 0;
     return data;
   }
-  const std::int64_t sector_count = disk.geometry().sector_count;
-  const auto sector_length = static_cast<std::size_t>(disk.geometry().sector_length);
-  const std::size_t room = sector_length - kTrailerLength;
-  // Links are at most 16 bits wide: a set of that size holds every sector a
-  // chain can reach.
-  std::vector<bool> visited(static_cast<std::size_t>(std::min<std::int64_t>(sector_count, 0xFFFF)) + 1);
-  std::vector<unsigned char> sector;
-  std::int64_t next = file.first_sector;
+  const std::size_t room = static_cast<std::size_t>(disk.geometry().sector_length) - kTrailerLength;
+  // With the count rule left open, every data area is kept whole and cut
+  // once the chain has shown which rule holds.
+  const bool rule_open = file.dos1_counts && file.dos2_counts_unless_marked;
+  std::vector<unsigned char> counts;
+  bool marked = false;
   bool number_mismatch = false;
-  while (next != 0) {
-    // The short boot sectors of a double-density disk hold 128 bytes, not a
-    // whole data sector with its trailer.
-    if (next < 1 || next > sector_count || visited[static_cast<std::size_t>(next)] ||
-        !disk.ReadSector(next, sector) || sector.size() != sector_length) {
-      data.damaged = true;
-      break;
-    }
-    visited[static_cast<std::size_t>(next)] = true;
-    const unsigned char link_high = sector[room];
-    const unsigned char link_low = sector[room + 1];
-    const unsigned char count_byte = sector[room + 2];
-    if (!file.long_links && static_cast<unsigned>(link_high >> 2) != file.file_number) {
+  const ChainEnd end = FollowChain(disk, file.first_sector, file.long_links, [&](const ChainSector& sector) {
+    if (!file.long_links && sector.file_number != file.file_number) {
       if (!file.file_number_advisory) {
         data.damaged = true;
-        break;
+        return false;
       }
       number_mismatch = true;
     }
-    std::size_t count = count_byte;
-    if (file.dos1_counts) {
-      // DOS 1 numbers the full sectors of a file 0, 1, 2, ... in the count
-      // byte and marks only the last, short sector with bit 7, its count in
-      // bits 0-6. DOS 2 keeps the plain count (at most 125 on single
-      // density, so bit 7 is never set there).
-      count = (count_byte & 0x80) != 0 ? (count_byte & 0x7Fu) : room;
+    const std::vector<unsigned char>& bytes = *sector.bytes;
+    if (rule_open) {
+      counts.push_back(sector.count_byte);
+      marked = marked || IsDos1LastSectorMark(sector.count_byte);
+      data.bytes.insert(data.bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(room));
+      return true;
     }
+    std::size_t count = DataBytesOfSector(sector.count_byte, file.dos1_counts, room);
     if (count > room) {
       count = room;
       data.damaged = true;
     }
-    data.bytes.insert(data.bytes.end(), sector.begin(), sector.begin() + static_cast<std::ptrdiff_t>(count));
-    if (data.damaged) break;
-    next = file.long_links ? (link_high << 8 | link_low) : ((link_high & 0x03) << 8 | link_low);
+    data.bytes.insert(data.bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    return !data.damaged;
+  });
+  if (end == ChainEnd::kBroken || number_mismatch) data.damaged = true;
+  if (rule_open) {
+    // A chain cut off before its end tells nothing about its writer: the
+    // flag's rule holds for it.
+    const bool dos2_counts = end == ChainEnd::kLastSector && !marked;
+    CutToCounts(data, counts, !dos2_counts, room);
   }
-  if (number_mismatch) data.damaged = true;
   return data;
 }
 

@@ -33,7 +33,16 @@ struct LinkedFile {
   bool file_number_advisory = false;
   // Written by DOS 1 (flag bit $02 clear): byte counts as DOS 1 keeps them.
   bool dos1_counts = false;
+  // With DOS1_COUNTS: the counts are DOS 2's after all when the whole chain
+  // lacks DOS 1's mark of the last sector (bit 7 of the count byte), as with
+  // DOS 2-compatible programs that keep DOS 1's flag. Decided once the chain
+  // has been followed.
+  bool dos2_counts_unless_marked = false;
 };
+
+// Where the file of ENTRY (handed out by Dos2FileSystem::Walk) lies, as the
+// plain rule reads it; for a sub-directory, its first sector and sector count.
+LinkedFile Dos2LinkedFile(const DirectoryEntry& entry);
 
 // Follows the sector chain of FILE: each sector holds its data and, in its
 // last three bytes, the link and the count of data bytes. Ends at link 0; a

@@ -113,9 +113,12 @@ class FileSystem {
   virtual WalkResult Walk(Disk& disk, const EntrySink& sink) const = 0;
 
   // Reads the file whose entry (handed out by Walk on the same disk) is ENTRY.
-  // Bounded like the walk: no sector is read twice, at most the disk's sector
-  // count is read, and the bytes never exceed what the disk holds. A directory
-  // entry gives no bytes and is not damaged.
+  // Bounded like the walk: the file's chain or map is followed once, reading
+  // no sector twice, and the bytes never exceed what the disk holds. Where a
+  // chain must be checked against the rest of the disk (DOS 2 files whose
+  // sectors carry file number 0), the chains of the whole disk are followed
+  // once more, each sector once, and kept with the disk (Disk::memo) for the
+  // files read after. A directory entry gives no bytes and is not damaged.
   virtual FileData ReadFile(Disk& disk, const DirectoryEntry& entry) const = 0;
 
   // What the disk, on which Detect found this file system and whose walk

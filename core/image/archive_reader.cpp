@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 
 #include "core/image/gzip_members.h"
 #include "core/image/image_formats.h"
+#include "core/text/code_page_437.h"
 
 namespace brenvik {
 namespace {
@@ -111,12 +113,51 @@ bool IsMacMetadata(const std::string& name) {
   }
 }
 
-// The entry's name as the archive stores it: its bytes in the current locale's
-// form, else as UTF-8, else "?" when libarchive can give neither.
+// libarchive converts member names to the character set of the calling
+// thread's locale, which it learns once per handle (when an option is set
+// or the first header is read). While it does so the thread takes a UTF-8
+// locale, so that every name comes out as UTF-8 whatever locale the program
+// runs in; the user's locale is back as soon as libarchive returns. Without
+// a UTF-8 locale on the system, names stay as libarchive gives them.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
+int OpenHandle(archive* handle) {
+  const Utf8Names utf8;
+  return archive_read_open1(handle);
+}
+
+int NextHeader(archive* handle, archive_entry** entry) {
+  const Utf8Names utf8;
+  return archive_read_next_header(handle, entry);
+}
+
+// The entry's name as the archive stores it, as UTF-8. A 7z stores UTF-16,
+// which libarchive turns into UTF-8; so it does with a zip name whose entry
+// is flagged as UTF-8. Any other zip name comes as its bytes: UTF-8 when
+// they are valid UTF-8 (as zip on Linux and macOS writes them, without the
+// flag), else code page 437, the character set of DOS and Windows zips.
+// "?" when libarchive can give no name.
 std::string EntryName(archive_entry* entry) {
-  if (const char* name = archive_entry_pathname(entry)) return name;
-  if (const char* name = archive_entry_pathname_utf8(entry)) return name;
-  return "?";
+  const Utf8Names utf8;
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr) name = archive_entry_pathname(entry);
+  if (name == nullptr) return "?";
+  const std::string stored = name;
+  return IsUtf8(stored) ? stored : Cp437ToUtf8(stored);
 }
 
 // True when BYTES, an image's first bytes, begin like something libarchive
@@ -458,11 +499,11 @@ void ZipReadAhead::Run(int slot) {
     archive_read_set_read_callback(handle, ReadCallback);
     archive_read_set_seek_callback(handle, SeekCallback);
     archive_read_set_skip_callback(handle, SkipCallback);
-    if (archive_read_open1(handle) < ARCHIVE_WARN) return end();
+    if (OpenHandle(handle) < ARCHIVE_WARN) return end();
     const std::int64_t bound = std::min(limits_.max_image_bytes, limits_.max_container_bytes);
     for (std::int64_t index = 0; !quit_.load(); ++index) {
       archive_entry* entry = nullptr;
-      const int status = archive_read_next_header(handle, &entry);
+      const int status = NextHeader(handle, &entry);
       if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
       const bool mine =
           OwnerOf(index) == slot && status >= ARCHIVE_WARN && MayReadAhead(entry, bound);
@@ -631,14 +672,14 @@ void ContainerWalk::Read(ByteSource& source, const std::string& name, const std:
   archive_read_set_read_callback(handle, ReadCallback);
   archive_read_set_seek_callback(handle, SeekCallback);
   archive_read_set_skip_callback(handle, SkipCallback);
-  if (archive_read_open1(handle) < ARCHIVE_WARN) {
+  if (OpenHandle(handle) < ARCHIVE_WARN) {
     ReportFailure(handle, path, reader);
     return;
   }
   std::unique_ptr<ZipReadAhead> ahead;
   for (std::int64_t index = 0; !Stopped() && !ended_; ++index) {
     archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(handle, &entry);
+    const int status = NextHeader(handle, &entry);
     if (status == ARCHIVE_EOF) return;
     if (status == ARCHIVE_FATAL) {
       ReportFailure(handle, path, reader);

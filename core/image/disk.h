@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace brenvik {
@@ -45,6 +47,17 @@ class Disk {
   // The errno value of the first failed read of the underlying file, 0 if none.
   int io_error() const { return io_error_; }
 
+  // What a file system works out once about the whole disk and keeps for the
+  // reads of its files that follow (DOS 2: which sectors the files' chains
+  // claim). The disk owns it, so it lives exactly as long as the sectors it
+  // describes; a file system recognises its own by its type.
+  class Memo {
+   public:
+    virtual ~Memo() = default;
+  };
+  Memo* memo() const { return memo_.get(); }
+  void set_memo(std::unique_ptr<Memo> memo) { memo_ = std::move(memo); }
+
  protected:
   void set_io_error(int error) {
     if (io_error_ == 0) io_error_ = error;
@@ -53,6 +66,7 @@ class Disk {
  private:
   DiskGeometry geometry_;
   int io_error_ = 0;
+  std::unique_ptr<Memo> memo_;
 };
 
 // Byte offset of sector N in a plain run of sector data laid out as GEOMETRY

@@ -4,7 +4,8 @@
 
 #include "core/index/index_session.h"
 #include "core/index/replay_order.h"
-#include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
+#include "core/text/code_page_437.h"
 #include "core/text/file_names.h"
 #include "core/text/shown_name.h"
 
@@ -23,28 +24,6 @@ const char* UnitText(SizeUnit unit) {
   return "";
 }
 
-// Length of the UTF-8 sequence starting at TEXT[I], or 0 when none starts there.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if (lead == 0xE0 && byte(i + 1) < 0xA0) return 0;
-  if (lead == 0xED && byte(i + 1) > 0x9F) return 0;
-  if (lead == 0xF0 && byte(i + 1) < 0x90) return 0;
-  if (lead == 0xF4 && byte(i + 1) > 0x8F) return 0;
-  return length;
-}
-
 // TEXT in its shown form, with every byte that is not part of valid UTF-8
 // written as \xHH.
 std::string Utf8Text(const std::string& text) {
@@ -52,7 +31,7 @@ std::string Utf8Text(const std::string& text) {
   std::string out;
   out.reserve(shown.size());
   for (std::size_t i = 0; i < shown.size();) {
-    const std::size_t length = Utf8Length(shown, i);
+    const std::size_t length = Utf8SequenceLength(shown, i);
     if (length == 0) {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(shown[i]));
@@ -67,6 +46,13 @@ std::string Utf8Text(const std::string& text) {
 }
 
 }  // namespace
+
+std::string SpreadsheetSafe(const std::string& field) {
+  // A spreadsheet takes a cell beginning with one of these as a formula
+  // (real disks hold divider entries named "--------.---").
+  if (field.empty() || std::string("=+-@\t\r").find(field[0]) == std::string::npos) return field;
+  return "'" + field;
+}
 
 const std::vector<std::string>& CatalogColumns() {
   static const std::vector<std::string> kColumns = {
@@ -91,15 +77,17 @@ std::vector<std::string> CatalogEntryFields(const CatalogEntry& entry) {
 }
 
 std::vector<std::string> CatalogFields(const std::string& image_file, const ImageRecord& record,
+                                       const std::vector<std::string>& paths,
                                        std::size_t entry_index, const FileHash* hash) {
   const DirectoryEntry& entry = record.entries[entry_index];
-  const std::string path = AtariPath(record.entries, entry_index);
+  const std::string& path = paths[entry_index];
+  // The shown path's separators: a name's own "/" shows as "\x2F".
   const std::size_t slash = path.rfind('/');
   CatalogEntry fields;
   fields.image_file = image_file;
   fields.member = record.identity.member;
   if (slash != std::string::npos) fields.directory = path.substr(0, slash);
-  fields.name = PathComponent(entry);
+  fields.name = slash == std::string::npos ? path : path.substr(slash + 1);
   fields.is_directory = entry.is_directory;
   fields.size = entry.size;
   fields.size_unit = entry.size_unit;
@@ -113,7 +101,7 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line.push_back(',');
-    const std::string& field = fields[i];
+    const std::string field = SpreadsheetSafe(fields[i]);
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
       line += field;
       continue;
@@ -142,9 +130,10 @@ bool WriteCatalog(const IndexOptions& options, const std::string& top_folder,
       if (!snapshot->Records(*image, records, &hashes)) continue;
       const std::string image_file = image->folder + image->name;
       for (std::size_t r = 0; r < records.size(); ++r) {
+        const std::vector<std::string> paths = UniqueEntryPaths(records[r].entries);
         for (std::size_t n = 0; n < records[r].entries.size(); ++n) {
           const FileHash* hash = n < hashes[r].size() ? &hashes[r][n] : nullptr;
-          emit(CsvLine(CatalogFields(image_file, records[r], n, hash)));
+          emit(CsvLine(CatalogFields(image_file, records[r], paths, n, hash)));
         }
       }
     }

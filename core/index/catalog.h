@@ -17,7 +17,9 @@ namespace brenvik {
 
 // The header row's names, in column order: image path, member path, path
 // inside the image (the directories above the entry, "/"-separated, empty in
-// the root), name ("NAME.EXT", "NAME" without extension), kind ("file" or
+// the root), name ("NAME.EXT", "NAME" without extension; the path and the
+// name as UniqueEntryPaths shows them, so that together they name the entry
+// alone: "DOS.SYS#2", "A\x2FB.TXT"), kind ("file" or
 // "dir"), size and size unit as the file system records them ("bytes",
 // "sectors", "blocks" of 1 KiB), file system, format, content hash (SHA-1 in
 // hexadecimal; empty for a directory and a file whose chain is broken).
@@ -27,8 +29,8 @@ const std::vector<std::string>& CatalogColumns();
 struct CatalogEntry {
   std::string image_file;  // the image file's whole path
   std::string member;      // inside a zip or 7z file; empty otherwise
-  std::string directory;   // "/"-separated, empty in the root
-  std::string name;        // as PathComponent makes it
+  std::string directory;   // "/"-separated, empty in the root, as UniqueEntryPaths shows it
+  std::string name;        // the last part of the entry's path, as UniqueEntryPaths shows it
   bool is_directory = false;
   std::uint32_t size = 0;
   SizeUnit size_unit = SizeUnit::kSectors;
@@ -40,13 +42,20 @@ struct CatalogEntry {
 std::vector<std::string> CatalogEntryFields(const CatalogEntry& entry);
 
 // The fields of entry ENTRY_INDEX of RECORD, whose image file is IMAGE_FILE
-// (its whole path), in CatalogColumns' order. HASH may be null (no digest known).
+// (its whole path) and whose entries' paths are PATHS (UniqueEntryPaths), in
+// CatalogColumns' order. HASH may be null (no digest known).
 std::vector<std::string> CatalogFields(const std::string& image_file, const ImageRecord& record,
+                                       const std::vector<std::string>& paths,
                                        std::size_t entry_index, const FileHash* hash);
 
-// One CSV line (no line end): fields quoted where they must be, names made
-// valid UTF-8 (control bytes and bytes that are no UTF-8 shown escaped as the
-// report shows them).
+// FIELD as a cell that no spreadsheet runs as a formula: one beginning with
+// "=", "+", "-", "@", a tab or a carriage return gets a leading apostrophe
+// ("--------.---" becomes "'--------.---").
+std::string SpreadsheetSafe(const std::string& field);
+
+// One CSV line (no line end): every field made SpreadsheetSafe, quoted where
+// it must be, names made valid UTF-8 (control bytes and bytes that are no
+// UTF-8 shown escaped as the report shows them).
 std::string CsvLine(const std::vector<std::string>& fields);
 
 // Hands the header and one line per entry of every image below TOP that the

@@ -8,20 +8,21 @@
 #include "core/index/index_rows.h"
 #include "core/index/index_snapshot.h"
 #include "core/index/stored_hashes.h"
-#include "core/search/entry_display.h"
+#include "core/search/entry_lookup.h"
 
 namespace brenvik {
 namespace {
 
-// The "/"-separated paths of the entries of records, loaded once per record.
+// The paths of the entries of records (UniqueEntryPaths), made once per record.
 class AtariPaths {
  public:
   explicit AtariPaths(Database& db)
       : rows_(db, "SELECT name, kind, parent FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id") {}
 
   std::string Of(std::int64_t record, std::int64_t n) {
-    std::vector<DirectoryEntry>& entries = loaded_[record];
-    if (entries.empty()) {
+    std::vector<std::string>& paths = loaded_[record];
+    if (paths.empty()) {
+      std::vector<DirectoryEntry> entries;
       rows_.Bind(1, EntryRowId(record, 0)).Bind(2, EntryRowId(record + 1, 0));
       while (rows_.Step()) {
         DirectoryEntry& entry = entries.emplace_back();
@@ -30,14 +31,15 @@ class AtariPaths {
         entry.parent = static_cast<std::int32_t>(rows_.Integer(2));
       }
       rows_.Reset();
+      paths = UniqueEntryPaths(entries);
     }
-    if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) return std::string();
-    return AtariPath(entries, static_cast<std::size_t>(n));
+    if (n < 0 || static_cast<std::size_t>(n) >= paths.size()) return std::string();
+    return paths[static_cast<std::size_t>(n)];
   }
 
  private:
   Statement rows_;
-  std::map<std::int64_t, std::vector<DirectoryEntry>> loaded_;
+  std::map<std::int64_t, std::vector<std::string>> loaded_;
 };
 
 ImagePlace PlaceFromColumns(const Statement& row, int first) {

@@ -27,7 +27,7 @@ struct ImagePlace {
 struct EntryPlace {
   ImagePlace image;
   std::size_t entry_index = 0;  // among the image's entries, in walk order
-  std::string atari_path;       // "DIR/NAME.EXT", as brenvik-ls shows it
+  std::string atari_path;       // "DIR/NAME.EXT", as brenvik-ls shows it (UniqueEntryPaths)
 };
 
 struct FileCopies {

@@ -30,7 +30,11 @@ std::string DefaultIndexPath();
 std::string IndexPath(const IndexOptions& options);
 
 // Schema version kept in the file; a file of any other version is rebuilt.
-constexpr std::int64_t kIndexSchemaVersion = 1;
+// Version 2: archive member names as UTF-8 (a zip's in code page 437 turned
+// into UTF-8), damaged containers without a file system among the unreadable
+// images, and DOS 2 files with file number 0 read whole: records of version
+// 1 differ from what a reading gives now.
+constexpr std::int64_t kIndexSchemaVersion = 2;
 
 // Opens the index's database for reading and writing, creating its folder and
 // the file, and the schema in it, when missing. A file that is not a database,

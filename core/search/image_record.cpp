@@ -119,7 +119,10 @@ ImageRecord ExamineOpenedDisk(OpenedImage& opened, const std::string& name,
   outcome.file_system = file_system;
   if (file_system == nullptr) {
     if (disk.io_error() != 0) return IoFailure(name, path, disk.io_error());
-    outcome.grade = ImageGrade::kNotSearchable;
+    // A container that did not decode whole (a DCM, ATX or PRO file cut
+    // short, an archive member that fails to inflate) may have lost its file
+    // system with its sectors: it is unreadable, not a disk without one.
+    outcome.grade = opened.damaged ? ImageGrade::kRejected : ImageGrade::kNotSearchable;
     return outcome;
   }
   // Room for a full DOS 2 directory at once, rather than a chain of copies

@@ -15,14 +15,19 @@ bool StartsEscape(unsigned char next) {
 
 }  // namespace
 
-std::string ShownName(const std::string& name) {
-  constexpr bool kBackslashSeparates = kPathSeparator == '\\';
+namespace {
+
+// NAME shown with its control bytes escaped, and the bytes ESCAPED picks
+// (by position) as "\xHH" too; BACKSLASH_SEPARATES as in ShownName.
+template <typename Escaped>
+std::string Shown(const std::string& name, bool backslash_separates, Escaped escaped) {
+  static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c == '\\' && !kBackslashSeparates) {
-      const bool doubled =
-          i + 1 < name.size() && StartsEscape(static_cast<unsigned char>(name[i + 1]));
+    if (c == '\\' && !backslash_separates) {
+      const bool doubled = i + 1 < name.size() &&
+                           (StartsEscape(static_cast<unsigned char>(name[i + 1])) || escaped(i + 1));
       shown.append(doubled ? "\\\\" : "\\");
     } else if (c == '\n') {
       shown.append("\\n");
@@ -30,14 +35,30 @@ std::string ShownName(const std::string& name) {
       shown.append("\\r");
     } else if (c == '\t') {
       shown.append("\\t");
-    } else if (IsControlByte(c)) {
-      static const char kHex[] = "0123456789ABCDEF";
+    } else if (IsControlByte(c) || escaped(i)) {
       shown.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0x0F]);
     } else {
       shown.push_back(static_cast<char>(c));
     }
   }
   return shown;
+}
+
+}  // namespace
+
+std::string ShownName(const std::string& name) {
+  return Shown(name, kPathSeparator == '\\', [](std::size_t) { return false; });
+}
+
+std::string ShownPathComponent(const std::string& name) {
+  // Where the digits at the end begin: a "#" just before them would read as
+  // the number of a repeated name.
+  std::size_t digits = name.size();
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  const bool number_like = digits < name.size();
+  return Shown(name, false, [&](std::size_t i) {
+    return name[i] == '/' || (number_like && name[i] == '#' && i + 1 == digits);
+  });
 }
 
 }  // namespace brenvik

@@ -20,4 +20,12 @@ namespace brenvik {
 // control bytes) it always stands for itself.
 std::string ShownName(const std::string& name);
 
+// One name of an Atari path ("DIR/SUB/NAME.EXT") in the same form, where "/"
+// separates the names and "#" and digits at a name's end number a name met
+// again in its directory ("DOS.SYS#2"): so the name's own "/" shows as
+// "\x2F", and its own "#" as "\x23" where only digits follow it to its end
+// ("A#1" shows as "A\x231"). The backslash is doubled as in ShownName,
+// before these escapes too. A backslash is never a separator here.
+std::string ShownPathComponent(const std::string& name);
+
 }  // namespace brenvik

@@ -1,6 +1,7 @@
 #include "core/image/archive_reader.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <atomic>
 #include <chrono>
@@ -121,6 +122,40 @@ TEST(ArchiveReader, ImagesOfZipAnd7zInTheArchivesOrder) {
 
 // DCM and PRO files are known by their names and, without one, by their
 // content (a PRO file by its header and its stored size).
+// Member names come out as UTF-8 as the archive stores them: a zip's in
+// UTF-8 where its flag says so or its bytes are UTF-8, in code page 437
+// otherwise, a 7z's in UTF-16; whatever the locale of the thread that reads
+// them, which is its own again afterwards.
+TEST(ArchiveReader, MemberNamesAreUtf8AsTheArchiveStoresThem) {
+  const std::string fuer = "Spiele f\xC3\xBCr Kinder.atr";  // "für"
+  const std::string aemter = "\xC3\x84mter/x.atr";          // "Ämter"
+  const Bytes atr = AtrWith("GAME");
+  const Lines expected = {fuer + ": GAME.COM", aemter + ": GAME.COM"};
+  struct Case {
+    const char* label;
+    Bytes archive;
+  };
+  const std::vector<Case> cases = {
+      {"zip with the UTF-8 flag", testing::Utf8ZipArchive({{fuer, atr}, {aemter, atr}})},
+      {"zip in code page 437", testing::ZipArchive({{"Spiele f\x81r Kinder.atr", atr}, {"\x8Emter/x.atr", atr}})},
+      {"zip of UTF-8 names without the flag, as zip on Linux writes them",
+       testing::ZipArchive({{fuer, atr}, {aemter, atr}})},
+      {"7z", testing::SevenZipArchive({{fuer, atr}, {aemter, atr}})},
+  };
+  for (const char* locale_name : {"C", "C.UTF-8"}) {
+    const locale_t locale = newlocale(LC_ALL_MASK, locale_name, static_cast<locale_t>(0));
+    ASSERT_NE(locale, static_cast<locale_t>(0)) << locale_name;
+    const locale_t before = uselocale(locale);
+    for (const Case& each : cases) {
+      SCOPED_TRACE(std::string(each.label) + " read under " + locale_name);
+      EXPECT_EQ(Read(each.archive).items, expected);
+      EXPECT_EQ(uselocale(static_cast<locale_t>(0)), locale);
+    }
+    uselocale(before);
+    freelocale(locale);
+  }
+}
+
 TEST(ArchiveReader, DecodedFormatsByNameOrContent) {
   const Bytes sectors = DiskWith("PACKED").SectorData();
   const Bytes dcm = testing::EncodeDcm(sectors, testing::DcmDensity::kSingle, 720);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/image/opened_image.h"
+#include "core/search/image_record.h"
 #include "tests/helpers/dcm_writer.h"
 #include "tests/helpers/disk_contents.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -256,6 +258,22 @@ TEST(DcmDecoder, PartOfMultiFileArchiveIsDecodedAndMarkedDamaged) {
   ASSERT_NE(complete.disk, nullptr);
   EXPECT_EQ(complete.problem, ImageProblem::kNone);
   EXPECT_EQ(testing::SectorContents(*complete.disk, 360), Pattern(128, 3));
+}
+
+// A DCM file cut short before its directory: the file system it held is
+// lost with the sectors, so the image is unreadable (with the message that it
+// is damaged), not a disk that holds no file system.
+TEST(DcmDecoder, CutOffFileIsUnreadableNotADiskWithoutFileSystem) {
+  const DiskImageBuilder disk = SampleDisk(128, 720);
+  const Bytes whole = testing::EncodeDcm(disk.SectorData(), DcmDensity::kSingle, 4);
+  const ImageRecord complete = ExamineDisk(FromDecoded(Decode(whole)), "WHOLE.DCM", "WHOLE.DCM");
+  EXPECT_EQ(complete.grade, ImageGrade::kSearched);
+
+  DcmWriter cut(DcmDensity::kSingle);
+  cut.Sector(1, DcmWriter::kRaw, Pattern(128, 1)).Sector(2, DcmWriter::kRaw, Pattern(128, 2));
+  const ImageRecord record = ExamineDisk(FromDecoded(Decode(cut.Finish(false))), "CUT.DCM", "CUT.DCM");
+  EXPECT_EQ(record.grade, ImageGrade::kRejected);
+  EXPECT_EQ(record.problem, ImageProblem::kDamaged);
 }
 
 // A file cut anywhere: the decode stays inside the bytes it was given and

@@ -82,6 +82,17 @@ class ImageToolsTest : public ::testing::Test {
                                         .StoredFile(361, "SAME", "DAT", 0x42, 410, kDeep)
                                         .Atr())
                 .string();
+    // Names that differ in letter case only, a name holding "/" and one
+    // holding "#" before digits, and an Atari file named "-".
+    named = images
+                .Write("NAMES.ATR", DiskImageBuilder::SingleDensity()
+                                        .StoredFile(361, "_HELP", "R", 0x42, 400, kHello)
+                                        .StoredFile(361, "_HELP", "r", 0x42, 410, kDeep)
+                                        .StoredFile(361, "A/B", "TXT", 0x42, 420, kDeep)
+                                        .StoredFile(361, "A#1", "", 0x42, 430, kHello)
+                                        .StoredFile(361, "-", "", 0x42, 440, kDeep)
+                                        .Atr())
+                .string();
     // A SpartaDOS boot mark with no SpartaDOS disk behind it: no file system.
     boot_only = images.Write("BOOT.XFD", DiskImageBuilder::SingleDensity().SpartaMark().Xfd()).string();
   }
@@ -123,6 +134,7 @@ class ImageToolsTest : public ::testing::Test {
   std::string single_zip;
   std::string boot_only;
   std::string twice;
+  std::string named;
   Bytes other;
 };
 
@@ -176,6 +188,14 @@ TEST_F(ImageToolsTest, LsListsImagesAndImagesInArchives) {
       {Quote(boot_only) + " " + Quote(image), 1,
        boot_only + ": XFD\n\n" + kTestDiskListing + image + ": ATR, MyDOS\n",
        boot_only + ": no file system that Brenvik reads\n"},
+      {Quote(twice), 0,
+       "file        3 sectors  SAME.DAT\nfile        2 sectors  SAME.DAT#2\n" + twice + ": ATR, DOS 2\n",
+       ""},
+      {Quote(named), 0,
+       "file        3 sectors  _HELP.R\nfile        2 sectors  _HELP.r\n"
+       "file        2 sectors  A\\x2FB.TXT\nfile        3 sectors  A\\x231\n"
+       "file        2 sectors  -\n" + named + ": ATR, DOS 2\n",
+       ""},
       {Quote(images.Folder() + "MISSING.ATR"), 1, "", images.Folder() + "MISSING.ATR: no such file\n"},
       {Quote(images.Folder()), 1, "", images.Folder() + ": is a folder, not an image\n"},
       {Quote(zip + "/NOSUCH.ATR"), 1, "", zip + "/NOSUCH.ATR: no such image in the archive\n"},
@@ -220,8 +240,20 @@ TEST_F(ImageToolsTest, GetWritesOneFileWholeOrSaysWhy) {
       {"image in a zip", Quote(zip + "/disks/GAME.ATR") + " HELLO.COM -o -", "", 0, AsText(kHello), "",
        "", ""},
       {"zip of one image", Quote(single_zip) + " TOOLS/DEEP.BIN -o -", "", 0, AsText(kDeep), "", "", ""},
-      {"two entries of one path", Quote(twice) + " same.dat -o -", "", 0, AsText(kHello), "", "",
-       twice + ": same.dat: 2 entries have this path; the first one is written\n"},
+      {"first of a repeated name, in any case", Quote(twice) + " same.dat -o -", "", 0, AsText(kHello),
+       "", "", ""},
+      {"second of a repeated name by its number", Quote(twice) + " SAME.DAT#2 -o -", "", 0,
+       AsText(kDeep), "", "", ""},
+      {"case twins by their bytes", Quote(named) + " _HELP.r -o -", "", 0, AsText(kDeep), "", "", ""},
+      {"case twins in a third case", Quote(named) + " _help.R -o -", "", 1, "", "", "",
+       named + ": _help.R: 2 entries have this path in another letter case; name one as"
+               " brenvik-ls shows it\n"},
+      {"a name holding \"/\"", Quote(named) + " " + Quote("A\\x2FB.TXT") + " -o -", "", 0,
+       AsText(kDeep), "", "", ""},
+      {"a name holding \"#\" before a digit", Quote(named) + " " + Quote("A\\x231") + " -o -", "",
+       0, AsText(kHello), "", "", ""},
+      {"an Atari file named \"-\" goes to a file", Quote(named) + " -", "", 0, "", "-",
+       AsText(kDeep), ""},
       {"existing file kept", img + " HELLO.COM", "HELLO.COM", 1, "", "HELLO.COM", "old",
        "HELLO.COM: exists already (--force replaces it)\n"},
       {"existing file replaced", img + " HELLO.COM --force", "HELLO.COM", 0, "", "HELLO.COM",

@@ -194,6 +194,30 @@ TEST_F(IndexDuplicatesTest, TheCatalogueHasARowForEveryEntryInSearchOrder) {
                    }));
 }
 
+// The catalogue names each entry alone, as brenvik-get takes it, and writes
+// no cell that a spreadsheet would run as a formula.
+TEST_F(IndexDuplicatesTest, TheCatalogueNamesEveryEntryAloneAndNoCellAsAFormula) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.StoredFile(361, "DOS", "SYS", 0x42, 10, Text("one")).StoredFile(361, "DOS", "SYS", 0x42, 20, Text("two"));
+  disk.StoredFile(361, "A/B", "TXT", 0x42, 30, Text("ab"));
+  disk.Entry(361, 3, 0x42, "--------", "---", 0, 0);  // a divider line of the directory
+  tree.Write("C.ATR", disk.Atr());
+  Refresh(tree.Folder());
+  std::vector<std::string> names;
+  std::string notice;
+  ASSERT_TRUE(WriteCatalog(options, tree.Folder(), [&names](const std::string& line) {
+    if (line.rfind("image path,", 0) == 0) return;  // the header
+    const std::size_t name_start = line.find(",,,") + 3;
+    names.push_back(line.substr(name_start, line.find(',', name_start) - name_start));
+  }, &notice));
+  EXPECT_EQ(names, (std::vector<std::string>{"DOS.SYS", "DOS.SYS#2", "A\\x2FB.TXT", "'--------.---"}));
+}
+
+TEST(CsvLine, CellsASpreadsheetWouldRunGetAnApostrophe) {
+  EXPECT_EQ(CsvLine({"=1+1", "+A", "-", "@SUM", "\tx", "\rx", "a=b", "'x"}),
+            "'=1+1,'+A,'-,'@SUM,'\tx,\"'\rx\",a=b,'x");
+}
+
 TEST(CsvLine, QuotesOnlyWhatMustBeQuoted) {
   EXPECT_EQ(CsvLine({"plain", "", "a,b", "say \"hi\"", "two\nlines"}),
             "plain,,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"");

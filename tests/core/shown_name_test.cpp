@@ -61,5 +61,25 @@ TEST(ShownName, NoTwoNamesLookAlike) {
   }
 }
 
+TEST(ShownPathComponent, SlashAndANumberLikeHashShowEscaped) {
+  struct Case { std::string name; std::string shown; };
+  const Case cases[] = {
+      {"DOS.SYS", "DOS.SYS"},
+      {"A/B.TXT", "A\\x2FB.TXT"},
+      {"//", "\\x2F\\x2F"},
+      {"A#1", "A\\x231"},        // would read as "A", number 1
+      {"AB.#12", "AB.\\x2312"},
+      {"#7", "\\x237"},
+      {"A#", "A#"},              // no digits after it
+      {"A#B", "A#B"},
+      {"A#1B", "A#1B"},          // digits, but not up to the end
+      {"A##1", "A#\\x231"},      // only the "#" the digits follow
+      {"A\\/", "A\\\\\\x2F"},    // a backslash before an escape is doubled
+      {"A\\B", "A\\B"},
+      {"A\x01", "A\\x01"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownPathComponent(c.name), c.shown) << c.name;
+}
+
 }  // namespace
 }  // namespace brenvik

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/code_page_437.h"
+
 namespace brenvik {
 namespace {
 
@@ -77,6 +79,16 @@ TEST(TextHelpers, IoErrorTexts) {
   EXPECT_EQ(IoErrorText(159), "Printer has no paper");
   EXPECT_EQ(IoErrorText(160), "Printer not ready");
   EXPECT_EQ(IoErrorText(32), "I/O-Error #32");
+}
+
+TEST(CodePage437, UpperHalfBecomesUtf8AndUtf8IsTold) {
+  EXPECT_EQ(Cp437ToUtf8("f\x81r \x8Emter \xE1 \xC9\xCD\xBB A\x01"),
+            "f\xC3\xBCr \xC3\x84mter \xC3\x9F \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 A\x01");
+  EXPECT_TRUE(IsUtf8("f\xC3\xBCr plain"));
+  EXPECT_FALSE(IsUtf8("f\x81r"));
+  EXPECT_FALSE(IsUtf8("\xC3"));          // cut off
+  EXPECT_FALSE(IsUtf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate
 }
 
 }  // namespace

@@ -520,6 +520,31 @@ TEST_F(HitListTest, ExportsTheShownRowsAsCsv) {
   EXPECT_FALSE(fs::exists(csv));
 }
 
+// Each hit is named alone, as brenvik-get takes it, in the export and the
+// copied path: a repeated name by its number, a name's own "/" escaped; and
+// no cell of the export runs as a spreadsheet formula.
+TEST_F(HitListTest, EveryHitHasAPathOfItsOwn) {
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.StoredFile(361, "DOS", "SYS", 0x42, 10, Bytes(3, 1)).StoredFile(361, "DOS", "SYS", 0x42, 20, Bytes(3, 2));
+  disk.StoredFile(361, "A/B", "COM", 0x42, 30, Bytes(3, 3));
+  disk.Entry(361, 3, 0x42, "--------", "---", 0, 0);
+  work_.Write("TWICE.ATR", disk.Atr());
+  StartIn();
+  Search("*.*");
+  const fs::path csv = out_.path() / "hits.csv";
+  prompter_.save_file_answers.push_back(Label(csv));
+  ListAction("ExportHitList")->trigger();
+  const Bytes written = testing::ReadFileBytes(csv);
+  const std::string text(written.begin(), written.end());
+  const std::string image = BytesFromPath(work_.path()) + "/TWICE.ATR,,,";
+  for (const std::string name : {"DOS.SYS,", "DOS.SYS#2,", "A\\x2FB.COM,", "'--------.---,"}) {
+    EXPECT_NE(text.find("\r\n" + image + name), std::string::npos) << name << " in " << text;
+  }
+  HitTable()->setCurrentIndex(Hits().index(1, 0));
+  ListAction("CopyHitPath")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Label(work_.path() / "TWICE.ATR") + "/DOS.SYS#2");
+}
+
 // A hit's file is saved by the command, by Enter and by a double-click: the
 // dialog proposes its Atari name in the home folder (then the folder last
 // saved to), and the bytes are those the disk holds.

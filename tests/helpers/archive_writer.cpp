@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,9 +43,33 @@ void WriteData(archive* handle, const ArchiveFile& file) {
   }
 }
 
-// Writes FILES with a writer that SET_UP has given its format, filters and options.
+// The thread's locale for the life of the object: libarchive's writers take
+// names in its character set. "C" stores a name's bytes as they are (and
+// marks no zip name as UTF-8); "C.UTF-8" reads them as UTF-8.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(const char* name)
+      : locale_(newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0))) {
+    if (locale_ == static_cast<locale_t>(0)) throw std::runtime_error(std::string("no locale ") + name);
+    previous_ = uselocale(locale_);
+  }
+  ~ThreadLocale() {
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  ThreadLocale(const ThreadLocale&) = delete;
+  ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_;
+};
+
+// Writes FILES with a writer that SET_UP has given its format, filters and
+// options, taking the names in the character set of LOCALE.
 Bytes Write(const std::vector<ArchiveFile>& files, void (*set_up)(archive*),
-            const std::string& passphrase = "") {
+            const std::string& passphrase = "", const char* locale = "C") {
+  const ThreadLocale names(locale);
   std::unique_ptr<archive, WriterCloser> owner(archive_write_new());
   archive* handle = owner.get();
   set_up(handle);
@@ -85,8 +110,12 @@ Bytes StoredZipArchive(const std::vector<ArchiveFile>& files) {
   });
 }
 
+Bytes Utf8ZipArchive(const std::vector<ArchiveFile>& files) {
+  return Write(files, [](archive* handle) { archive_write_set_format_zip(handle); }, "", "C.UTF-8");
+}
+
 Bytes SevenZipArchive(const std::vector<ArchiveFile>& files) {
-  return Write(files, [](archive* handle) { archive_write_set_format_7zip(handle); });
+  return Write(files, [](archive* handle) { archive_write_set_format_7zip(handle); }, "", "C.UTF-8");
 }
 
 Bytes GzipFile(const ArchiveFile& file) {

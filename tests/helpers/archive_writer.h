@@ -18,11 +18,17 @@ struct ArchiveFile {
 };
 
 // A zip archive of FILES, deflated, in this order. With a PASSPHRASE every
-// entry is encrypted with it (traditional PKWARE encryption).
+// entry is encrypted with it (traditional PKWARE encryption). The names are
+// stored as their bytes with no UTF-8 flag (as DOS and old Windows zips keep
+// them, in code page 437).
 Bytes ZipArchive(const std::vector<ArchiveFile>& files, const std::string& passphrase = "");
 // A zip archive of FILES stored without compression.
 Bytes StoredZipArchive(const std::vector<ArchiveFile>& files);
-// A 7z archive of FILES (one solid block).
+// A zip archive of FILES whose names are UTF-8, stored so with the UTF-8
+// flag set on the entries whose names are not ASCII.
+Bytes Utf8ZipArchive(const std::vector<ArchiveFile>& files);
+// A 7z archive of FILES (one solid block); the names are UTF-8, stored as
+// 7z stores every name, in UTF-16.
 Bytes SevenZipArchive(const std::vector<ArchiveFile>& files);
 // A gzip file holding FILE's bytes. A non-empty FILE.name is stored in the
 // header as the original file name.

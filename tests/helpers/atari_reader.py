@@ -410,9 +410,95 @@ def linked_file(disk, first, recorded, file_number, long_links, dos1_counts, num
     return bytes(out), False
 
 
+def chain_sectors(disk, first, number):
+    """The sectors of the chain from FIRST as (sector, data) pairs, as long as
+    they are stored whole, carry file number NUMBER (None: not looked at) and
+    do not repeat; and whether the chain ended at a link of 0."""
+    room = disk.sector_length - 3
+    out, seen, n = [], set(), first
+    while n != 0:
+        data = disk.full_sector(n)
+        if n in seen or data is None or (number is not None and data[room] >> 2 != number):
+            return out, False
+        seen.add(n)
+        out.append((n, data))
+        n = (data[room] & 3) << 8 | data[room + 1]
+    return out, True
+
+
+def vtoc_says_used(disk, n):
+    """Sector N's bit in the table of contents is clear. Sector 360 maps the
+    sectors from 0 at byte 10; DOS 2.5's 1040-sector disks map 720..1023 in
+    sector 1024, from sector 48 at byte 0."""
+    vtoc = disk.full_sector(360) or b""
+    table, bit = vtoc, n + 80
+    if disk.sector_length == 128 and disk.sector_count >= 1024 and vtoc[:1] == b"\x02" and n >= 720:
+        table, bit = disk.full_sector(1024) or b"", n - 48
+    return bit // 8 < len(table) and not table[bit // 8] & (0x80 >> (bit % 8))
+
+
 def dos2_walk(disk):
     listing = Listing("DOS 2")
     walked = {DOS2_DIRECTORY}
+    files = []        # (start, number) of every file listed, for the claims below
+    directories = []  # (start, count) of every sub-directory listed
+    claims = {}       # sector -> how many chains hold it, made when first needed
+
+    def claimed():
+        if not claims:
+            claims[None] = 0
+            for start, number in files:
+                if start == 0:
+                    continue
+                first = disk.full_sector(start)
+                if first is not None and first[disk.sector_length - 3] >> 2 == 0:
+                    number = 0
+                for n, _ in chain_sectors(disk, start, number)[0]:
+                    claims[n] = claims.get(n, 0) + 1
+            for start, count in directories:
+                for n in range(start, min(start + min(count, 8), disk.sector_count + 1)):
+                    claims[n] = claims.get(n, 0) + 1
+        return claims
+
+    def unnumbered(start, count, dos1):
+        """The file whose sectors all carry file number 0, when its chain is
+        otherwise whole; else None."""
+        room = disk.sector_length - 3
+        sectors, ended = chain_sectors(disk, start, 0)
+        if not ended or len(sectors) != count or count == 0:
+            return None
+        out = bytearray()
+        for k, (n, data) in enumerate(sectors):
+            used = data[room + 2]
+            if dos1:
+                used = used & 0x7F if used & 0x80 else room
+            last = k == len(sectors) - 1
+            if 360 <= n <= 368 or not vtoc_says_used(disk, n) or not 0 < used <= room \
+                    or (not last and used != room):
+                return None
+            out += data[:used]
+        if any(claimed().get(n, 0) != 1 for n, _ in sectors):
+            return None
+        return bytes(out)
+
+    def read(start, count, flag, number):
+        long_links = bool(flag & 4)
+        dos1 = not flag & 2
+
+        def dos1_unmarked(number):
+            # A DOS 1 entry ($40, $60) whose whole chain lacks DOS 1's mark
+            # of the last sector holds DOS 2 counts.
+            sectors, ended = chain_sectors(disk, start, number) if start else ([], False)
+            room = disk.sector_length - 3
+            return flag & 0xDF == 0x40 and ended and not any(d[room + 2] & 0x80 for _, d in sectors)
+
+        content, damaged = linked_file(disk, start, count, number, long_links,
+                                       dos1 and not dos1_unmarked(number))
+        if damaged and not long_links and number != 0 and start != 0:
+            whole = unnumbered(start, count, dos1 and not dos1_unmarked(0))
+            if whole is not None:
+                return whole, False
+        return content, damaged
 
     def walk(first, parent, depth):
         for k in range(DOS2_DIRECTORY_SECTORS):
@@ -432,9 +518,11 @@ def dos2_walk(disk):
                 is_dir = bool(flag & 0x10)
                 number = k * 8 + slot
                 reader = None
-                if not is_dir:
-                    reader = (lambda s=start, c=count, f=flag, i=number:
-                              linked_file(disk, s, c, i, bool(f & 4), not f & 2))
+                if is_dir:
+                    directories.append((start, count))
+                else:
+                    files.append((start, None if flag & 4 else number))
+                    reader = (lambda s=start, c=count, f=flag, i=number: read(s, c, f, i))
                 index = listing.add(Entry(entry[5:16], is_dir, parent, count, "sectors", reader))
                 if index is None:
                     return
@@ -986,13 +1074,14 @@ def atari_path(entries, index):
     return "/".join(parts)
 
 
-def shown(raw):
-    """Raw bytes with control bytes escaped, as the programs print names."""
+def shown(raw, escaped=lambda i: False):
+    """Raw bytes with control bytes escaped, as the programs print names; the
+    bytes at the positions ESCAPED picks are written as \\xHH too."""
     out = bytearray()
     for i, c in enumerate(raw):
         if c == 0x5C:
             nxt = raw[i + 1] if i + 1 < len(raw) else None
-            doubled = nxt is not None and (nxt < 0x20 or nxt == 0x7F or nxt in b"\\nrtx")
+            doubled = nxt is not None and (nxt < 0x20 or nxt == 0x7F or nxt in b"\\nrtx" or escaped(i + 1))
             out += b"\\\\" if doubled else b"\\"
         elif c == 0x0A:
             out += b"\\n"
@@ -1000,11 +1089,35 @@ def shown(raw):
             out += b"\\r"
         elif c == 0x09:
             out += b"\\t"
-        elif c < 0x20 or c == 0x7F:
+        elif c < 0x20 or c == 0x7F or escaped(i):
             out += b"\\x%02X" % c
         else:
             out.append(c)
     return bytes(out)
+
+
+def shown_component(name):
+    """One name of a path: its own "/" escaped, and its own "#" where only
+    digits follow it, which would read as the number of a repeated name."""
+    digits = len(name)
+    while digits > 0 and 0x30 <= name[digits - 1] <= 0x39:
+        digits -= 1
+    return shown(name, lambda i: name[i] == 0x2F or (name[i] == 0x23 and i + 1 == digits < len(name)))
+
+
+def unique_paths(entries):
+    """Every entry's path as the tools show and take it: a name met again in
+    its directory gets "#2", "#3", ... from its second entry on."""
+    paths, met = [], {}
+    for index, entry in enumerate(entries):
+        parent = entry.parent
+        if parent < 0 or parent >= index or not entries[parent].is_dir:
+            parent = -1
+        name = path_component(entry).encode("latin-1")
+        met[(parent, name)] = met.get((parent, name), 0) + 1
+        part = shown_component(name) + (b"#%d" % met[(parent, name)] if met[(parent, name)] > 1 else b"")
+        paths.append(part if parent < 0 else paths[parent] + b"/" + part)
+    return paths
 
 
 def size_text(entry):
@@ -1016,10 +1129,9 @@ def listing_lines(image):
     """The entry lines brenvik-ls should print for IMAGE."""
     lines = []
     entries = image.listing.entries
-    for index, entry in enumerate(entries):
+    for entry, path in zip(entries, unique_paths(entries)):
         kind = "dir" if entry.is_dir else "file"
-        lines.append(("%-5s%16s  " % (kind, size_text(entry))).encode()
-                     + shown(atari_path(entries, index).encode("latin-1")))
+        lines.append(("%-5s%16s  " % (kind, size_text(entry))).encode() + path)
     return lines
 
 
@@ -1105,19 +1217,9 @@ def compare_listing(image, blocks, report, reads):
         report.problem(image.name, "listing differs: only this reader %r; only brenvik-ls %r"
                        % (missing[:5], extra[:5]))
     entries = image.listing.entries
-    seen_paths = set()
-    for index, entry in enumerate(entries):
-        if entry.is_dir:
-            continue
-        path = atari_path(entries, index)
-        # brenvik-get takes the first entry of a path, in any letter case.
-        key = path.lstrip("/").upper()
-        if key in seen_paths:
-            report.count("files not read: an earlier entry has the same path")
-            report.notice(image.name, "%s: an earlier entry has the same path" % path)
-            continue
-        seen_paths.add(key)
-        reads.append((image.name, path, entry))
+    for entry, path in zip(entries, unique_paths(entries)):
+        if not entry.is_dir:
+            reads.append((image.name, path, entry))
 
 
 def compare_file(image_name, path, entry, result, report):
@@ -1170,7 +1272,7 @@ def run_check(arguments):
                 compare_listing(image, blocks, report, reads)
         reads = reads[::arguments.every]
         results = [pool.submit(subprocess.run,
-                               [arguments.get, os.fsdecode(image_name), path, "-o", "-"],
+                               [arguments.get, os.fsdecode(image_name), os.fsdecode(path), "-o", "-"],
                                capture_output=True)
                    for image_name, path, _ in reads]
         for (image_name, path, entry), result in zip(reads, results):

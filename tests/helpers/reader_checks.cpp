@@ -1,5 +1,6 @@
 #include "tests/helpers/reader_checks.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -51,13 +52,13 @@ std::string CheckedWalk(const FileSystem& file_system, Disk& disk,
 }
 
 // A disk that notes which sectors are read through it and whether one was
-// read twice.
+// read more than kFileReadPasses times.
 class SectorLog : public Disk {
  public:
   explicit SectorLog(Disk& inner) : Disk(inner.geometry()), inner_(inner) {}
 
   bool ReadSector(std::int64_t n, unsigned char* out, std::size_t length) override {
-    if (!read_.insert(n).second) repeated_ = n;
+    if (++read_[n] > kFileReadPasses) repeated_ = n;
     return inner_.ReadSector(n, out, length);
   }
   using Disk::ReadSector;
@@ -67,13 +68,13 @@ class SectorLog : public Disk {
 
  private:
   Disk& inner_;
-  std::set<std::int64_t> read_;
+  std::map<std::int64_t, std::int64_t> read_;
   std::int64_t repeated_ = 0;
 };
 
 // Reads the file of every entry ENTRIES holds (one read for entries that
-// share a key) and checks each read: no sector is read twice, the sectors
-// read stay within ALLOWED, the bytes within what the disk stores, and a
+// share a key) and checks each read: no sector is read more than
+// kFileReadPasses times, the sectors read stay within that many times ALLOWED, the bytes within what the disk stores, and a
 // directory gives none. READS is the counter of DISK.
 std::string CheckedReads(const FileSystem& file_system, Disk& disk, std::int64_t& reads,
                          std::int64_t allowed, const std::vector<DirectoryEntry>& entries) {
@@ -84,9 +85,10 @@ std::string CheckedReads(const FileSystem& file_system, Disk& disk, std::int64_t
     SectorLog logged(disk);
     const FileData data = file_system.ReadFile(logged, entry);
     if (logged.repeated() != 0) {
-      return "reading a file read sector " + std::to_string(logged.repeated()) + " twice";
+      return "reading a file read sector " + std::to_string(logged.repeated()) + " more than " +
+             std::to_string(kFileReadPasses) + " times";
     }
-    const std::string problem = ReadsProblem("reading a file", reads, disk, allowed);
+    const std::string problem = ReadsProblem("reading a file", reads, disk, kFileReadPasses * allowed);
     if (!problem.empty()) return problem;
     if (static_cast<std::int64_t>(data.bytes.size()) > disk.StoredBytes()) {
       return "read " + std::to_string(data.bytes.size()) + " bytes of a file on a disk storing " +

@@ -24,6 +24,12 @@ namespace brenvik::testing {
 // its budget for sub-directories starts.
 constexpr std::int64_t kReadAllowance = 16;
 
+// Times the read of one file may read a sector, and multiples of the sector
+// bound it may read in all: a DOS 2 chain whose sectors carry file number 0
+// is read by the plain rule (up to its first sector), then checked, and the
+// chains of the whole disk are followed once to see that it shares none.
+constexpr std::int64_t kFileReadPasses = 3;
+
 // A disk that hands every read on to another disk and counts it in a counter
 // the caller keeps, so the count outlives the disk (ExamineDisk destroys it).
 class CountingDisk : public Disk {
@@ -52,7 +58,8 @@ std::string EntryProblem(const std::vector<DirectoryEntry>& entries);
 // each reads at most the disk's sector count plus kReadAllowance sectors, the
 // walk's entries pass EntryProblem, it reports kStopped only when the sink
 // asked to stop, and nothing when the root was unreadable. Then the file of
-// every entry walked is read: each read keeps to the same sector bound and
+// every entry walked is read: each read reads no sector more than
+// kFileReadPasses times and keeps to that many times the sector bound, and
 // gives at most the disk's stored bytes, a directory none. Empty when all holds.
 std::string ReaderProblem(const FileSystem& file_system, Disk& disk);
 
