@@ -12,13 +12,14 @@
 #include "core/search/entry_lookup.h"
 #include "core/search/image_access.h"
 #include "core/text/text_helpers.h"
+#include "core/views/atascii_text.h"
 
 namespace {
 
 using namespace brenvik;
 
 const char kHelp[] =
-    "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force]\n"
+    "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] [--text]\n"
     "\n"
     "Writes the bytes of one Atari file of a disk image. ATARIPATH names the\n"
     "directories and the file with \"/\" between them, as brenvik-ls shows them\n"
@@ -33,6 +34,11 @@ const char kHelp[] =
     "a temporary file first, which then takes the file's name, so nothing\n"
     "half-written is left behind.\n"
     "\n"
+    "With --text the file is written as PC text: ATASCII's end of line ($9B)\n"
+    "becomes a line end (\"\\n\"), the characters UTF-8 as the Atari shows\n"
+    "them (graphics characters as Unicode block and box-drawing characters),\n"
+    "inverse video dropped.\n"
+    "\n"
     "Where several entries have the path, the first one is written, and a\n"
     "message says so.\n"
     "\n"
@@ -42,7 +48,8 @@ const char kHelp[] =
     "file could not be written; 2 for wrong arguments.\n";
 
 int Usage() {
-  std::fputs("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] (see --help)\n", stderr);
+  std::fputs("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] [--text] (see --help)\n",
+             stderr);
   return 2;
 }
 
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
   std::string output;
   bool output_given = false;
   bool force = false;
+  bool as_text = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
@@ -82,6 +90,8 @@ int main(int argc, char** argv) {
       output_given = true;
     } else if (argument == "--force") {
       force = true;
+    } else if (argument == "--text") {
+      as_text = true;
     } else if (argument == "--") {
       for (++i; i < argc; ++i) arguments.emplace_back(argv[i]);
     } else if (argument.size() > 1 && argument[0] == '-') {
@@ -138,7 +148,12 @@ int main(int argc, char** argv) {
                                  " entries have this path; the first one is written");
   }
 
-  const FileData data = image->ReadFile(index);
+  FileData data = image->ReadFile(index);
+  const std::size_t bytes_read = data.bytes.size();
+  if (as_text) {
+    const std::string text = AtasciiToUtf8Text(data.bytes);
+    data.bytes.assign(text.begin(), text.end());
+  }
   if (!output_given) output = HostFileName(PathComponent(entries[index]));
   if (output == "-") {
     if (!WriteToStandardOutput(data.bytes)) {
@@ -161,7 +176,7 @@ int main(int argc, char** argv) {
     }
   }
   if (data.damaged) {
-    PrintProblem(image_path, arguments[1] + ": file damaged; the " + std::to_string(data.bytes.size()) +
+    PrintProblem(image_path, arguments[1] + ": file damaged; the " + std::to_string(bytes_read) +
                                  " bytes up to the break were written");
     return 1;
   }
