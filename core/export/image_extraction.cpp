@@ -40,8 +40,20 @@ class Descriptor {
 };
 
 // Opens the folder NAME inside the folder at PARENT, never through a link.
-int OpenFolderIn(int parent, const std::string& name) {
-  return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Returns the descriptor, or -1 with ERROR set: ELOOP for a link, EINVAL for
+// something that is no folder, else the errno value of the open.
+int OpenFolderIn(int parent, const std::string& name, int& error) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    error = 0;
+    return fd;
+  }
+  error = errno;
+  struct stat found {};
+  if (::fstatat(parent, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    error = S_ISLNK(found.st_mode) ? ELOOP : S_ISDIR(found.st_mode) ? error : EINVAL;
+  }
+  return -1;
 }
 
 int WriteAll(int fd, const std::vector<unsigned char>& bytes) {
@@ -162,8 +174,7 @@ ExtractionResult ExtractImage(const OpenImage& image, const std::string& folder,
         std::size_t from = 0;
         while (walk_error == 0 && from <= parent_path.size()) {
           const std::size_t next = std::min(parent_path.find('/', from), parent_path.size());
-          const int fd = OpenFolderIn(walk.get(), parent_path.substr(from, next - from));
-          walk_error = fd < 0 ? errno : 0;
+          const int fd = OpenFolderIn(walk.get(), parent_path.substr(from, next - from), walk_error);
           walk.Reset(fd);
           from = next + 1;
         }
@@ -189,9 +200,7 @@ ExtractionResult ExtractImage(const OpenImage& image, const std::string& folder,
         done.error = errno;
       } else {
         // What is there must be a folder and no link to one.
-        const int fd = OpenFolderIn(in, name);
-        if (fd < 0) done.error = errno == ENOTDIR ? EINVAL : errno;
-        const Descriptor made(fd);
+        const Descriptor made(OpenFolderIn(in, name, done.error));
       }
       folder_errors[index] = done.error;
     } else {

@@ -91,17 +91,17 @@ std::string AtasciiToUtf8Text(const std::vector<std::uint8_t>& bytes) {
 
 bool LooksLikeAtasciiText(const std::vector<std::uint8_t>& bytes) {
   if (bytes.empty()) return false;
-  // Letters, digits, punctuation and line ends make a text; a few graphics
-  // or inverse characters (headings, boxes) may be among them.
+  // Letters, digits, punctuation and line ends make a text; graphics and
+  // inverse characters (boxes, headings) may be among them.
   std::size_t plain = 0;
-  std::size_t inverse = 0;
+  std::size_t inverse = 0;  // and graphics
   std::size_t line_ends = 0;
   for (const std::uint8_t byte : bytes) {
     if (byte == kAtasciiEol) {
       ++line_ends;
     } else if (byte >= 0x20 && byte <= 0x7C) {
       ++plain;
-    } else if (byte >= 0xA0 && byte <= 0xFC) {
+    } else if (byte < 0x20 || (byte >= 0xA0 && byte <= 0xFC)) {
       ++inverse;
     }
   }
