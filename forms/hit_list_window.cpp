@@ -31,6 +31,8 @@
 #include "forms/hit_list_csv.h"
 #include "forms/hit_list_texts.h"
 #include "forms/hit_table_model.h"
+#include "forms/file_view_texts.h"
+#include "forms/file_view_window.h"
 #include "forms/image_contents_window.h"
 #include "forms/problem_table_model.h"
 #include "forms/prompter.h"
@@ -97,6 +99,7 @@ void HitListWindow::SetWindowSettings(WindowSettings* settings) {
 void HitListWindow::createActions() {
   save_ = MakeAction(this, "SaveHitFile", QKeySequence(Qt::CTRL | Qt::Key_S));
   contents_action_ = MakeAction(this, "ShowImageContents", QKeySequence(Qt::CTRL | Qt::Key_I));
+  view_ = MakeAction(this, "ViewHitFile", QKeySequence(Qt::CTRL | Qt::Key_W));
   open_folder_ = MakeAction(this, "OpenHitFolder", QKeySequence(Qt::CTRL | Qt::Key_O));
   copy_path_ = MakeAction(this, "CopyHitPath", QKeySequence(Qt::CTRL | Qt::Key_C));
   export_ = MakeAction(this, "ExportHitList", QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -109,10 +112,12 @@ void HitListWindow::createActions() {
   close_ = MakeAction(this, "CloseHitList", QKeySequence(Qt::Key_Escape));
   // Their keys work wherever the focus is in the window; the filter field
   // keeps Ctrl+C for its own text.
-  addActions({save_, contents_action_, open_folder_, copy_path_, export_, focus_filter_, close_});
+  addActions({save_, view_, contents_action_, open_folder_, copy_path_, export_, focus_filter_,
+              close_});
 
   connect(save_, &QAction::triggered, this, &HitListWindow::SaveFileClick);
   connect(contents_action_, &QAction::triggered, this, &HitListWindow::ShowContentsClick);
+  connect(view_, &QAction::triggered, this, &HitListWindow::ViewFileClick);
   connect(open_folder_, &QAction::triggered, this, &HitListWindow::OpenFolderClick);
   connect(copy_path_, &QAction::triggered, this, &HitListWindow::CopyPathClick);
   connect(export_, &QAction::triggered, this, &HitListWindow::ExportClick);
@@ -129,7 +134,7 @@ void HitListWindow::createWidgets() {
   auto* tool_bar = new QToolBar(this);
   tool_bar->setObjectName(QStringLiteral("HitListToolBar"));
   tool_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  tool_bar->addActions({save_, contents_action_, open_folder_, copy_path_});
+  tool_bar->addActions({save_, view_, contents_action_, open_folder_, copy_path_});
   tool_bar->addSeparator();
   tool_bar->addActions({export_, close_});
   layout->addWidget(tool_bar);
@@ -165,7 +170,7 @@ void HitListWindow::createWidgets() {
     hit_table_->setColumnWidth(column, widths[column]);
   }
   hit_table_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  hit_table_->addActions({save_, contents_action_, open_folder_, copy_path_, other_copies_});
+  hit_table_->addActions({save_, view_, contents_action_, open_folder_, copy_path_, other_copies_});
   hit_table_->installEventFilter(this);
   connect(hit_table_, &QTableView::doubleClicked, this, &HitListWindow::SaveFileClick);
   connect(hit_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -203,6 +208,7 @@ void HitListWindow::ApplyLanguage() {
   filter_->setPlaceholderText(HitListString(language, kFilterPlaceholder));
   save_->setText(HitListString(language, kSaveFileCommand));
   contents_action_->setText(HitListString(language, kImageContentsCommand));
+  view_->setText(FileViewString(language, kViewCommand));
   open_folder_->setText(HitListString(language, kOpenFolderCommand));
   copy_path_->setText(HitListString(language, kCopyPathCommand));
   export_->setText(HitListString(language, kExportCsvCommand));
@@ -334,6 +340,7 @@ void HitListWindow::UpdateCommands() {
   const HitRow* hit = CurrentHit();
   save_->setEnabled(hit != nullptr && !hit->is_directory());
   contents_action_->setEnabled(hit != nullptr);
+  view_->setEnabled(hit != nullptr && !hit->is_directory());
   open_folder_->setEnabled(hit != nullptr);
   copy_path_->setEnabled(hit != nullptr);
   other_copies_->setEnabled(hit != nullptr && !hit->is_directory() && index_.has_value());
@@ -376,6 +383,16 @@ void HitListWindow::ShowContentsClick() {
   const QString name = FromBytes(ShownName(ImageName(hits_->store().images[hit->image])));
   std::unique_ptr<OpenImage> opened = OpenCurrentImage();
   if (opened != nullptr) contents_->ShowImage(std::move(opened), name, entry);
+}
+
+void HitListWindow::ViewFileClick() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr || hit->is_directory()) return;
+  const std::size_t entry = hit->entry;
+  std::unique_ptr<OpenImage> opened = OpenCurrentImage();
+  if (opened == nullptr) return;
+  const QString name = QString::fromLatin1(PathComponent(opened->record.entries[entry]));
+  contents_->file_view_window().ShowEntry(*opened, entry, name);
 }
 
 void HitListWindow::OpenFolderClick() {

@@ -17,6 +17,9 @@
 #include "core/search/image_access.h"
 #include "core/text/shown_name.h"
 #include "forms/atari_file_saver.h"
+#include "forms/file_view_texts.h"
+#include "forms/file_view_window.h"
+#include "forms/image_folder_saver.h"
 #include "forms/hit_list_texts.h"
 #include "forms/screen_fit.h"
 #include "forms/widget_helpers.h"
@@ -45,17 +48,21 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
     : QWidget(parent, Qt::Window), state_(state), prompter_(prompter), saver_(saver) {
   setObjectName(QStringLiteral("ImageContentsWindow"));
   save_ = MakeAction(this, "SaveContentsFile", QKeySequence(Qt::CTRL | Qt::Key_S));
+  view_ = MakeAction(this, "ViewContentsFile", QKeySequence(Qt::CTRL | Qt::Key_W));
+  save_all_ = MakeAction(this, "SaveAllContentsFiles");
   close_ = MakeAction(this, "CloseContents", QKeySequence(Qt::Key_Escape));
-  addAction(save_);
-  addAction(close_);
+  addActions({save_, view_, save_all_, close_});
   connect(save_, &QAction::triggered, this, &ImageContentsWindow::SaveFileClick);
+  connect(view_, &QAction::triggered, this, &ImageContentsWindow::ViewFileClick);
+  connect(save_all_, &QAction::triggered, this, &ImageContentsWindow::SaveAllFilesClick);
+  file_view_ = new FileViewWindow(state_, this);
+  folder_saver_ = std::make_unique<ImageFolderSaver>(state_, prompter_);
   connect(close_, &QAction::triggered, this, &QWidget::close);
 
   auto* layout = new QVBoxLayout(this);
   auto* tool_bar = new QToolBar(this);
   tool_bar->setObjectName(QStringLiteral("ContentsToolBar"));
-  tool_bar->addAction(save_);
-  tool_bar->addAction(close_);
+  tool_bar->addActions({save_, view_, save_all_, close_});
   layout->addWidget(tool_bar);
   format_label_ = new QLabel(this);
   format_label_->setObjectName(QStringLiteral("ContentsFormat"));
@@ -65,7 +72,7 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
   tree_->setColumnCount(kColumnCount);
   tree_->setUniformRowHeights(true);
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  tree_->addAction(save_);
+  tree_->addActions({save_, view_});
   tree_->installEventFilter(this);
   layout->addWidget(tree_, 1);
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, &ImageContentsWindow::SaveFileClick);
@@ -82,6 +89,7 @@ void ImageContentsWindow::ShowImage(std::unique_ptr<OpenImage> image, const QStr
   image_ = std::move(image);
   image_name_ = image_name;
   FillTree(selected);
+  UpdateCommands();
   ApplyLanguage();
   PlaceOnce();
   show();
@@ -122,6 +130,9 @@ void ImageContentsWindow::FillTree(std::size_t selected) {
 void ImageContentsWindow::ApplyLanguage() {
   const Language& language = state_.language;
   save_->setText(HitListString(language, kSaveFileCommand));
+  view_->setText(FileViewString(language, kViewCommand));
+  save_all_->setText(FileViewString(language, kSaveAllFilesCommand));
+  file_view_->ApplyLanguage();
   close_->setText(HitListString(language, kCloseCommand));
   tree_->setHeaderLabels({HitListString(language, kNameColumn), HitListString(language, kKindColumn),
                           HitListString(language, kSizeColumn), HitListString(language, kDateColumn)});
@@ -152,12 +163,26 @@ void ImageContentsWindow::UpdateCommands() {
     file = index < image_->record.entries.size() && !image_->record.entries[index].is_directory;
   }
   save_->setEnabled(file);
+  view_->setEnabled(file);
+  save_all_->setEnabled(image_ != nullptr && image_->disk != nullptr);
 }
 
 void ImageContentsWindow::SaveFileClick() {
   const QTreeWidgetItem* item = tree_->currentItem();
   if (item == nullptr || image_ == nullptr) return;
   saver_.Save(this, *image_, static_cast<std::size_t>(item->data(kName, kEntryRole).toULongLong()));
+}
+
+void ImageContentsWindow::ViewFileClick() {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  if (item == nullptr || image_ == nullptr) return;
+  const auto index = static_cast<std::size_t>(item->data(kName, kEntryRole).toULongLong());
+  if (index >= image_->record.entries.size() || image_->record.entries[index].is_directory) return;
+  file_view_->ShowEntry(*image_, index, item->text(kName));
+}
+
+void ImageContentsWindow::SaveAllFilesClick() {
+  if (image_ != nullptr) folder_saver_->SaveAll(this, *image_);
 }
 
 void ImageContentsWindow::showEvent(QShowEvent* event) {

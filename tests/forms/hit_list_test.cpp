@@ -714,7 +714,7 @@ TEST_F(HitListTest, CommandKeysAndPlace) {
   EXPECT_EQ(List().findChild<QTabWidget*>("HitTabs")->currentIndex(), 1);
   // Every command on a hit is in its context menu too.
   const QList<QAction*> menu = HitTable()->actions();
-  for (const char* name : {"SaveHitFile", "ShowImageContents", "OpenHitFolder", "CopyHitPath"}) {
+  for (const char* name : {"SaveHitFile", "ViewHitFile", "ShowImageContents", "OpenHitFolder", "CopyHitPath"}) {
     EXPECT_TRUE(menu.contains(ListAction(name))) << name;
     EXPECT_FALSE(ListAction(name)->shortcut().isEmpty()) << name;
   }
