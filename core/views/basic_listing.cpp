@@ -75,9 +75,8 @@ class LineLister {
   // false with PROBLEM set where the line is ill-formed (what was listed of
   // it stays in TEXT).
   bool List(std::size_t line_start, std::size_t first, std::size_t end, std::string& text,
-            std::string& problem, bool& turbo) {
+            std::string& problem) {
     text_ = &text;
-    turbo_ = &turbo;
     std::size_t at = first;
     while (at < end) {
       if (at + 2 > end) {
@@ -109,16 +108,15 @@ class LineLister {
   }
 
   bool Statement(std::uint8_t token, std::size_t at, std::size_t end, std::string& problem) {
-    const StatementName name = BasicStatementName(token);
-    if (name.text == nullptr) {
+    const char* name = BasicStatementName(token);
+    if (name == nullptr) {
       problem = "statement token " + Hex2(token) + " is no BASIC statement";
       return false;
     }
-    if (name.turbo) *turbo_ = true;
     if (token == basic_token::kRem || token == basic_token::kData ||
         token == basic_token::kSyntaxError) {
       // The rest is the text as typed, up to its end of line.
-      Put(name.text);
+      Put(name);
       if (token != basic_token::kSyntaxError) Put(" ");
       std::size_t to = end;
       if (to > at && bytes_[to - 1] == kAtasciiEol) --to;
@@ -127,7 +125,7 @@ class LineLister {
     }
     // LIST puts a blank after every statement's name, even where nothing
     // follows ("RETURN ", "? :"); the implied LET has no name.
-    Put(name.text);
+    Put(name);
     if (token != basic_token::kImpliedLet) Put(" ");
     return Expression(at, end, problem);
   }
@@ -142,7 +140,6 @@ class LineLister {
           problem = "a variable token is cut short";
           return false;
         }
-        *turbo_ = true;
         if (!Variable(128u + (bytes_[at++] - 0x80u), problem)) return false;
       } else if (token == basic_token::kNumber || token == basic_token::kTurboHexNumber) {
         if (at + 6 > end) {
@@ -154,10 +151,7 @@ class LineLister {
           problem = "a number holds digits that are no decimal digits";
           return false;
         }
-        if (token == basic_token::kTurboHexNumber) {
-          *turbo_ = true;
-          number = HexNumber(number);
-        }
+        if (token == basic_token::kTurboHexNumber) number = HexNumber(number);
         Put(number);
         at += 6;
       } else if (token == basic_token::kString) {
@@ -176,7 +170,6 @@ class LineLister {
           problem = "operator token " + Hex2(token) + " is no BASIC operator";
           return false;
         }
-        if (name.turbo) *turbo_ = true;
         if (name.spaced) {
           PutWord(name.text);
         } else {
@@ -211,7 +204,6 @@ class LineLister {
   const std::vector<std::uint8_t>& bytes_;
   const std::vector<std::string>& names_;
   std::string* text_ = nullptr;
-  bool* turbo_ = nullptr;
 };
 
 }  // namespace
@@ -276,7 +268,6 @@ RenderedView RenderBasicListing(const std::vector<std::uint8_t>& bytes) {
   }
   const std::vector<std::string> names = VariableNames(bytes, header);
   LineLister lister(bytes, names);
-  bool turbo = false;
   const std::size_t table_end = header.Offset(header.stmcur);
   std::size_t at = header.Offset(header.stmtab);
   long previous = -1;
@@ -300,7 +291,7 @@ RenderedView RenderBasicListing(const std::vector<std::uint8_t>& bytes) {
     std::string problem;
     const bool cut = at + length > bytes.size();
     const std::size_t end = cut ? bytes.size() : at + length;
-    const bool whole = lister.List(at, at + 3, end, line, problem, turbo);
+    const bool whole = lister.List(at, at + 3, end, line, problem);
     view.text += line + "\n";
     if (cut) {
       view.note = "the program is cut short in line " + std::to_string(number);

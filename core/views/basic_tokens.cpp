@@ -22,7 +22,6 @@ constexpr const char* kStatements[] = {
     "TRACE",  "TEXT",   "BLOAD",    "BRUN",    "GO#",      "#",       "*B",     "PAINT",
     "CLS",    "DSOUND", "CIRCLE",   "%PUT",    "%GET",
 };
-constexpr std::size_t kAtariStatementCount = 0x38;
 static_assert(sizeof kStatements / sizeof kStatements[0] == 0x65, "statements $00-$64");
 
 struct Operator {
@@ -34,7 +33,6 @@ struct Operator {
 // Turbo-BASIC XL up to $6D). $0E and $0F (numbers and strings) and $10,
 // $11 (unused) are not in the table.
 constexpr std::uint8_t kFirstOperator = 0x12;
-constexpr std::uint8_t kFirstTurboOperator = 0x55;
 constexpr Operator kOperators[] = {
     {",", false},      {"$", false},      {":", false},     {";", false},
     {"", false},  // $16 end of line
@@ -77,19 +75,18 @@ static_assert(sizeof kOperators / sizeof kOperators[0] == 0x6D - kFirstOperator 
 
 }  // namespace
 
-StatementName BasicStatementName(std::uint8_t token) {
+const char* BasicStatementName(std::uint8_t token) {
   constexpr std::size_t count = sizeof kStatements / sizeof kStatements[0];
-  if (token >= count) return StatementName{nullptr, false};
-  return StatementName{kStatements[token], token >= kAtariStatementCount};
+  return token < count ? kStatements[token] : nullptr;
 }
 
 OperatorName BasicOperatorName(std::uint8_t token) {
   constexpr std::size_t count = sizeof kOperators / sizeof kOperators[0];
   if (token < kFirstOperator || static_cast<std::size_t>(token - kFirstOperator) >= count) {
-    return OperatorName{nullptr, false, false};
+    return OperatorName{nullptr, false};
   }
   const Operator& entry = kOperators[token - kFirstOperator];
-  return OperatorName{entry.text, entry.spaced, token >= kFirstTurboOperator};
+  return OperatorName{entry.text, entry.spaced};
 }
 
 }  // namespace brenvik

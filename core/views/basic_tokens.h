@@ -6,19 +6,14 @@
 
 namespace brenvik {
 
-// A statement token's name as LIST prints it; null for a token no BASIC
-// defines. TURBO is set for the tokens only Turbo-BASIC XL knows.
-struct StatementName {
-  const char* text;
-  bool turbo;
-};
-StatementName BasicStatementName(std::uint8_t token);
+// A statement token's name as LIST prints it (empty for the implied LET);
+// null for a token no BASIC defines.
+const char* BasicStatementName(std::uint8_t token);
 
 // How an operator or function token is listed.
 struct OperatorName {
   const char* text;  // null for a token no BASIC defines
   bool spaced;       // a word operator (TO, AND, THEN): a blank on each side
-  bool turbo;
 };
 OperatorName BasicOperatorName(std::uint8_t token);
 
