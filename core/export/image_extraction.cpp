@@ -10,17 +10,12 @@
 #include <random>
 
 #include "core/export/pc_names.h"
+#include "core/search/entry_display.h"
 #include "core/search/image_access.h"
 #include "core/views/atascii_text.h"
 
 namespace brenvik {
 namespace {
-
-bool HasParent(const std::vector<DirectoryEntry>& entries, std::size_t index) {
-  const std::int32_t parent = entries[index].parent;
-  return parent >= 0 && static_cast<std::size_t>(parent) < index &&
-         entries[static_cast<std::size_t>(parent)].is_directory;
-}
 
 // A descriptor closed when it goes out of scope.
 class Descriptor {
