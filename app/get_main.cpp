@@ -13,13 +13,14 @@
 #include "core/search/entry_lookup.h"
 #include "core/search/image_access.h"
 #include "core/text/text_helpers.h"
+#include "core/views/atascii_text.h"
 
 namespace {
 
 using namespace brenvik;
 
 const char kHelp[] =
-    "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force]\n"
+    "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] [--text]\n"
     "\n"
     "Writes the bytes of one Atari file of a disk image. ATARIPATH names the\n"
     "directories and the file with \"/\" between them, as brenvik-ls shows them\n"
@@ -46,6 +47,11 @@ const char kHelp[] =
     "written with a leading \"./\" (an image) or \"/\" (an Atari path). -o takes\n"
     "the argument after it as FILE, whatever it begins with (-o ./-x.bin).\n"
     "\n"
+    "With --text the file is written as PC text: ATASCII's end of line ($9B)\n"
+    "becomes a line end (\"\\n\"), the characters UTF-8 as the Atari shows\n"
+    "them (graphics characters as Unicode block and box-drawing characters),\n"
+    "inverse video dropped.\n"
+    "\n"
     "Messages go to standard error. Exit status: 0 when the file was written\n"
     "whole; 1 when the image or the path is not found, the path matches\n"
     "several entries in letter case only, the file is damaged (the\n"
@@ -53,7 +59,8 @@ const char kHelp[] =
     "file could not be written; 2 for wrong arguments.\n";
 
 int Usage() {
-  std::fputs("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] (see --help)\n", stderr);
+  std::fputs("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] [--text] (see --help)\n",
+             stderr);
   return 2;
 }
 
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
   std::string output;
   bool output_given = false;
   bool force = false;
+  bool as_text = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
@@ -94,6 +102,8 @@ int main(int argc, char** argv) {
       output_given = true;
     } else if (argument == "--force") {
       force = true;
+    } else if (argument == "--text") {
+      as_text = true;
     } else if (argument == "--") {
       for (++i; i < argc; ++i) arguments.emplace_back(argv[i]);
     } else if (argument.size() > 1 && argument[0] == '-') {
@@ -150,7 +160,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const FileData data = image->ReadFile(index);
+  FileData data = image->ReadFile(index);
+  const std::size_t bytes_read = data.bytes.size();
+  if (as_text) {
+    const std::string text = AtasciiToUtf8Text(data.bytes);
+    data.bytes.assign(text.begin(), text.end());
+  }
   // Only "-o -" means standard output: a file named after an Atari file
   // called "-" is a file.
   const bool to_standard_output = output_given && output == "-";
@@ -176,7 +191,7 @@ int main(int argc, char** argv) {
     }
   }
   if (data.damaged) {
-    PrintProblem(image_path, arguments[1] + ": file damaged; the " + std::to_string(data.bytes.size()) +
+    PrintProblem(image_path, arguments[1] + ": file damaged; the " + std::to_string(bytes_read) +
                                  " bytes up to the break were written");
     return 1;
   }

@@ -38,6 +38,8 @@
 #include "forms/hit_list_csv.h"
 #include "forms/hit_list_texts.h"
 #include "forms/hit_table_model.h"
+#include "forms/file_view_texts.h"
+#include "forms/file_view_window.h"
 #include "forms/image_contents_window.h"
 #include "forms/problem_table_model.h"
 #include "forms/prompter.h"
@@ -115,6 +117,8 @@ void HitListWindow::createActions() {
                      QStringLiteral(":/icons/save.svg"));
   contents_action_ = MakeAction(this, "ShowImageContents", QKeySequence(Qt::CTRL | Qt::Key_I),
                                 QStringLiteral(":/icons/image_contents.svg"));
+  view_ = MakeAction(this, "ViewHitFile", QKeySequence(Qt::CTRL | Qt::Key_W),
+                     QStringLiteral(":/icons/view_file.svg"));
   open_folder_ = MakeAction(this, "OpenHitFolder", QKeySequence(Qt::CTRL | Qt::Key_O),
                             QStringLiteral(":/icons/open_folder.svg"));
   copy_path_ = MakeAction(this, "CopyHitPath", QKeySequence(Qt::CTRL | Qt::Key_C),
@@ -133,11 +137,12 @@ void HitListWindow::createActions() {
   row_menu_key_ = MakeAction(this, "HitRowMenuKey", QKeySequence(Qt::SHIFT | Qt::Key_F10));
   // Their keys work wherever the focus is in the window; the filter field
   // keeps Ctrl+C for its own text.
-  addActions({save_, contents_action_, open_folder_, copy_path_, export_, focus_filter_, close_,
+  addActions({save_, view_, contents_action_, open_folder_, copy_path_, export_, focus_filter_, close_,
               row_menu_key_});
 
   connect(save_, &QAction::triggered, this, &HitListWindow::SaveFileClick);
   connect(contents_action_, &QAction::triggered, this, &HitListWindow::ShowContentsClick);
+  connect(view_, &QAction::triggered, this, &HitListWindow::ViewFileClick);
   connect(open_folder_, &QAction::triggered, this, &HitListWindow::OpenFolderClick);
   connect(copy_path_, &QAction::triggered, this, &HitListWindow::CopyPathClick);
   connect(export_, &QAction::triggered, this, &HitListWindow::ExportClick);
@@ -161,10 +166,10 @@ void HitListWindow::createMenuBar() {
   file_menu_->addAction(close_);
   hit_menu_ = menu_bar_->addMenu(QString());
   hit_menu_->setObjectName(QStringLiteral("HitListHitMenu"));
-  hit_menu_->addActions({save_, contents_action_, open_folder_, copy_path_, other_copies_});
+  hit_menu_->addActions({save_, view_, contents_action_, open_folder_, copy_path_, other_copies_});
   hit_menu_->addSeparator();
   hit_menu_->addAction(focus_filter_);
-  for (QAction* action : {save_, contents_action_, open_folder_, copy_path_, export_, close_}) {
+  for (QAction* action : {save_, view_, contents_action_, open_folder_, copy_path_, export_, close_}) {
     action->setIconVisibleInMenu(false);
   }
 }
@@ -178,7 +183,7 @@ void HitListWindow::createWidgets() {
   tool_bar->setObjectName(QStringLiteral("HitListToolBar"));
   tool_bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   tool_bar->setIconSize(QSize(22, 22));
-  tool_bar->addActions({save_, contents_action_, open_folder_, copy_path_});
+  tool_bar->addActions({save_, view_, contents_action_, open_folder_, copy_path_});
   tool_bar->addSeparator();
   tool_bar->addActions({export_, close_});
   layout->addWidget(tool_bar);
@@ -226,7 +231,7 @@ void HitListWindow::createWidgets() {
   });
   connect(hit_table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           [this] { StoreColumns(); });
-  hit_table_->addActions({save_, contents_action_, open_folder_, copy_path_, other_copies_});
+  hit_table_->addActions({save_, view_, contents_action_, open_folder_, copy_path_, other_copies_});
   row_menu_ = new QMenu(this);
   row_menu_->setObjectName(QStringLiteral("HitRowMenu"));
   row_menu_->addActions(hit_table_->actions());
@@ -274,6 +279,7 @@ void HitListWindow::ApplyLanguage() {
   filter_->setPlaceholderText(HitListString(language, kFilterPlaceholder));
   save_->setText(HitListString(language, kSaveFileCommand));
   contents_action_->setText(HitListString(language, kImageContentsCommand));
+  view_->setText(FileViewString(language, kViewCommand));
   open_folder_->setText(HitListString(language, kOpenFolderCommand));
   copy_path_->setText(HitListString(language, kCopyPathCommand));
   export_->setText(HitListString(language, kExportCsvCommand));
@@ -465,6 +471,7 @@ void HitListWindow::UpdateCommands() {
   const HitRow* hit = CurrentHit();
   save_->setEnabled(hit != nullptr && !hit->is_directory());
   contents_action_->setEnabled(hit != nullptr);
+  view_->setEnabled(hit != nullptr && !hit->is_directory());
   open_folder_->setEnabled(hit != nullptr);
   copy_path_->setEnabled(hit != nullptr);
   other_copies_->setEnabled(hit != nullptr && !hit->is_directory() && index_.has_value());
@@ -511,6 +518,16 @@ void HitListWindow::ShowContentsClick() {
   const QString name = FromBytes(ShownName(ImageName(hits_->store().images[hit->image])));
   std::unique_ptr<OpenImage> opened = OpenCurrentImage();
   if (opened != nullptr) contents_->ShowImage(std::move(opened), name, entry);
+}
+
+void HitListWindow::ViewFileClick() {
+  const HitRow* hit = CurrentHit();
+  if (hit == nullptr || hit->is_directory()) return;
+  const std::size_t entry = hit->entry;
+  std::unique_ptr<OpenImage> opened = OpenCurrentImage();
+  if (opened == nullptr) return;
+  const QString name = QString::fromLatin1(PathComponent(opened->record.entries[entry]));
+  contents_->file_view_window().ShowEntry(*opened, entry, name);
 }
 
 void HitListWindow::OpenFolderClick() {

@@ -83,6 +83,8 @@ class HitListWindow : public QWidget {
   // The commands on the current hit, and the window's own.
   void SaveFileClick();
   void ShowContentsClick();
+  // Shows the current hit's file in the view window.
+  void ViewFileClick();
   void OpenFolderClick();
   void CopyPathClick();
   void ExportClick();
@@ -166,6 +168,7 @@ class HitListWindow : public QWidget {
 
   QAction* save_ = nullptr;
   QAction* contents_action_ = nullptr;
+  QAction* view_ = nullptr;
   QAction* open_folder_ = nullptr;
   QAction* copy_path_ = nullptr;
   QAction* export_ = nullptr;

@@ -21,6 +21,9 @@
 #include "core/search/image_access.h"
 #include "core/text/shown_name.h"
 #include "forms/atari_file_saver.h"
+#include "forms/file_view_texts.h"
+#include "forms/file_view_window.h"
+#include "forms/image_folder_saver.h"
 #include "forms/hit_list_texts.h"
 #include "forms/screen_fit.h"
 #include "forms/widget_helpers.h"
@@ -59,11 +62,18 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
   setObjectName(QStringLiteral("ImageContentsWindow"));
   save_ = MakeAction(this, "SaveContentsFile", QKeySequence(Qt::CTRL | Qt::Key_S),
                      QStringLiteral(":/icons/save.svg"));
+  view_ = MakeAction(this, "ViewContentsFile", QKeySequence(Qt::CTRL | Qt::Key_W),
+                     QStringLiteral(":/icons/view_file.svg"));
+  save_all_ = MakeAction(this, "SaveAllContentsFiles", QKeySequence(),
+                         QStringLiteral(":/icons/save_all.svg"));
   close_ = MakeAction(this, "CloseContents", QKeySequence(Qt::Key_Escape),
                       QStringLiteral(":/icons/quit.svg"));
-  addAction(save_);
-  addAction(close_);
+  addActions({save_, view_, save_all_, close_});
   connect(save_, &QAction::triggered, this, &ImageContentsWindow::SaveFileClick);
+  connect(view_, &QAction::triggered, this, &ImageContentsWindow::ViewFileClick);
+  connect(save_all_, &QAction::triggered, this, &ImageContentsWindow::SaveAllFilesClick);
+  file_view_ = new FileViewWindow(state_, this);
+  folder_saver_ = std::make_unique<ImageFolderSaver>(state_, prompter_);
   connect(close_, &QAction::triggered, this, &QWidget::close);
 
   auto* layout = new QVBoxLayout(this);
@@ -73,17 +83,16 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
   menu_bar->setObjectName(QStringLiteral("ContentsMenu"));
   file_menu_ = menu_bar->addMenu(QString());
   file_menu_->setObjectName(QStringLiteral("ContentsFileMenu"));
-  file_menu_->addAction(save_);
+  file_menu_->addActions({save_, view_, save_all_});
   file_menu_->addSeparator();
   file_menu_->addAction(close_);
-  for (QAction* action : {save_, close_}) action->setIconVisibleInMenu(false);
+  for (QAction* action : {save_, view_, save_all_, close_}) action->setIconVisibleInMenu(false);
   layout->setMenuBar(menu_bar);
   auto* tool_bar = new QToolBar(this);
   tool_bar->setObjectName(QStringLiteral("ContentsToolBar"));
   tool_bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   tool_bar->setIconSize(QSize(22, 22));
-  tool_bar->addAction(save_);
-  tool_bar->addAction(close_);
+  tool_bar->addActions({save_, view_, save_all_, close_});
   layout->addWidget(tool_bar);
   format_label_ = new QLabel(this);
   format_label_->setObjectName(QStringLiteral("ContentsFormat"));
@@ -97,7 +106,7 @@ ImageContentsWindow::ImageContentsWindow(ProgramState& state, Prompter& prompter
   tree_->setColumnCount(kColumnCount);
   tree_->setUniformRowHeights(true);
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  tree_->addAction(save_);
+  tree_->addActions({save_, view_});
   tree_->installEventFilter(this);
   layout->addWidget(tree_, 1);
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, &ImageContentsWindow::SaveFileClick);
@@ -118,6 +127,7 @@ void ImageContentsWindow::ShowImage(std::unique_ptr<OpenImage> image, const QStr
     facts_ = image_->record.file_system->Describe(*image_->disk, image_->record.entries);
   }
   FillTree(selected);
+  UpdateCommands();
   ApplyLanguage();
   PlaceOnce();
   show();
@@ -205,6 +215,9 @@ void ImageContentsWindow::ShowHeader() {
 void ImageContentsWindow::ApplyLanguage() {
   const Language& language = state_.language;
   save_->setText(HitListString(language, kSaveFileCommand));
+  view_->setText(FileViewString(language, kViewCommand));
+  save_all_->setText(FileViewString(language, kSaveAllFilesCommand));
+  file_view_->ApplyLanguage();
   close_->setText(HitListString(language, kCloseCommand));
   file_menu_->setTitle(WithAccessKey(QString::fromStdString(language.Text(TextTable::H_MENU, 1))));
   tree_->setHeaderLabels({HitListString(language, kNameColumn), HitListString(language, kKindColumn),
@@ -236,6 +249,8 @@ void ImageContentsWindow::UpdateCommands() {
     file = index < image_->record.entries.size() && !image_->record.entries[index].is_directory;
   }
   save_->setEnabled(file);
+  view_->setEnabled(file);
+  save_all_->setEnabled(image_ != nullptr && image_->disk != nullptr);
 }
 
 void ImageContentsWindow::SaveFileClick() {
@@ -250,6 +265,18 @@ void ImageContentsWindow::SaveFileClick() {
     item->setToolTip(kName, HitListString(state_.language, kDamagedMark));
     tree_->resizeColumnToContents(kName);
   }
+}
+
+void ImageContentsWindow::ViewFileClick() {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  if (item == nullptr || image_ == nullptr) return;
+  const auto index = static_cast<std::size_t>(item->data(kName, kEntryRole).toULongLong());
+  if (index >= image_->record.entries.size() || image_->record.entries[index].is_directory) return;
+  file_view_->ShowEntry(*image_, index, item->text(kName));
+}
+
+void ImageContentsWindow::SaveAllFilesClick() {
+  if (image_ != nullptr) folder_saver_->SaveAll(this, *image_);
 }
 
 void ImageContentsWindow::showEvent(QShowEvent* event) {

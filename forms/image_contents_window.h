@@ -21,6 +21,8 @@ class QTreeWidgetItem;
 namespace brenvik {
 
 class AtariFileSaver;
+class FileViewWindow;
+class ImageFolderSaver;
 class Prompter;
 class WindowSettings;
 struct OpenImage;
@@ -44,6 +46,12 @@ class ImageContentsWindow : public QWidget {
 
   // Saves the current entry's file.
   void SaveFileClick();
+  // Shows the current entry's file in the view window.
+  void ViewFileClick();
+  // Saves every file of the image into a folder the user chooses.
+  void SaveAllFilesClick();
+
+  FileViewWindow& file_view_window() { return *file_view_; }
 
   QTreeWidget* tree() const { return tree_; }
 
@@ -75,8 +83,12 @@ class ImageContentsWindow : public QWidget {
   QLabel* disk_label_ = nullptr;
   QTreeWidget* tree_ = nullptr;
   QAction* save_ = nullptr;
+  QAction* view_ = nullptr;
+  QAction* save_all_ = nullptr;
   QAction* close_ = nullptr;
   QMenu* file_menu_ = nullptr;
+  FileViewWindow* file_view_ = nullptr;
+  std::unique_ptr<ImageFolderSaver> folder_saver_;
 };
 
 }  // namespace brenvik

@@ -240,6 +240,32 @@ void Language::INITSPRACHEN() {
            "including %1 from the index, not checked yet"},
       },
       72);
+  // The view of a file and "save all files"; the entries are named in
+  // forms/file_view_texts.h.
+  tables_[static_cast<int>(TextTable::FILE_VIEW)] = Table(
+      {
+          {"Ansehen", "View"},
+          {"Alle Dateien speichern ...", "Save all files ..."},
+          {"Ansicht von %1", "View of %1"},
+          {"Ansicht:", "View:"},
+          {"Text", "Text"},
+          {"BASIC-Listing", "BASIC listing"},
+          {"Binärdatei (Segmente)", "Binary load file (segments)"},
+          {"Hex-Dump", "Hex dump"},
+          {"Die Datei ist beschädigt; gezeigt werden ihre ersten %1 Bytes, bis zur Bruchstelle.",
+           "The file is damaged; shown are its first %1 bytes, up to the break."},
+          {"Die Ansicht endet vorzeitig: %1", "The view stops early: %1"},
+          {"%1 der Dateien sind im Ordner schon vorhanden. Ersetzen?",
+           "%1 of the files exist in the folder already. Replace them?"},
+          {"Nicht alle Dateien wurden ganz gespeichert:", "Not every file was saved whole:"},
+          {"beschädigt, bis zur Bruchstelle gespeichert", "damaged, saved up to the break"},
+          {"schon vorhanden, nicht ersetzt", "exists already, not replaced"},
+          {"nicht gespeichert", "not saved"},
+          {"Der Ordner konnte nicht angelegt oder geöffnet werden.",
+           "The folder could not be made or opened."},
+          {"Schließen", "Close"},
+      },
+      17);
 }
 
 void Language::SPRACHEWAEHLEN() {

@@ -7,7 +7,7 @@
 
 namespace brenvik {
 
-// The twelve tables; the prefix names the window, the suffix the kind of text.
+// The thirteen tables; the prefix names the window, the suffix the kind of text.
 enum class TextTable {
   H_MENU, H_HINT, H_MSG, H_LAB,  // main window
   T_MENU, T_HINT, T_MSG,         // result window
@@ -15,6 +15,7 @@ enum class TextTable {
   S_LAB,                         // language dialog
   ERRMSG,                        // any window
   HIT_LIST,                      // hit list and image contents windows
+  FILE_VIEW,                     // the view of a file, and saving all files of an image
 };
 
 constexpr int kGerman = 1;
@@ -48,7 +49,7 @@ class Language {
   std::string sprache_;
   int spx_ = 0;
   std::vector<std::string> sprachliste_;
-  std::array<std::vector<std::array<std::string, 2>>, 12> tables_;
+  std::array<std::vector<std::array<std::string, 2>>, 13> tables_;
 };
 
 }  // namespace brenvik

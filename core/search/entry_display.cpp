@@ -3,15 +3,12 @@
 #include "core/fs/atari_names.h"
 
 namespace brenvik {
-namespace {
 
 bool HasParent(const std::vector<DirectoryEntry>& entries, std::size_t index) {
   const std::int32_t parent = entries[index].parent;
   return parent >= 0 && static_cast<std::size_t>(parent) < index &&
          entries[static_cast<std::size_t>(parent)].is_directory;
 }
-
-}  // namespace
 
 ShownEntryWalk::ShownEntryWalk(const std::vector<DirectoryEntry>& entries)
     : entries_(entries), inside_(entries.size()) {}

@@ -45,6 +45,10 @@ class ShownEntryWalk {
 // control bytes kept out as AtariDisplayName does.
 std::string PathComponent(const DirectoryEntry& entry);
 
+// True when entry INDEX of ENTRIES lies in a directory: its parent index
+// points at an earlier directory entry (else it counts as in the root).
+bool HasParent(const std::vector<DirectoryEntry>& entries, std::size_t index);
+
 // "DIR/SUB/NAME.EXT" for entry INDEX of ENTRIES, following the parents.
 std::string AtariPath(const std::vector<DirectoryEntry>& entries, std::size_t index);
 

@@ -328,14 +328,15 @@ TEST_F(ImageToolsTest, GetRefusesWrongArguments) {
   for (const std::string& argument : arguments) {
     const Outcome outcome = Run(BRENVIK_GET_PROGRAM, argument);
     EXPECT_EQ(outcome.status, 2) << argument;
-    EXPECT_EQ(outcome.err, "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] (see --help)\n")
+    EXPECT_EQ(outcome.err,
+              "Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] [--text] (see --help)\n")
         << argument;
     EXPECT_EQ(outcome.out, "") << argument;
   }
   EXPECT_TRUE(WorkFiles().empty());
   const Outcome help = Run(BRENVIK_GET_PROGRAM, "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: brenvik-get IMAGE ATARIPATH [-o FILE] [--force] [--text]\n", 0), 0u);
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
       {TextTable::HIT_LIST, 30}, {TextTable::HIT_LIST, 31}, {TextTable::HIT_LIST, 32},
       {TextTable::HIT_LIST, 36}, {TextTable::HIT_LIST, 50}, {TextTable::HIT_LIST, 51},
       {TextTable::HIT_LIST, 52}, {TextTable::HIT_LIST, 54},
+      {TextTable::FILE_VIEW, 1}, {TextTable::FILE_VIEW, 2}, {TextTable::FILE_VIEW, 4},
+      {TextTable::FILE_VIEW, 5}, {TextTable::FILE_VIEW, 6}, {TextTable::FILE_VIEW, 7},
+      {TextTable::FILE_VIEW, 8},
   };
   const struct {
     int language_index;
@@ -213,7 +216,7 @@ TEST(HelpDocumentsTest, DescribeTheProgramInTheirOwnLanguage) {
     }
     for (const char* fact :
          {"brenvik.cfg", "brenvik-windows.ini", "DOS.*", "*.COM", "A*B.*", "Ctrl+F", "F1",
-          "Ctrl+L"}) {
+          "Ctrl+L", "Ctrl+W", "brenvik-extract", "brenvik-cat"}) {
       QString wanted = QString::fromUtf8(fact);
       if (document.language_index == kGerman) wanted.replace("Ctrl+", "Strg+");
       EXPECT_TRUE(text.contains(wanted)) << "missing: " << fact;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -45,6 +46,8 @@
 #include "core/text/file_names.h"
 #include "forms/hit_store.h"
 #include "forms/hit_table_model.h"
+#include "core/views/file_views.h"
+#include "forms/file_view_window.h"
 #include "forms/image_contents_window.h"
 #include "forms/problem_table_model.h"
 #include "forms/program_windows.h"
@@ -663,6 +666,21 @@ TEST_F(HitListTest, ContentsWindowShowsTheTreeAndSavesAnyFile) {
   EXPECT_EQ(testing::ReadFileBytes(out_.path() / "GAME.COM"), kGameBytes);
 }
 
+// "View" shows the hit's file in the view window, in the view its bytes call for.
+TEST_F(HitListTest, ViewShowsTheHitsFile) {
+  work_.Write("TOOLS.ATR", ToolsDisk().Atr());
+  StartIn("en");
+  Search("game.com");
+  SelectHit("TOOLS.ATR", "GAME.COM");
+  ASSERT_TRUE(ListAction("ViewHitFile")->isEnabled());
+  ListAction("ViewHitFile")->trigger();
+  FileViewWindow& view = List().contents_window().file_view_window();
+  EXPECT_TRUE(view.isVisible());
+  EXPECT_EQ(view.windowTitle(), "View of GAME.COM");
+  const std::vector<std::uint8_t> bytes(kGameBytes.begin(), kGameBytes.end());
+  EXPECT_EQ(view.text()->toPlainText().toStdString(), ChooseFileView(bytes).render(bytes).text);
+}
+
 // The folder opened is the one the image file lies in (the archive's, for an
 // image inside one); the path copied goes on through the archive into the image.
 TEST_F(HitListTest, OpensTheFolderAndCopiesTheFullPath) {
@@ -761,7 +779,7 @@ TEST_F(HitListTest, CommandKeysAndPlace) {
   EXPECT_EQ(List().findChild<QTabWidget*>("HitTabs")->currentIndex(), 1);
   // Every command on a hit is in its context menu too.
   const QList<QAction*> menu = HitTable()->actions();
-  for (const char* name : {"SaveHitFile", "ShowImageContents", "OpenHitFolder", "CopyHitPath"}) {
+  for (const char* name : {"SaveHitFile", "ViewHitFile", "ShowImageContents", "OpenHitFolder", "CopyHitPath"}) {
     EXPECT_TRUE(menu.contains(ListAction(name))) << name;
     EXPECT_FALSE(ListAction(name)->shortcut().isEmpty()) << name;
   }
