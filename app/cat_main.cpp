@@ -78,14 +78,7 @@ int main(int argc, char** argv) {
   if (image == nullptr) return 1;
   const std::vector<DirectoryEntry>& entries = image->record.entries;
   const EntryLookup lookup = FindEntryByPath(entries, atari_path);
-  if (!lookup.found) {
-    PrintProblem(image_path, "no file " + atari_path + " in the image");
-    return 1;
-  }
-  if (entries[lookup.index].is_directory) {
-    PrintProblem(image_path, atari_path + " is a directory");
-    return 1;
-  }
+  if (PrintLookupProblem(image_path, atari_path, entries, lookup)) return 1;
   const FileData data = image->ReadFile(lookup.index);
   const FileView& view = chosen != nullptr ? *chosen : ChooseFileView(data.bytes);
   const RenderedView shown = view.render(data.bytes);

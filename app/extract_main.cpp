@@ -8,6 +8,7 @@
 #include "app/image_tool_texts.h"
 #include "app/named_image.h"
 #include "core/export/image_extraction.h"
+#include "core/export/signal_cleanup.h"
 #include "core/search/entry_display.h"
 #include "core/text/shown_name.h"
 
@@ -66,6 +67,7 @@ std::string ErrorText(int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   std::vector<std::string> arguments;
   ExtractionOptions options;
   for (int i = 1; i < argc; ++i) {

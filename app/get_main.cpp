@@ -144,21 +144,8 @@ int main(int argc, char** argv) {
 
   const std::vector<DirectoryEntry>& entries = record.entries;
   const EntryLookup lookup = FindEntryByPath(entries, arguments[1]);
-  if (lookup.same_path_count > 1) {
-    PrintProblem(image_path, arguments[1] + ": " + std::to_string(lookup.same_path_count) +
-                                 " entries have this path in another letter case; name one as"
-                                 " brenvik-ls shows it");
-    return 1;
-  }
-  if (!lookup.found) {
-    PrintProblem(image_path, "no file " + arguments[1] + " in the image");
-    return 1;
-  }
+  if (PrintLookupProblem(image_path, arguments[1], entries, lookup)) return 1;
   const std::size_t index = lookup.index;
-  if (entries[index].is_directory) {
-    PrintProblem(image_path, arguments[1] + " is a directory");
-    return 1;
-  }
 
   FileData data = image->ReadFile(index);
   const std::size_t bytes_read = data.bytes.size();

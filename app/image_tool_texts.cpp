@@ -62,4 +62,23 @@ void PrintProblem(const std::string& subject, const std::string& message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+bool PrintLookupProblem(const std::string& image_path, const std::string& typed,
+                        const std::vector<DirectoryEntry>& entries, const EntryLookup& lookup) {
+  if (lookup.same_path_count > 1) {
+    PrintProblem(image_path, typed + ": " + std::to_string(lookup.same_path_count) +
+                                 " entries have this path in another letter case; name one as"
+                                 " brenvik-ls shows it");
+    return true;
+  }
+  if (!lookup.found) {
+    PrintProblem(image_path, "no file " + typed + " in the image");
+    return true;
+  }
+  if (entries[lookup.index].is_directory) {
+    PrintProblem(image_path, typed + " is a directory");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace brenvik

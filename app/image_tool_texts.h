@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/fs/file_system.h"
+#include "core/search/entry_lookup.h"
 #include "core/search/image_record.h"
 
 namespace brenvik {
@@ -20,5 +22,11 @@ std::string ProblemText(const ImageRecord& record);
 std::string MissingImageText(const std::string& path);
 // Writes "SUBJECT: MESSAGE" to standard error, SUBJECT in its shown form.
 void PrintProblem(const std::string& subject, const std::string& message);
+
+// Where LOOKUP, made for the path TYPED in IMAGE_PATH's ENTRIES, names no
+// file to read (no such path, several in letter case only, a directory):
+// says so on standard error and returns true.
+bool PrintLookupProblem(const std::string& image_path, const std::string& typed,
+                        const std::vector<DirectoryEntry>& entries, const EntryLookup& lookup);
 
 }  // namespace brenvik

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "core/export/pc_names.h"
+#include "core/export/signal_cleanup.h"
+#include "core/export/whole_file_writer.h"
 #include "core/search/entry_display.h"
 #include "core/search/image_access.h"
 #include "core/views/atascii_text.h"
@@ -51,24 +54,13 @@ int OpenFolderIn(int parent, const std::string& name, int& error) {
   return -1;
 }
 
-int WriteAll(int fd, const std::vector<unsigned char>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-}
-
 // Writes BYTES as NAME in the folder at FOLDER through a temporary file of
-// that folder. Returns 0 or the errno value (EEXIST: kept, EISDIR or EINVAL:
-// no regular file in the way).
-int WriteFileIn(int folder, const std::string& name, const std::vector<unsigned char>& bytes,
-                bool overwrite, std::mt19937& random) {
+// that folder; FOLDER_PATH names the folder for the signal handler, which
+// removes the temporary file should a signal end the program meanwhile.
+// Returns 0 or the errno value (EEXIST: kept, EISDIR or EINVAL: no regular
+// file in the way).
+int WriteFileIn(int folder, const std::string& folder_path, const std::string& name,
+                const std::vector<unsigned char>& bytes, bool overwrite, std::mt19937& random) {
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!overwrite) return EEXIST;
@@ -78,15 +70,19 @@ int WriteFileIn(int folder, const std::string& name, const std::vector<unsigned 
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string temporary;
   int fd = -1;
+  std::optional<TemporaryFileMark> mark;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = ".brenvik-";
     for (int k = 0; k < 6; ++k) temporary += kLetters[random() % (sizeof kLetters - 1)];
+    // Made and marked with the signals held: no moment between the two.
+    const SignalsHeld held;
     fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   0666);
     if (fd < 0 && errno != EEXIST) return errno;
+    if (fd >= 0) mark.emplace(folder_path + "/" + temporary);
   }
   if (fd < 0) return EEXIST;
-  int error = WriteAll(fd, bytes);
+  int error = WriteAllAndSync(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
     if (overwrite) {
@@ -208,7 +204,9 @@ ExtractionResult ExtractImage(const OpenImage& image, const std::string& folder,
         bytes = std::move(data.bytes);
       }
       done.damaged = data.damaged;
-      done.error = WriteFileIn(in, name, bytes, options.overwrite, random);
+      const std::string folder_path =
+          parent >= 0 ? folder + "/" + paths[static_cast<std::size_t>(parent)] : folder;
+      done.error = WriteFileIn(in, folder_path, name, bytes, options.overwrite, random);
       if (done.error == 0) done.bytes = bytes.size();
     }
     result.entries.push_back(done);

@@ -46,9 +46,7 @@ int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& by
 
 #else
 
-namespace {
-
-int WriteAll(int descriptor, const std::vector<unsigned char>& bytes) {
+int WriteAllAndSync(int descriptor, const std::vector<unsigned char>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
@@ -60,8 +58,6 @@ int WriteAll(int descriptor, const std::vector<unsigned char>& bytes) {
   }
   return ::fsync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
 }
-
-}  // namespace
 
 int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                    bool overwrite) {
@@ -92,7 +88,7 @@ int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& by
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(descriptor, 0666 & ~mask);
-  int error = WriteAll(descriptor, bytes);
+  int error = WriteAllAndSync(descriptor, bytes);
   if (::close(descriptor) != 0 && error == 0) error = errno;
   if (error == 0) {
     if (overwrite) {

@@ -17,4 +17,10 @@ namespace brenvik {
 int WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                    bool overwrite);
 
+#ifndef _WIN32
+// Writes all of BYTES to the open DESCRIPTOR and flushes them to the disk.
+// Returns 0 or the errno value of the failed write.
+int WriteAllAndSync(int descriptor, const std::vector<unsigned char>& bytes);
+#endif
+
 }  // namespace brenvik
