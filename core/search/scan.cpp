@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/folders/folder_scan.h"
+#include "core/search/usable_cores.h"
 
 namespace brenvik {
 namespace {
@@ -52,7 +53,8 @@ Scan::Scan(std::shared_ptr<const FolderHandle> top, std::size_t readers,
       examiner_([memory](const FolderHandle& folder, const PFILES& image,
                          std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
         ExamineImageFile(folder, image, out, stop, memory);
-      }) {}
+      }),
+      cores_(UsableCores()) {}
 
 Scan::~Scan() { pool_.reset(); }
 
@@ -296,6 +298,15 @@ std::size_t Scan::RunLengthAfter(std::size_t run_length, std::int64_t wall_ns, s
 
 void Scan::AdaptToMedium(const RunResult& result) {
   images_per_run_ = RunLengthAfter(images_per_run_, result.wall_ns, result.cpu_ns);
+  runs_allowed_ = RunsAtOnce(images_per_run_, readers_, cores_);
+}
+
+std::size_t Scan::RunsAtOnce(std::size_t run_length, std::size_t readers, std::size_t cores) {
+  // Runs that keep their cores busy go on one a core: more would only wait
+  // for one, and take turns with the consumer. Runs that wait for their reads
+  // go on one a reader, so that many reads are in flight.
+  readers = std::max<std::size_t>(readers, 1);
+  return run_length == kImagesPerRun ? std::min(readers, std::max<std::size_t>(cores, 1)) : readers;
 }
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {

@@ -6,6 +6,7 @@
 // consumer sees happens on the thread that runs the scan.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -48,7 +49,10 @@ class ScanConsumer {
 
 class Scan {
  public:
-  // Scans TOP with READERS reader threads. CANCEL, when given, may be set
+  // Scans TOP with at most READERS reader threads: as many reads are in
+  // flight at once while reads block (a cold cache, a share); while they
+  // come at once, as many runs go on as the process has cores (UsableCores,
+  // read here), since more would only wait for a core. CANCEL, when given, may be set
   // from any thread: the scan then stops within a few milliseconds, whether
   // it is listing folders or reading an image. MEMORY, when given, bounds the
   // image data all readers hold at once.
@@ -77,6 +81,10 @@ class Scan {
   // unless a test sets fewer).
   void set_images_kept(std::size_t most) { images_kept_ = most; }
 
+  // The cores the runs are sized to while reads come at once (a test sets
+  // them; UsableCores unless it does).
+  void set_cores(std::size_t cores) { cores_ = std::max<std::size_t>(cores, 1); }
+
   // A reader takes the images of a folder in runs of at most this many and
   // hands their records back in one go: one hand-off between threads per
   // run, not per image.
@@ -87,6 +95,9 @@ class Scan {
   // The length of the next runs after a run of RUN_LENGTH images that took
   // WALL_NS, of which its reader spent CPU_NS on a core.
   static std::size_t RunLengthAfter(std::size_t run_length, std::int64_t wall_ns, std::int64_t cpu_ns);
+  // Runs going on at once, at most, while runs are RUN_LENGTH images long,
+  // with READERS readers on CORES cores.
+  static std::size_t RunsAtOnce(std::size_t run_length, std::size_t readers, std::size_t cores);
   // Images whose runs are in flight or ended and not yet taken, at most: a
   // bound on the records waiting for the consumer. While reads block, the
   // first run's wait is long, and the runs behind it need more room to keep
@@ -156,6 +167,7 @@ class Scan {
   bool cancelled_ = false;
   SizesWanted sizes_ = SizesWanted::kAtOpen;  // as the consumer of the last Run wants them
   std::size_t images_kept_ = kImagesKeptAtMost;
+  std::size_t cores_;
 
   std::vector<FolderPlan> plans_;
   std::deque<RunInFlight> in_flight_;

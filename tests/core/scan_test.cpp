@@ -237,6 +237,46 @@ TEST(ScanReadAhead, TheRunLengthFollowsWhetherReadsBlock) {
   }
 }
 
+// Warm runs go on one a core, runs that wait for their reads one a reader,
+// however few the cores: a share needs many requests in flight even on two.
+TEST(ScanReadAhead, RunsGoOnOneACoreWhileWarmAndOneAReaderWhileBlocked) {
+  const std::size_t kLong = Scan::kImagesPerRun;
+  const std::size_t kShort = Scan::kImagesPerRunWhileBlocked;
+  struct Case {
+    std::size_t run_length, readers, cores, runs;
+  } cases[] = {
+      {kLong, 16, 2, 2}, {kLong, 16, 15, 15}, {kLong, 4, 15, 4}, {kLong, 16, 0, 1},
+      {kShort, 16, 2, 16}, {kShort, 16, 64, 16}, {kShort, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan::RunsAtOnce(c.run_length, c.readers, c.cores), c.runs)
+        << c.run_length << " images a run, " << c.readers << " readers, " << c.cores << " cores";
+  }
+
+  // On one core, reads that block (2 ms each) still reach the eight readers.
+  TempFolder tree;
+  for (int i = 0; i < 160; ++i) tree.Write("SUB" + std::to_string(i / 40) + "/" + ImageName(i), {0x96});
+  std::atomic<int> inside{0};
+  std::atomic<int> most_inside{0};
+  Scan scan(OpenTop(tree), 8);
+  scan.set_cores(1);
+  scan.set_examiner([&](const FolderHandle&, const PFILES&, std::vector<ImageRecord>& out,
+                        const std::atomic<bool>*) {
+    const int now = ++inside;
+    int most = most_inside.load();
+    while (now > most && !most_inside.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    out.emplace_back();
+    --inside;
+  });
+  Readers unused;
+  NameConsumer consumer(unused, -1);
+  scan.Run(consumer);
+  EXPECT_EQ(consumer.names.size(), 160u);
+  EXPECT_EQ(most_inside.load(), 8);
+}
+
 // A tree of more images than the scan keeps listed: the folders whose lists
 // it let go are listed again when reached, and the consumer sees the same
 // folders, lists and records in the same order as with every list kept.
