@@ -81,6 +81,10 @@ class Scan {
   // unless a test sets fewer).
   void set_images_kept(std::size_t most) { images_kept_ = most; }
 
+  // How the folders below the top one are listed (ListFolder unless a test
+  // puts a slow one in its place). Called on the readers.
+  void set_folder_lister(FolderLister lister) { folder_lister_ = std::move(lister); }
+
   // The cores the runs are sized to while reads come at once (a test sets
   // them; UsableCores unless it does).
   void set_cores(std::size_t cores) { cores_ = std::max<std::size_t>(cores, 1); }
@@ -106,6 +110,8 @@ class Scan {
   static constexpr std::size_t kImagesAheadWhileBlocked = 512;
   // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 16;
+  // Image sizes a reader asks for in one task.
+  static constexpr std::size_t kSizesPerTask = 8;
 
  private:
   // A folder's image list with the open folder its images are read from;
@@ -124,6 +130,12 @@ class Scan {
     bool list_again = false;           // the folder scan let the list go
     std::shared_future<ListedFolder> listing;  // not valid while, or if never, opened
     bool listing_submitted = false;            // opened, or found to need no opening
+    // For a consumer that shows the sizes of the lists: the sizes of the
+    // images listed without one, asked of the readers in parts once the
+    // folder is open, so that a share is asked for many at once.
+    std::shared_ptr<std::vector<std::int64_t>> sizes;
+    std::vector<std::future<void>> size_parts;
+    bool sizes_asked = false;
   };
   // The records of a run of images, one list per image of the run (empty
   // for a list entry that is no image file), and how long the reader took.
@@ -146,7 +158,16 @@ class Scan {
   };
 
   void RunFolders(ScanConsumer& consumer);
+  // Takes the folders the folder scan has handed on since the last call.
+  void TakeFoundFolders();
+  // Waits until folder INDEX is found; false when there is none (the tree
+  // is done) or the scan was cancelled.
+  bool WaitForFolder(std::size_t index);
   void TakeFolder(std::size_t folder_index, ScanConsumer& consumer);
+  void AskForSizes(FolderPlan& plan);
+  // The folder's image list with the sizes the readers found; false when
+  // the scan was cancelled while it waited.
+  bool SizedImages(FolderPlan& plan, std::vector<PFILES>& sized);
   void ReadAhead();
   // Chooses the length of the next runs from how the last one spent its time.
   void AdaptToMedium(const RunResult& result);
@@ -168,8 +189,13 @@ class Scan {
   SizesWanted sizes_ = SizesWanted::kAtOpen;  // as the consumer of the last Run wants them
   std::size_t images_kept_ = kImagesKeptAtMost;
   std::size_t cores_;
+  FolderLister folder_lister_;
 
-  std::vector<FolderPlan> plans_;
+  // Grows while the folders are taken; a deque, so that a plan in use
+  // stays where it is.
+  std::deque<FolderPlan> plans_;
+  std::shared_ptr<FolderTree> tree_;  // the folders below the top one, as they are found
+  bool all_found_ = false;
   std::deque<RunInFlight> in_flight_;
   std::size_t runs_allowed_ = 2;      // runs going on at most
   std::size_t images_in_window_ = 0;  // list entries of the runs in in_flight_
