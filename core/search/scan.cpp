@@ -212,6 +212,15 @@ void Scan::ReadAhead() {
                           return listed;
                         }).share();
   }
+  // The sizes the consumer shows are asked for as soon as a folder opened
+  // ahead is listed: on a share each is a request, and requests in several
+  // folders go on at once where the server takes those of one folder in turn.
+  if (sizes_ == SizesWanted::kAll) {
+    for (std::size_t index = folder_being_taken_; index < listings_end; ++index) {
+      FolderPlan& plan = plans_[index];
+      if (!plan.sizes_asked && plan.listing.valid() && IsReady(plan.listing)) AskForSizes(plan);
+    }
+  }
   // Runs of images, in list order, across folders whose listing is at hand;
   // a run never leaves its folder, whose open handle its reader uses.
   // Every reader keeps a run going. Runs that ended wait in the window for

@@ -110,8 +110,9 @@ class Scan {
   static constexpr std::size_t kImagesAheadWhileBlocked = 512;
   // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 16;
-  // Image sizes a reader asks for in one task.
-  static constexpr std::size_t kSizesPerTask = 8;
+  // Image sizes a reader asks for in one task: several tasks for a large
+  // folder, but few enough that the readers spread over several folders.
+  static constexpr std::size_t kSizesPerTask = 32;
 
  private:
   // A folder's image list with the open folder its images are read from;
