@@ -495,7 +495,7 @@ window_on_share() {  # DELAY_US FOLDER LABEL
     find_best=$(window_min "$find_seconds" "$find_best")
     unmount_share
     mount_share "$delay" "$folder" || return
-    line=$(QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$MOUNT" '*.*' 1 --first-rows |
+    line=$(QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$MOUNT" '*.*' 1 --first-rows 2>/dev/null |
       sed -n 's/^round 1: first rows \([0-9.-]*\) ms, whole search \([0-9.]*\) s$/\1 \2/p')
     first=${line% *}
     whole=${line#* }
