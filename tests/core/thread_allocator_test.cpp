@@ -35,7 +35,8 @@ std::uint64_t BytesThisThreadAllocated() {
 
 // Plain malloc (and so operator new, and every library's allocation) goes
 // to jemalloc, not only calls made to it by name: linked after the C
-// library, it would be there and never used.
+// library, it would be there and never used. It runs with the settings the
+// program gives it.
 TEST(ThreadAllocator, MallocIsJemallocs) {
 #if !defined(BRENVIK_JEMALLOC)
   GTEST_SKIP() << "this build keeps the system allocator (a sanitizer build)";
@@ -47,6 +48,11 @@ TEST(ThreadAllocator, MallocIsJemallocs) {
   const std::uint64_t after = BytesThisThreadAllocated();
   std::free(block);
   EXPECT_GE(after - before, kBytes);
+  // The program's own settings are read (see core/allocator_settings.cpp).
+  unsigned arenas = 0;
+  std::size_t length = sizeof arenas;
+  ASSERT_EQ(mallctl("opt.narenas", &arenas, &length, nullptr, 0), 0);
+  EXPECT_EQ(arenas, 4u);
 #endif
 }
 
@@ -63,7 +69,9 @@ TEST(ThreadAllocator, EveryProgramRunsOnIt) {
     const std::string command = "MALLOC_CONF=stats_print:true " + testing::Quote(program) +
                                 " --help >/dev/null 2>" + testing::Quote(err.string());
     std::system(command.c_str());
-    EXPECT_NE(testing::ReadText(err).find("jemalloc statistics"), std::string::npos) << program;
+    const std::string statistics = testing::ReadText(err);
+    EXPECT_NE(statistics.find("jemalloc statistics"), std::string::npos) << program;
+    EXPECT_NE(statistics.find("opt.narenas: 4\n"), std::string::npos) << program << ": its own settings";
   }
 #endif
 }
