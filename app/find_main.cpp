@@ -142,10 +142,11 @@ int RunFind(int argc, char** argv);
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // The readers' image data is mapped outside the allocator (see ImageBuffer);
-  // an arena for each of them would only reserve address space (64 MiB each),
-  // which under a limit (ulimit -v) the images need.
+#if defined(__GLIBC__) && !defined(BRENVIK_JEMALLOC)
+  // On the C library's allocator (the sanitizer builds): the readers' image
+  // data is mapped outside the allocator (see ImageBuffer); an arena for each
+  // of them would only reserve address space (64 MiB each), which under a
+  // limit (ulimit -v) the images need.
   mallopt(M_ARENA_MAX, 2);
 #endif
   // No text of a library's exception ever reaches the terminal: should the

@@ -26,6 +26,11 @@
 #                (bench/inflate_floor: zlib, each CRC-32 checked, bytes thrown
 #                away); unzip -p of the zip on one core beside
 #   memory       peak of brenvik-find over all images <= 1.25 x over a tenth
+#   scaling      warm, brenvik-find --no-index on 1, 2, 4, 8 and all cores
+#                (taskset), never slower with more cores: all and 8 cores each
+#                <= 1.1 x 4 cores; on all cores no hit <= 2 x sixteen directory
+#                floors at once, '*.*' <= 1.2 x the one-thread floor. ONLY=scaling
+#                runs this part alone.
 #   wide tree    brenvik-find <= 1.5 x find(1) over a tree of WIDE_TOP x
 #                WIDE_SUB empty folders (default 200 x 1,000: 200,200 folders)
 # It also times a folder of GZIP_COUNT (default 1,000) gzip-compressed DOS 2
@@ -94,44 +99,44 @@ make_set() {  # FOLDER COUNT: a collection, written once
   fi
 }
 make_set "$DATA/all-$COUNT" "$COUNT"
-make_set "$DATA/all-$((COUNT / 10))" "$((COUNT / 10))"
-make_set "$DATA/all-$SHARE_COUNT" "$SHARE_COUNT"
 ALL="$DATA/all-$COUNT"
 TENTH="$DATA/all-$((COUNT / 10))"
 LARGE=""
-if [ "$LARGE_COUNT" -gt 0 ]; then
-  LARGE="$DATA/all-$LARGE_COUNT"
-  make_set "$LARGE" "$LARGE_COUNT"
-fi
-
-# The wide tree: WIDE_TOP folders of WIDE_SUB empty folders each, no image.
+if [ "$LARGE_COUNT" -gt 0 ]; then LARGE="$DATA/all-$LARGE_COUNT"; fi
 WIDE="$DATA/wide-$WIDE_TOP-$WIDE_SUB"
-if [ ! -f "$WIDE.complete" ]; then
-  rm -rf "$WIDE"
-  for top in $(seq "$WIDE_TOP"); do
-    mkdir -p "$WIDE/D$top"
-    (cd "$WIDE/D$top" && seq -f 'S%g' "$WIDE_SUB" | xargs mkdir)
-  done
-  touch "$WIDE.complete"
-fi
-# The compressed images, and the same ones uncompressed beside them.
 FILLED="$DATA/filled-$GZIP_COUNT"
 GZIPPED="$DATA/gzipped-$GZIP_COUNT"
-if [ ! -f "$GZIPPED.complete" ]; then
-  rm -rf "$FILLED" "$GZIPPED"
-  mkdir -p "$FILLED"
-  "$BUILD/make_collection" "$FILLED" "$GZIP_COUNT" 1985 --filled
-  cp -r "$FILLED" "$GZIPPED"
-  find "$GZIPPED" -type f \( -name '*.ATR' -o -name '*.XFD' \) -exec gzip -6 {} +
-  touch "$GZIPPED.complete"
-fi
-# The same filled images in one zip archive (deflate).
 ZIPPED="$DATA/zipped-$GZIP_COUNT"
-if [ ! -f "$ZIPPED.complete" ]; then
-  rm -rf "$ZIPPED"
-  mkdir -p "$ZIPPED"
-  (cd "$FILLED" && zip -q -r -6 "$ZIPPED/IMAGES.ZIP" .)
-  touch "$ZIPPED.complete"
+# The other collections (ONLY=scaling needs none of them).
+if [ "${ONLY:-}" != scaling ]; then
+  make_set "$TENTH" "$((COUNT / 10))"
+  make_set "$DATA/all-$SHARE_COUNT" "$SHARE_COUNT"
+  if [ -n "$LARGE" ]; then make_set "$LARGE" "$LARGE_COUNT"; fi
+  # The wide tree: WIDE_TOP folders of WIDE_SUB empty folders each, no image.
+  if [ ! -f "$WIDE.complete" ]; then
+    rm -rf "$WIDE"
+    for top in $(seq "$WIDE_TOP"); do
+      mkdir -p "$WIDE/D$top"
+      (cd "$WIDE/D$top" && seq -f 'S%g' "$WIDE_SUB" | xargs mkdir)
+    done
+    touch "$WIDE.complete"
+  fi
+  # The compressed images, and the same ones uncompressed beside them.
+  if [ ! -f "$GZIPPED.complete" ]; then
+    rm -rf "$FILLED" "$GZIPPED"
+    mkdir -p "$FILLED"
+    "$BUILD/make_collection" "$FILLED" "$GZIP_COUNT" 1985 --filled
+    cp -r "$FILLED" "$GZIPPED"
+    find "$GZIPPED" -type f \( -name '*.ATR' -o -name '*.XFD' \) -exec gzip -6 {} +
+    touch "$GZIPPED.complete"
+  fi
+  # The same filled images in one zip archive (deflate).
+  if [ ! -f "$ZIPPED.complete" ]; then
+    rm -rf "$ZIPPED"
+    mkdir -p "$ZIPPED"
+    (cd "$FILLED" && zip -q -r -6 "$ZIPPED/IMAGES.ZIP" .)
+    touch "$ZIPPED.complete"
+  fi
 fi
 
 # Figures by name: best wall times in seconds, peaks in KiB, notes.
@@ -142,6 +147,11 @@ declare -A LOAD
 elapsed_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'; }
 smaller() { awk -v x="$1" -v y="$2" 'BEGIN { exit !(x < y) }'; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
+row() { printf '%-52s %12s %s\n' "$1" "$2" "${3:-}"; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "MISSED") }'; }
+target_row() {  # LABEL RATIO TARGET
+  row "$1" "$2" "target <= $3: $(verdict "$2" "$3")"
+}
 
 # Runs a command once, with BEFORE (a function name, or "true") just before,
 # and keeps the best wall time under KEY.
@@ -185,6 +195,57 @@ peak_kib() {  # peak resident memory of a command in KiB
   /usr/bin/time -f '%M' "${PIN[@]}" "$@" 2>&1 >/dev/null | tail -1
 }
 
+# Warm, on 1, 2, 4, 8 and all cores: brenvik-find against the one-thread
+# directory floor and sixteen floors at once (both unpinned).
+SCALE_CORES=()
+for cores in 1 2 4 8; do
+  if [ "$cores" -lt "$(nproc)" ]; then SCALE_CORES+=("$cores"); fi
+done
+SCALE_CORES+=("$(nproc)")
+time_scaling() {
+  local round cores
+  for round in $(seq "$RUNS"); do
+    PIN=()
+    time_once scale.floor1 true "$BUILD/directory_floor" "$ALL" 1
+    time_once scale.floor16 true "$BUILD/directory_floor" "$ALL" 16
+    for cores in "${SCALE_CORES[@]}"; do
+      PIN=(taskset -c "0-$((cores - 1))")
+      time_once "scale.$cores.find" true "$BUILD/brenvik-find" --no-index "$ALL" NOSUCH.XYZ
+      time_once "scale.$cores.findall" true "$BUILD/brenvik-find" --no-index "$ALL" '*.*'
+    done
+  done
+  PIN=()
+  if [ "$CPUS" != "all" ]; then PIN=(taskset -c "$CPUS"); fi
+}
+scaling_rows() {
+  local cores all=${SCALE_CORES[-1]}
+  echo "Scaling, warm, $COUNT images, best of $RUNS (load ${LOAD[scale]}):"
+  row "directory floor, 1 image at a time" "${BEST[scale.floor1]} s"
+  row "directory floors, 16 images at a time" "${BEST[scale.floor16]} s"
+  printf '%-8s %10s %8s %8s %10s %8s\n' "cores" "no hit" "/floor1" "/floor16" "'*.*'" "/floor1"
+  for cores in "${SCALE_CORES[@]}"; do
+    printf '%-8s %10s %8s %8s %10s %8s\n' "$cores" "${BEST[scale.$cores.find]} s" \
+      "$(ratio "${BEST[scale.$cores.find]}" "${BEST[scale.floor1]}")" \
+      "$(ratio "${BEST[scale.$cores.find]}" "${BEST[scale.floor16]}")" \
+      "${BEST[scale.$cores.findall]} s" \
+      "$(ratio "${BEST[scale.$cores.findall]}" "${BEST[scale.floor1]}")"
+  done
+  if [ -n "${BEST[scale.4.find]:-}" ]; then
+    for cores in 8 "$all"; do
+      if [ -n "${BEST[scale.$cores.find]:-}" ] && [ "$cores" -ne 4 ]; then
+        target_row "no hit on $cores cores / on 4" \
+          "$(ratio "${BEST[scale.$cores.find]}" "${BEST[scale.4.find]}")" 1.1
+        target_row "'*.*' on $cores cores / on 4" \
+          "$(ratio "${BEST[scale.$cores.findall]}" "${BEST[scale.4.findall]}")" 1.1
+      fi
+    done
+  fi
+  target_row "no hit on all cores / 16 floors at once" \
+    "$(ratio "${BEST[scale.$all.find]}" "${BEST[scale.floor16]}")" 2
+  target_row "'*.*' on all cores / one-thread floor" \
+    "$(ratio "${BEST[scale.$all.findall]}" "${BEST[scale.floor1]}")" 1.2
+}
+
 echo "collection: $ALL: $("$BUILD/directory_floor" "$ALL" 1)"
 echo "            $("$BUILD/read_once" "$ALL" 1)"
 
@@ -192,6 +253,15 @@ echo "            $("$BUILD/read_once" "$ALL" 1)"
 "$BUILD/read_once" "$ALL" 16 >/dev/null
 echo "warm cache ..."
 "$BUILD/brenvik-find" "$ALL" NOSUCH.XYZ >/dev/null  # the index, for the runs with it
+echo "scaling ..."
+LOAD[scale]="$(cut -d' ' -f1-3 /proc/loadavg)"
+time_scaling
+LOAD[scale]="${LOAD[scale]} .. $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "${ONLY:-}" = scaling ]; then
+  echo
+  scaling_rows
+  exit 0
+fi
 time_rounds warm "$ALL" true floor1 floor16 read1 read16 findnoindex findallnoindex find findall
 if [ -n "$LARGE" ]; then
   echo "warm cache, $LARGE_COUNT images ..."
@@ -226,8 +296,8 @@ unmount_share() {
 }
 trap unmount_share EXIT
 trap 'exit 130' INT TERM
-mount_share() {  # DELAY_US: the share collection behind that delay; true once mounted
-  "$BUILD/delayfs" "$DATA/all-$SHARE_COUNT" "$MOUNT" "$1" -f 2>/dev/null &
+mount_share() {  # DELAY_US [FOLDER]: FOLDER (the share collection) behind that delay; true once mounted
+  "$BUILD/delayfs" "${2:-$DATA/all-$SHARE_COUNT}" "$MOUNT" "$1" -f 2>/dev/null &
   DELAYFS_PID=$!
   for _ in $(seq 50); do
     mountpoint -q "$MOUNT" && break
@@ -276,11 +346,6 @@ BEST[mem.hits]=$(peak_kib "$BUILD/brenvik-find" --no-index "$ALL" '*.*')
 HITS=$("$BUILD/brenvik-find" "$ALL" '*.*' | sed -n '3s/[^0-9]//gp')
 
 # The table.
-row() { printf '%-52s %12s %s\n' "$1" "$2" "${3:-}"; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "MISSED") }'; }
-target_row() {  # LABEL RATIO TARGET
-  row "$1" "$2" "target <= $3: $(verdict "$2" "$3")"
-}
 faster() { if smaller "$1" "$2"; then echo "$1"; else echo "$2"; fi; }
 # The rows of a run against the parallel floors: SET (the keys' prefix), LABEL.
 parallel_rows() {
@@ -353,6 +418,9 @@ row "peak memory, NOSUCH.XYZ, a tenth" "${BEST[mem.tenth]} KiB"
 target_row "peak memory: all / a tenth" "$(ratio "${BEST[mem.all]}" "${BEST[mem.tenth]}")" 1.25
 row "peak memory, '*.*', all images" "${BEST[mem.hits]} KiB" "(the hit list itself)"
 
+echo
+scaling_rows
+
 # Folders made to take memory: gzip bombs and large gzip-compressed images.
 BENCH_DATA="$DATA" bash bench/memory_bounds.sh "$BUILD"
 
@@ -401,3 +469,53 @@ echo
 echo "Main window memory, *.* with the hit list and the report (target <= 150 bytes per hit)"
 QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$WINDOW_SET" '*.*' 1 --hit-list |
   sed -n 's/^memory: /  /p'
+# ---------------------------------------------------------------------------
+# The main window on a share, freshly mounted for every round: how soon after
+# Find the hit list shows its first row, and the whole search against
+# brenvik-find --no-index over the same share ('*.*'). 20 ms a request over
+# 1,000 images in 11 folders (the top one and ten below, 100 images each),
+# then 5 ms over the COUNT images. Targets: the first row within 1 s; on the
+# 20 ms share the whole search at most 1.2 x brenvik-find.
+SHARE11="$DATA/share11-1000"
+if [ ! -f "$SHARE11.complete" ]; then
+  rm -rf "$SHARE11" "$SHARE11.tmp"
+  "$BUILD/make_collection" "$SHARE11.tmp" 1000
+  mkdir -p "$SHARE11"
+  n=0
+  while IFS= read -r image; do
+    mkdir -p "$SHARE11/F$((n % 10))"
+    mv "$image" "$SHARE11/F$((n % 10))/"
+    n=$((n + 1))
+  done < <(find "$SHARE11.tmp" -type f | sort)
+  rm -rf "$SHARE11.tmp"
+  touch "$SHARE11.complete"
+fi
+SHARE_ROUNDS="${SHARE_ROUNDS:-3}"
+window_on_share() {  # DELAY_US FOLDER LABEL
+  local delay=$1 folder=$2 label=$3 round line first whole find_seconds
+  local first_best="" whole_best="" find_best=""
+  for round in $(seq "$SHARE_ROUNDS"); do
+    unmount_share
+    mount_share "$delay" "$folder" || { echo "  $label: the FUSE mount did not come up"; return; }
+    find_seconds=$(window_seconds_of_find --no-index "$MOUNT" '*.*')
+    find_best=$(window_min "$find_seconds" "$find_best")
+    unmount_share
+    mount_share "$delay" "$folder" || return
+    line=$(QT_QPA_PLATFORM=offscreen "$WINDOW_BUILD/window_search" "$MOUNT" '*.*' 1 --first-rows 2>/dev/null |
+      sed -n 's/^round 1: first rows \([0-9.-]*\) ms, whole search \([0-9.]*\) s$/\1 \2/p')
+    first=${line% *}
+    whole=${line#* }
+    first_best=$(window_min "$(awk -v x="$first" 'BEGIN { printf "%.3f", x / 1000 }')" "$first_best")
+    whole_best=$(window_min "$whole" "$whole_best")
+  done
+  unmount_share
+  printf '  %s: brenvik-find %s s; window: first hit row %s s (target <= 1), whole %s s, ratio %s\n' \
+    "$label" "$find_best" "$first_best" "$whole_best" \
+    "$(awk -v x="$whole_best" -v y="$find_best" 'BEGIN { printf "%.2f", x / y }')"
+}
+echo
+echo "Main window on a share, freshly mounted each round, '*.*', best of $SHARE_ROUNDS" \
+  "(load $(cut -d' ' -f1-3 /proc/loadavg))"
+window_on_share "$SLOW_DELAY_US" "$SHARE11" "20 ms, 1,000 images in 11 folders (ratio target <= 1.2)"
+window_on_share 5000 "$ALL" "5 ms, $COUNT images"
+echo "  (load $(cut -d' ' -f1-3 /proc/loadavg))"

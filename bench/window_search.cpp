@@ -10,9 +10,9 @@
 // after the report and after the sorts. With --index the
 // searches use a collection index of their own (made by the first round) and
 // every round prints how long the hit list took to show its first rows and
-// the whole search.
+// the whole search; --first-rows prints the same without an index.
 //
-//   window_search FOLDER TEXT [ROUNDS] [--hit-list] [--index]
+//   window_search FOLDER TEXT [ROUNDS] [--hit-list] [--index] [--first-rows]
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -45,6 +45,10 @@
 #include "forms/result_window.h"
 #include "tests/forms/fake_prompter.h"
 
+#if defined(BRENVIK_JEMALLOC)
+#include <jemalloc/jemalloc.h>
+#endif
+
 namespace {
 
 // The settings file of the home folder names the work folder, so that the
@@ -57,11 +61,22 @@ bool WriteSettings(const QString& home, const std::string& work_folder) {
          static_cast<qint64>(text.size());
 }
 
-// Bytes the heap has handed out and not taken back: the arenas' blocks and
-// the large blocks mapped on their own.
+// Bytes the heap has handed out and not taken back: jemalloc's count of
+// them (refreshed first), or, on the C library's allocator, the arenas'
+// blocks and the large blocks mapped on their own.
 std::size_t HeapInUse() {
+#if defined(BRENVIK_JEMALLOC)
+  std::uint64_t epoch = 1;
+  std::size_t epoch_length = sizeof epoch;
+  mallctl("epoch", &epoch, &epoch_length, &epoch, epoch_length);
+  std::size_t allocated = 0;
+  std::size_t length = sizeof allocated;
+  if (mallctl("stats.allocated", &allocated, &length, nullptr, 0) != 0) return 0;
+  return allocated;
+#else
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
 // Seconds that ACT takes, with the window's events after it (the repaint of
@@ -178,7 +193,8 @@ void MeasureHitList(brenvik::ProgramWindows& windows, const std::string& base) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: window_search FOLDER TEXT [ROUNDS] [--hit-list] [--index]\n");
+    std::fprintf(stderr,
+                 "usage: window_search FOLDER TEXT [ROUNDS] [--hit-list] [--index] [--first-rows]\n");
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -194,9 +210,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   bool measure_hit_list = false;
   bool use_index = false;
+  bool show_first_rows = false;
   for (int k = 4; k < argc; ++k) {
     measure_hit_list = measure_hit_list || std::string(argv[k]) == "--hit-list";
     use_index = use_index || std::string(argv[k]) == "--index";
+    show_first_rows = show_first_rows || std::string(argv[k]) == "--first-rows";
   }
 
   // A home folder of its own: the program reads and writes its settings there.
@@ -246,7 +264,7 @@ int main(int argc, char** argv) {
     if (main_window.SearchRunning()) until_the_end.exec();
     const qint64 took = clock.elapsed();
     QObject::disconnect(first_rows);
-    if (use_index) {
+    if (use_index || show_first_rows) {
       std::printf("round %d: first rows %.1f ms, whole search %.3f s\n", round + 1,
                   static_cast<double>(first_rows_ns) / 1e6, static_cast<double>(took) / 1000.0);
     }

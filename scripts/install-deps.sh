@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev qt6-translations-l10n
-  libarchive-dev zlib1g-dev
+  libarchive-dev zlib1g-dev libjemalloc-dev
   libsqlite3-dev libssl-dev
   libgtest-dev googletest
   fonts-liberation fonts-dejavu-core

@@ -120,6 +120,15 @@ FolderListing ListFolder(const std::string& folder, SizesWanted sizes,
 
 #ifndef _WIN32
 
+std::int64_t RegularFileSize(const FolderHandle& folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return 0;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 FolderEntry EntryOfListing(int descriptor, const char* name, unsigned char type,
                            std::uint32_t folder_attributes, SizesWanted sizes) {
   FolderEntry item{name, 0, 0};

@@ -66,6 +66,11 @@ FolderListing ListFolder(const FolderHandle& folder, SizesWanted sizes = SizesWa
                          const std::atomic<bool>* stop = nullptr);
 
 #ifndef _WIN32
+// The size of the regular file NAME in the open folder FOLDER as a listing
+// that wants every size (SizesWanted::kAll) gives it: 0 for anything else,
+// or when it is gone. For an entry listed with kSizeAtOpen.
+std::int64_t RegularFileSize(const FolderHandle& folder, const std::string& name);
+
 // The entry NAME of the open folder DESCRIPTOR as a listing delivers it, from
 // the type its directory read gave (TYPE, a DT_ value). Only a type the read
 // did not tell (DT_UNKNOWN: file systems that keep none in the folder) costs

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -47,6 +48,47 @@ void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& 
              std::vector<FoundFolder>& ALISTE, SizesWanted sizes,
              const std::atomic<bool>* stop = nullptr, const TaskRunner& run_beside = {},
              std::size_t images_kept = kImagesKeptAtMost);
+
+class TreeListing;
+
+// How the folder scan lists one folder: ListFolder, unless a test puts a slow
+// one in its place.
+using FolderLister =
+    std::function<FolderListing(const FolderHandle& folder, SizesWanted sizes, const std::atomic<bool>* stop)>;
+
+// The folders below a folder in FINDDIR's order, handed on while the folders
+// after them are still being listed: a folder is handed on once its own
+// listing is over and every folder before it in the order has been handed
+// on. Which folders there are, their order and their image lists are those
+// FINDDIR gives.
+class FolderTree {
+ public:
+  // The tree below ADIR, as FINDDIR (the same AMASKE, SIZES, STOP and IMAGES_KEPT).
+  // LISTER, when given, lists each folder instead of ListFolder.
+  FolderTree(std::shared_ptr<const FolderRoute> ADIR, const std::string& AMASKE, SizesWanted sizes,
+             const std::atomic<bool>* stop = nullptr, std::size_t images_kept = kImagesKeptAtMost,
+             FolderLister lister = {});
+  ~FolderTree();
+  FolderTree(const FolderTree&) = delete;
+  FolderTree& operator=(const FolderTree&) = delete;
+
+  // Lists the whole tree, with helpers that RUN_BESIDE (when given) runs;
+  // returns when every folder is listed, or the stop flag ended the listing.
+  void List(const TaskRunner& run_beside = {});
+  // Appends the folders handed on since the last call to OUT; false once the
+  // last folder has been taken (the tree is listed, or the listing was
+  // stopped). Throws what a listing threw (no memory).
+  bool Take(std::vector<FoundFolder>& out);
+  // Waits until Take has more to give, or TIMEOUT has passed.
+  void WaitForMore(std::chrono::milliseconds timeout);
+  // Ends the order where it is, for a tree whose List will not run.
+  void EndOrder();
+
+ private:
+  std::shared_ptr<const FolderRoute> top_;
+  const std::atomic<bool>* stop_;
+  std::shared_ptr<TreeListing> listing_;
+};
 
 // The same, giving only the routes.
 void FINDDIR(const std::shared_ptr<const FolderRoute>& ADIR, const std::string& AMASKE,

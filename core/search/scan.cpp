@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/folders/folder_scan.h"
+#include "core/search/usable_cores.h"
 
 namespace brenvik {
 namespace {
@@ -52,7 +53,8 @@ Scan::Scan(std::shared_ptr<const FolderHandle> top, std::size_t readers,
       examiner_([memory](const FolderHandle& folder, const PFILES& image,
                          std::vector<ImageRecord>& out, const std::atomic<bool>* stop) {
         ExamineImageFile(folder, image, out, stop, memory);
-      }) {}
+      }),
+      cores_(UsableCores()) {}
 
 Scan::~Scan() { pool_.reset(); }
 
@@ -80,6 +82,8 @@ std::string Scan::RelativeFolder(const std::string& path) const {
 void Scan::Run(ScanConsumer& consumer) {
   cancelled_ = false;
   plans_.clear();
+  tree_.reset();
+  all_found_ = false;
   in_flight_.clear();
   images_in_window_ = 0;
   runs_submitted_ = 0;
@@ -97,47 +101,45 @@ void Scan::Run(ScanConsumer& consumer) {
   } catch (...) {
     // The readers may still be running tasks that use this scan: they end
     // before the exception goes on.
+    plans_.clear();
     in_flight_.clear();
     pool_.reset();
+    tree_.reset();
     throw;
   }
+  plans_.clear();
   in_flight_.clear();
   pool_.reset();  // the readers end here, a cancelled scan's too
+  tree_.reset();
 }
 
 void Scan::RunFolders(ScanConsumer& consumer) {
-  // The folders below are found and listed by a reader while the top
-  // folder's images are read. Every folder is reached through open handles
-  // from the top down, so depth has no limit and no folder is entered
-  // through a link.
+  // The folders below are found and listed by readers while the top
+  // folder's images are read, and each is read as soon as it is found: the
+  // folder scan hands them on in its order while it lists those after them.
+  // Every folder is reached through open handles from the top down, so depth
+  // has no limit and no folder is entered through a link. The lists are made
+  // without a look at each file; a consumer that shows the sizes gets them
+  // for each folder as it is read (see AskForSizes).
   const std::atomic<bool>* stop = &pool_->stop_flag();
-  std::future<std::vector<FoundFolder>> folders_below =
-      pool_->Submit<std::vector<FoundFolder>>([top = top_, stop, sizes = sizes_,
-                                               pool = pool_.get(), kept = images_kept_] {
-        std::vector<FoundFolder> DLISTE;
-        // Other readers list folders too, so that a share is asked for
-        // several listings at once.
-        FINDDIR(
-            FolderRoute::ToRoot(top), "*.*", DLISTE, sizes, stop,
-            [pool](std::function<void()> task) { pool->Submit<void>(std::move(task)); }, kept);
-        return DLISTE;
-      });
+  tree_ = std::make_shared<FolderTree>(FolderRoute::ToRoot(top_), "*.*", SizesWanted::kAtOpen, stop,
+                                       images_kept_, folder_lister_);
+  pool_->Submit<void>([tree = tree_, pool = pool_.get()] {
+    // Other readers list folders too, so that a share is asked for several
+    // listings at once.
+    tree->List([pool](std::function<void()> task) { pool->Submit<void>(std::move(task)); });
+  });
 
   std::promise<ListedFolder> top_listing;
-  top_listing.set_value({top_, ListImages(*top_, cancel_, sizes_)});
-  plans_.push_back({top_->path(), nullptr, {}, false, top_listing.get_future().share(), true});
+  top_listing.set_value({top_, ListImages(*top_, cancel_, SizesWanted::kAtOpen)});
+  FolderPlan top;
+  top.path = top_->path();
+  top.listing = top_listing.get_future().share();
+  top.listing_submitted = true;
+  plans_.push_back(std::move(top));
   TakeFolder(0, consumer);
 
-  if (cancelled_ || !WaitFor(folders_below)) return;
-  std::vector<FoundFolder> found = folders_below.get();
-  plans_.reserve(plans_.size() + found.size());
-  for (FoundFolder& folder : found) {
-    plans_.push_back({folder.route->path(), std::move(folder.route), std::move(folder.images),
-                      !folder.images_kept, {}, false});
-  }
-  found.clear();
-  found.shrink_to_fit();
-  for (std::size_t index = 1; index < plans_.size() && !CancelRequested(); ++index) {
+  for (std::size_t index = 1; !cancelled_ && WaitForFolder(index); ++index) {
     folder_being_taken_ = index;
     ReadAhead();
     FolderPlan& plan = plans_[index];
@@ -148,11 +150,37 @@ void Scan::RunFolders(ScanConsumer& consumer) {
     // any size keeps only the folders read ahead open.
     plan.listing = std::shared_future<ListedFolder>();
     plan.found_images = std::vector<PFILES>();
+    plan.sizes.reset();
+    plan.size_parts.clear();
+  }
+}
+
+void Scan::TakeFoundFolders() {
+  if (all_found_ || tree_ == nullptr) return;
+  std::vector<FoundFolder> found;
+  all_found_ = !tree_->Take(found);
+  for (FoundFolder& folder : found) {
+    FolderPlan plan;
+    plan.path = folder.route->path();
+    plan.route = std::move(folder.route);
+    plan.found_images = std::move(folder.images);
+    plan.list_again = !folder.images_kept;
+    plans_.push_back(std::move(plan));
+  }
+}
+
+bool Scan::WaitForFolder(std::size_t index) {
+  for (;;) {
+    TakeFoundFolders();
+    if (index < plans_.size()) return true;
+    if (all_found_ || CancelRequested()) return false;
+    tree_->WaitForMore(kCancelPoll);
   }
 }
 
 void Scan::ReadAhead() {
   if (cancelled_) return;
+  TakeFoundFolders();
   // The next folders are opened to read their images. They are taken in
   // order, so the search for the first one not yet opened starts where the
   // last one ended: a tree of many folders costs no look at every folder
@@ -172,17 +200,26 @@ void Scan::ReadAhead() {
     plan.found_images = std::vector<PFILES>();
     const std::atomic<bool>* stop = &pool_->stop_flag();
     plan.listing = pool_->Submit<ListedFolder>([route = plan.route, images = std::move(images),
-                                                list_again = plan.list_again, stop,
-                                                sizes = sizes_]() mutable {
+                                                list_again = plan.list_again, stop]() mutable {
                           int error = 0;
                           ListedFolder listed{route->Open(&error), {}};
                           // A folder gone since it was listed has no images left.
                           if (listed.folder != nullptr) {
-                            listed.images =
-                                list_again ? ListImages(*listed.folder, stop, sizes) : std::move(images);
+                            listed.images = list_again
+                                                ? ListImages(*listed.folder, stop, SizesWanted::kAtOpen)
+                                                : std::move(images);
                           }
                           return listed;
                         }).share();
+  }
+  // The sizes the consumer shows are asked for as soon as a folder opened
+  // ahead is listed: on a share each is a request, and requests in several
+  // folders go on at once where the server takes those of one folder in turn.
+  if (sizes_ == SizesWanted::kAll) {
+    for (std::size_t index = folder_being_taken_; index < listings_end; ++index) {
+      FolderPlan& plan = plans_[index];
+      if (!plan.sizes_asked && plan.listing.valid() && IsReady(plan.listing)) AskForSizes(plan);
+    }
   }
   // Runs of images, in list order, across folders whose listing is at hand;
   // a run never leaves its folder, whose open handle its reader uses.
@@ -199,6 +236,9 @@ void Scan::ReadAhead() {
       continue;
     }
     if (!IsReady(plan.listing)) return;
+    // The sizes the consumer shows are asked for before the folder's images
+    // are read, as the consumer needs them first.
+    if (sizes_ == SizesWanted::kAll && !plan.sizes_asked) AskForSizes(plan);
     const ListedFolder& listed = plan.listing.get();
     const std::vector<PFILES>& images = listed.images;
     if (next_image_ >= images.size()) {
@@ -296,15 +336,68 @@ std::size_t Scan::RunLengthAfter(std::size_t run_length, std::int64_t wall_ns, s
 
 void Scan::AdaptToMedium(const RunResult& result) {
   images_per_run_ = RunLengthAfter(images_per_run_, result.wall_ns, result.cpu_ns);
+  runs_allowed_ = RunsAtOnce(images_per_run_, readers_, cores_);
+}
+
+std::size_t Scan::RunsAtOnce(std::size_t run_length, std::size_t readers, std::size_t cores) {
+  // Runs that keep their cores busy go on one a core: more would only wait
+  // for one, and take turns with the consumer. Runs that wait for their reads
+  // go on one a reader, so that many reads are in flight.
+  readers = std::max<std::size_t>(readers, 1);
+  return run_length == kImagesPerRun ? std::min(readers, std::max<std::size_t>(cores, 1)) : readers;
+}
+
+void Scan::AskForSizes(FolderPlan& plan) {
+  plan.sizes_asked = true;
+  const std::vector<PFILES>& images = plan.listing.get().images;
+  plan.sizes = std::make_shared<std::vector<std::int64_t>>(images.size(), 0);
+  for (std::size_t first = 0; first < images.size(); first += kSizesPerTask) {
+    const std::size_t end = std::min(images.size(), first + kSizesPerTask);
+    if (std::none_of(images.begin() + static_cast<std::ptrdiff_t>(first),
+                     images.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const PFILES& image) { return image.SIZE == kSizeAtOpen; })) {
+      continue;
+    }
+    // Each part writes its own entries of the sizes.
+    plan.size_parts.push_back(
+        pool_->Submit<void>([listing = plan.listing, sizes = plan.sizes, first, end] {
+          const ListedFolder& listed = listing.get();
+          for (std::size_t k = first; k < end; ++k) {
+            if (listed.images[k].SIZE == kSizeAtOpen) {
+              (*sizes)[k] = RegularFileSize(*listed.folder, listed.images[k].NAME);
+            }
+          }
+        }));
+  }
+}
+
+bool Scan::SizedImages(FolderPlan& plan, std::vector<PFILES>& sized) {
+  if (!plan.sizes_asked) AskForSizes(plan);
+  for (std::future<void>& part : plan.size_parts) {
+    if (!WaitFor(part)) return false;
+    part.get();
+  }
+  plan.size_parts.clear();
+  sized = plan.listing.get().images;
+  for (std::size_t k = 0; k < sized.size(); ++k) {
+    if (sized[k].SIZE == kSizeAtOpen) sized[k].SIZE = (*plan.sizes)[k];
+  }
+  return true;
 }
 
 void Scan::TakeFolder(std::size_t folder_index, ScanConsumer& consumer) {
   // The listing stays valid while its images are taken: its shared state is
   // kept by the plan until the folder is done. A folder that was not opened
   // has no image to read, and so no records.
-  const FolderPlan& plan = plans_[folder_index];
+  FolderPlan& plan = plans_[folder_index];
   const ListedFolder* listed = plan.listing.valid() ? &plan.listing.get() : nullptr;
-  const std::vector<PFILES>& images = listed != nullptr ? listed->images : plan.found_images;
+  // The runs read the list as it was made; the consumer gets it with the
+  // sizes it shows, where an empty file is no image to read.
+  std::vector<PFILES> sized;
+  const bool with_sizes = listed != nullptr && sizes_ == SizesWanted::kAll;
+  if (with_sizes && !SizedImages(plan, sized)) return;
+  const std::vector<PFILES>& images =
+      listed == nullptr ? plan.found_images : with_sizes ? sized : listed->images;
   const std::string relative = RelativeFolder(plans_[folder_index].path);
   consumer.FolderReached(folder_index, plans_[folder_index].path, images);
   for (std::size_t K = 0; K < images.size(); ++K) {

@@ -6,6 +6,7 @@
 // consumer sees happens on the thread that runs the scan.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -48,7 +49,10 @@ class ScanConsumer {
 
 class Scan {
  public:
-  // Scans TOP with READERS reader threads. CANCEL, when given, may be set
+  // Scans TOP with at most READERS reader threads: as many reads are in
+  // flight at once while reads block (a cold cache, a share); while they
+  // come at once, as many runs go on as the process has cores (UsableCores,
+  // read here), since more would only wait for a core. CANCEL, when given, may be set
   // from any thread: the scan then stops within a few milliseconds, whether
   // it is listing folders or reading an image. MEMORY, when given, bounds the
   // image data all readers hold at once.
@@ -77,6 +81,14 @@ class Scan {
   // unless a test sets fewer).
   void set_images_kept(std::size_t most) { images_kept_ = most; }
 
+  // How the folders below the top one are listed (ListFolder unless a test
+  // puts a slow one in its place). Called on the readers.
+  void set_folder_lister(FolderLister lister) { folder_lister_ = std::move(lister); }
+
+  // The cores the runs are sized to while reads come at once (a test sets
+  // them; UsableCores unless it does).
+  void set_cores(std::size_t cores) { cores_ = std::max<std::size_t>(cores, 1); }
+
   // A reader takes the images of a folder in runs of at most this many and
   // hands their records back in one go: one hand-off between threads per
   // run, not per image.
@@ -87,6 +99,9 @@ class Scan {
   // The length of the next runs after a run of RUN_LENGTH images that took
   // WALL_NS, of which its reader spent CPU_NS on a core.
   static std::size_t RunLengthAfter(std::size_t run_length, std::int64_t wall_ns, std::int64_t cpu_ns);
+  // Runs going on at once, at most, while runs are RUN_LENGTH images long,
+  // with READERS readers on CORES cores.
+  static std::size_t RunsAtOnce(std::size_t run_length, std::size_t readers, std::size_t cores);
   // Images whose runs are in flight or ended and not yet taken, at most: a
   // bound on the records waiting for the consumer. While reads block, the
   // first run's wait is long, and the runs behind it need more room to keep
@@ -95,6 +110,9 @@ class Scan {
   static constexpr std::size_t kImagesAheadWhileBlocked = 512;
   // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 16;
+  // Image sizes a reader asks for in one task: several tasks for a large
+  // folder, but few enough that the readers spread over several folders.
+  static constexpr std::size_t kSizesPerTask = 32;
 
  private:
   // A folder's image list with the open folder its images are read from;
@@ -113,6 +131,12 @@ class Scan {
     bool list_again = false;           // the folder scan let the list go
     std::shared_future<ListedFolder> listing;  // not valid while, or if never, opened
     bool listing_submitted = false;            // opened, or found to need no opening
+    // For a consumer that shows the sizes of the lists: the sizes of the
+    // images listed without one, asked of the readers in parts once the
+    // folder is open, so that a share is asked for many at once.
+    std::shared_ptr<std::vector<std::int64_t>> sizes;
+    std::vector<std::future<void>> size_parts;
+    bool sizes_asked = false;
   };
   // The records of a run of images, one list per image of the run (empty
   // for a list entry that is no image file), and how long the reader took.
@@ -135,7 +159,16 @@ class Scan {
   };
 
   void RunFolders(ScanConsumer& consumer);
+  // Takes the folders the folder scan has handed on since the last call.
+  void TakeFoundFolders();
+  // Waits until folder INDEX is found; false when there is none (the tree
+  // is done) or the scan was cancelled.
+  bool WaitForFolder(std::size_t index);
   void TakeFolder(std::size_t folder_index, ScanConsumer& consumer);
+  void AskForSizes(FolderPlan& plan);
+  // The folder's image list with the sizes the readers found; false when
+  // the scan was cancelled while it waited.
+  bool SizedImages(FolderPlan& plan, std::vector<PFILES>& sized);
   void ReadAhead();
   // Chooses the length of the next runs from how the last one spent its time.
   void AdaptToMedium(const RunResult& result);
@@ -156,8 +189,14 @@ class Scan {
   bool cancelled_ = false;
   SizesWanted sizes_ = SizesWanted::kAtOpen;  // as the consumer of the last Run wants them
   std::size_t images_kept_ = kImagesKeptAtMost;
+  std::size_t cores_;
+  FolderLister folder_lister_;
 
-  std::vector<FolderPlan> plans_;
+  // Grows while the folders are taken; a deque, so that a plan in use
+  // stays where it is.
+  std::deque<FolderPlan> plans_;
+  std::shared_ptr<FolderTree> tree_;  // the folders below the top one, as they are found
+  bool all_found_ = false;
   std::deque<RunInFlight> in_flight_;
   std::size_t runs_allowed_ = 2;      // runs going on at most
   std::size_t images_in_window_ = 0;  // list entries of the runs in in_flight_

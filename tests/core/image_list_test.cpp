@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <atomic>
 #include <cerrno>
@@ -337,12 +338,27 @@ TEST(FolderScan, ListingsAtOnceKeepThePlainWalksOrder) {
   const auto handle = FolderHandle::Open(root, &error);
   ASSERT_NE(handle, nullptr) << error;
   // The listings run on threads of their own here, as on the search's readers.
+  // A helper ends once no folder waits, and helpers start others as listings
+  // find more folders, up to the last listings' end: each is joined, and so
+  // is every one it started before it ended.
+  std::mutex helpers_mutex;
   std::vector<std::thread> helpers;
   std::vector<FoundFolder> found;
   FINDDIR(FolderRoute::ToRoot(handle), "*.*", found, SizesWanted::kAll, nullptr,
-          [&helpers](std::function<void()> task) { helpers.emplace_back(std::move(task)); });
-  for (std::thread& helper : helpers) helper.join();
-  EXPECT_EQ(helpers.size(), 7u);
+          [&](std::function<void()> task) {
+            std::lock_guard<std::mutex> lock(helpers_mutex);
+            helpers.emplace_back(std::move(task));
+          });
+  for (std::size_t joined = 0;; ++joined) {
+    std::thread helper;
+    {
+      std::lock_guard<std::mutex> lock(helpers_mutex);
+      if (joined == helpers.size()) break;
+      helper = std::move(helpers[joined]);
+    }
+    helper.join();
+  }
+  EXPECT_GE(helpers.size(), 1u);
   std::vector<std::string> paths;
   for (const FoundFolder& each : found) {
     paths.push_back(each.route->path());

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/search/folder_search.h"
@@ -234,6 +236,123 @@ TEST(ScanReadAhead, TheRunLengthFollowsWhetherReadsBlock) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Scan::RunLengthAfter(c.before, c.wall_ns, c.cpu_ns), c.after) << c.what;
+  }
+}
+
+// Warm runs go on one a core, runs that wait for their reads one a reader,
+// however few the cores: a share needs many requests in flight even on two.
+TEST(ScanReadAhead, RunsGoOnOneACoreWhileWarmAndOneAReaderWhileBlocked) {
+  const std::size_t kLong = Scan::kImagesPerRun;
+  const std::size_t kShort = Scan::kImagesPerRunWhileBlocked;
+  struct Case {
+    std::size_t run_length, readers, cores, runs;
+  } cases[] = {
+      {kLong, 16, 2, 2}, {kLong, 16, 15, 15}, {kLong, 4, 15, 4}, {kLong, 16, 0, 1},
+      {kShort, 16, 2, 16}, {kShort, 16, 64, 16}, {kShort, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan::RunsAtOnce(c.run_length, c.readers, c.cores), c.runs)
+        << c.run_length << " images a run, " << c.readers << " readers, " << c.cores << " cores";
+  }
+
+  // On one core, reads that block (2 ms each) still reach the eight readers.
+  TempFolder tree;
+  for (int i = 0; i < 160; ++i) tree.Write("SUB" + std::to_string(i / 40) + "/" + ImageName(i), {0x96});
+  std::atomic<int> inside{0};
+  std::atomic<int> most_inside{0};
+  Scan scan(OpenTop(tree), 8);
+  scan.set_cores(1);
+  scan.set_examiner([&](const FolderHandle&, const PFILES&, std::vector<ImageRecord>& out,
+                        const std::atomic<bool>*) {
+    const int now = ++inside;
+    int most = most_inside.load();
+    while (now > most && !most_inside.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    out.emplace_back();
+    --inside;
+  });
+  Readers unused;
+  NameConsumer consumer(unused, -1);
+  scan.Run(consumer);
+  EXPECT_EQ(consumer.names.size(), 160u);
+  EXPECT_EQ(most_inside.load(), 8);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every folder reached with its list (and the sizes shown), and every
+// record, in order.
+class ListRecorder : public ScanConsumer {
+ public:
+  explicit ListRecorder(bool shows_sizes) : shows_sizes_(shows_sizes) {}
+  void FolderReached(std::size_t, const std::string& path, const std::vector<PFILES>& images) override {
+    seen.push_back("folder " + path);
+    for (const PFILES& image : images) {
+      seen.push_back("  " + image.NAME + " " + std::to_string(image.SIZE));
+      listed.push_back({path, image});
+    }
+  }
+  void RecordReady(ImageRecord record) override {
+    seen.push_back("record " + record.identity.folder + record.identity.file_name + " " +
+                   std::to_string(record.entries.size()));
+  }
+  bool ShowsListSizes() const override { return shows_sizes_; }
+  std::vector<std::string> seen;
+  std::vector<std::pair<std::string, PFILES>> listed;
+
+ private:
+  bool shows_sizes_;
+};
+
+// A folder is read as soon as it is found: the images of EARLY are read while
+// the listing of LATE, found beside it, is held (until one of them has been
+// read, at most kLongestWait). What the consumer sees stays as with no
+// listing held, and a consumer that shows the sizes gets each file's size
+// (0 for an empty file).
+TEST(ScanReadAhead, FirstFoldersAreReadWhileLaterOnesAreStillListed) {
+  TempFolder tree;
+  DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
+  disk.RootFile("GAME", "COM");
+  for (const char* folder : {"EARLY/", "LATE/", "LATE/IN/", "MORE/"}) {
+    for (int i = 0; i < 3; ++i) tree.Write(folder + ImageName(i), disk.Atr());
+  }
+  tree.Write("EARLY/EMPTY.ATR", {});
+  tree.Write("TOP.ATR", disk.Atr());
+  for (const bool shows_sizes : {false, true}) {
+    ListRecorder unheld(shows_sizes);
+    Scan(OpenTop(tree), 4).Run(unheld);
+
+    std::atomic<bool> early_read{false};
+    std::atomic<bool> late_held_until_then{false};
+    Scan scan(OpenTop(tree), 4);
+    scan.set_folder_lister([&](const FolderHandle& folder, SizesWanted sizes, const std::atomic<bool>* stop) {
+      if (EndsWith(folder.path(), "/LATE/")) {
+        WaitUntil([&] { return early_read.load(); });
+        late_held_until_then = early_read.load();
+      }
+      return ListFolder(folder, sizes, stop);
+    });
+    scan.set_examiner([&](const FolderHandle& folder, const PFILES& image, std::vector<ImageRecord>& out,
+                          const std::atomic<bool>* stop) {
+      if (EndsWith(folder.path(), "/EARLY/")) early_read = true;
+      ExamineImageFile(folder, image, out, stop);
+    });
+    ListRecorder held(shows_sizes);
+    scan.Run(held);
+    EXPECT_TRUE(late_held_until_then.load()) << "EARLY was not read before LATE was listed";
+    EXPECT_EQ(held.seen, unheld.seen) << (shows_sizes ? "with" : "without") << " sizes";
+    EXPECT_EQ(std::count_if(held.seen.begin(), held.seen.end(),
+                            [](const std::string& line) { return line.rfind("record ", 0) == 0; }),
+              13);
+    if (!shows_sizes) continue;
+    for (const auto& [path, image] : held.listed) {
+      if (image.NAME.front() == '[') continue;  // a folder
+      EXPECT_EQ(image.SIZE, static_cast<std::int64_t>(std::filesystem::file_size(path + image.NAME)))
+          << path << image.NAME;
+    }
   }
 }
 
