@@ -5,16 +5,9 @@
 
 #include "core/fs/atari_names.h"
 #include "core/index/packed_image.h"
+#include "core/text/text_helpers.h"
 
 namespace brenvik {
-namespace {
-
-// Searched whole without a problem: a record with nothing to show but its count.
-bool Quiet(const ImageRecord& record) {
-  return record.grade == ImageGrade::kSearched && record.problem == ImageProblem::kNone;
-}
-
-}  // namespace
 
 std::string PathRangeEnd(const std::string& prefix) {
   std::string end = prefix;
@@ -33,6 +26,10 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   snapshot->wanted_ = wanted;
   if (wanted.kind == EntriesWanted::kMatching) {
     snapshot->matcher_ = std::make_unique<NameMatcher>(wanted.SUCHTEXT);
+    // A name part that begins with a character (not a star) is the start of
+    // every name that matches, and of the text a whole name may equal.
+    const std::string name_part = SUCHENAM(wanted.SUCHTEXT).substr(0, 8);
+    if (!name_part.empty() && name_part[0] != '*') snapshot->first_character_ = name_part[0];
   }
   Database& db = *database;
   // One read transaction: folders and images belong together.
@@ -87,13 +84,15 @@ void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view
     image.damaged = true;
     ++damaged_count_;
   } else {
-    image.identity = names.heads().identity;
+    image.identity = names.identity();
     bool wanted = wanted_.kind == EntriesWanted::kAll;
     if (wanted_.kind == EntriesWanted::kMatching) {
       std::size_t record = 0;
-      std::string raw_name;
+      std::string_view raw_name;
       bool is_directory = false;
       while (!wanted && names.Next(record, raw_name, is_directory)) {
+        // Most names differ from the text in their first character already.
+        if (first_character_ != '\0' && AtariDisplayFirst(raw_name) != first_character_) continue;
         std::string shown = AtariDisplayName(raw_name, is_directory);
         wanted = matcher_->Matches(shown);
       }
@@ -103,10 +102,8 @@ void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view
       }
     }
     if (!image.damaged && leave_quiet && !wanted) {
-      bool quiet = true;
-      for (const ImageRecord& record : names.heads().records) quiet = quiet && Quiet(record);
-      if (quiet) {
-        quiet_records_ += static_cast<std::int64_t>(names.heads().records.size());
+      if (names.all_quiet()) {
+        quiet_records_ += static_cast<std::int64_t>(names.record_count());
         return;
       }
     }

@@ -100,6 +100,7 @@ class IndexSnapshot {
   std::string top_;
   EntriesWanted wanted_;
   std::unique_ptr<NameMatcher> matcher_;  // with kMatching
+  char first_character_ = '\0';  // every matching name's first, or 0 when any
   std::int64_t quiet_records_ = 0;
   std::size_t damaged_count_ = 0;
   std::vector<std::string> folders_;

@@ -76,33 +76,38 @@ bool DecodePackedImage(std::string_view bytes, PackedParts parts, PackedImage& o
                        std::size_t* heads_end = nullptr);
 
 // The entries' names of a value, one after another, without decoding the
-// rest: how a search finds the images that hold a matching name.
+// rest: how a search finds the images that hold a matching name. Of the
+// heads only what that needs is read; DecodePackedImage checks them whole.
 class PackedNames {
  public:
   // Reads the heads of BYTES, which must outlive this; see ok().
   explicit PackedNames(std::string_view bytes);
 
-  // False when the heads do not decode.
+  // False when the heads do not decode, or a name did not.
   bool ok() const { return ok_; }
   // Where the heads end.
   std::size_t heads_end() const { return heads_end_; }
-  // The identity and the records without their entries.
-  const PackedImage& heads() const { return heads_; }
+  const FileIdentity& identity() const { return identity_; }
+  std::size_t record_count() const { return entry_counts_.size(); }
+  // True when every record was searched whole without a problem.
+  bool all_quiet() const { return all_quiet_; }
 
-  // The next entry's RAW_NAME and IS_DIRECTORY, with the position of its
-  // RECORD: false after the last one, or when BYTES breaks off (then ok()
-  // turns false too).
-  bool Next(std::size_t& record, std::string& raw_name, bool& is_directory);
+  // The next entry's RAW_NAME (valid until the next call) and IS_DIRECTORY,
+  // with the position of its RECORD: false after the last one, or when
+  // BYTES breaks off (then ok() turns false too).
+  bool Next(std::size_t& record, std::string_view& raw_name, bool& is_directory);
 
  private:
   std::string_view bytes_;
   std::size_t at_ = 0;
   std::size_t heads_end_ = 0;
   bool ok_ = false;
-  PackedImage heads_;
+  bool all_quiet_ = true;
+  FileIdentity identity_;
   std::vector<std::size_t> entry_counts_;
   std::size_t record_ = 0;
   std::size_t entry_ = 0;  // within the record
+  char padded_[11] = {};   // a short-form name with its blanks put back
 };
 
 }  // namespace brenvik

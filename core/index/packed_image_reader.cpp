@@ -287,12 +287,31 @@ bool DecodePackedImage(std::string_view bytes, PackedParts parts, PackedImage& o
 PackedNames::PackedNames(std::string_view bytes) : bytes_(bytes) {
   if (!HeaderFits(bytes, true)) return;
   Cursor in(bytes, kPackedHeaderBytes);
-  if (!ReadHeads(in, heads_, entry_counts_) || !EntriesFit(in, entry_counts_)) return;
+  if (!ReadIdentity(in, identity_)) return;
+  const std::size_t count = in.Count(kMaxRecords, kMinRecordHeadBytes);
+  if (!in.ok()) return;
+  entry_counts_.resize(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    for (int text = 0; text < 3; ++text) in.Text(kMaxTextBytes);  // member, format, file system
+    const std::uint8_t grade = in.Byte();
+    const std::uint8_t problem = in.Byte();
+    in.Signed();  // io_code
+    const std::uint8_t disk_flag = in.Byte();
+    if (disk_flag == 1) {
+      in.Take(sizeof(ContentHash));
+      in.Signed();
+    }
+    entry_counts_[r] = static_cast<std::size_t>(in.Bounded(kMaxEntriesPerImage));
+    if (!in.ok() || disk_flag > 1) return;
+    all_quiet_ = all_quiet_ && grade == static_cast<std::uint8_t>(ImageGrade::kSearched) &&
+                 problem == static_cast<std::uint8_t>(ImageProblem::kNone);
+  }
+  if (!EntriesFit(in, entry_counts_)) return;
   heads_end_ = at_ = in.at();
   ok_ = true;
 }
 
-bool PackedNames::Next(std::size_t& record, std::string& raw_name, bool& is_directory) {
+bool PackedNames::Next(std::size_t& record, std::string_view& raw_name, bool& is_directory) {
   if (!ok_) return false;
   while (record_ < entry_counts_.size() && entry_ == entry_counts_[record_]) {
     ++record_;
@@ -300,7 +319,27 @@ bool PackedNames::Next(std::size_t& record, std::string& raw_name, bool& is_dire
   }
   if (record_ == entry_counts_.size()) return false;
   Cursor in(bytes_, at_);
-  if (!ReadName(in, raw_name, is_directory)) {
+  const std::uint8_t shape = in.Byte();
+  bool good = in.ok() && shape <= 3;
+  is_directory = (shape & 1) != 0;
+  if (good && (shape & 2) == 0) {
+    raw_name = in.Text(kMaxNameBytes);
+    good = in.ok();
+  } else if (good) {
+    const std::uint8_t lengths = in.Byte();
+    const std::size_t name = lengths >> 2;
+    const std::size_t extension = lengths & 3;
+    const std::string_view name_part = in.Take(name <= 8 ? name : 9);
+    const std::string_view extension_part = in.Take(extension);
+    good = in.ok() && name <= 8;
+    if (good) {
+      std::fill(padded_, padded_ + sizeof padded_, ' ');
+      std::copy(name_part.begin(), name_part.end(), padded_);
+      std::copy(extension_part.begin(), extension_part.end(), padded_ + 8);
+      raw_name = std::string_view(padded_, sizeof padded_);
+    }
+  }
+  if (!good) {
     ok_ = false;
     return false;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fs/atari_names.h"
 #include "core/fs/file_systems.h"
 #include "core/index/index_database.h"
 #include "core/index/index_snapshot.h"
@@ -258,6 +259,24 @@ TEST(PackedImage, CountsThatLieAreRefusedBeforeAnythingIsSizedByThem) {
   lying[records_at] = 100;
   PackedImage decoded;
   EXPECT_FALSE(DecodePackedImage(Resealed(lying), PackedParts::kHeads, decoded));
+}
+
+// The snapshot passes over a name whose first shown character differs from
+// the search text's: that character must be the display name's.
+TEST(PackedImage, TheFirstCharacterSeenIsTheDisplayNamesFirst) {
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<unsigned char>(state >> 16);
+  };
+  const unsigned char bytes[] = {' ', 'A', 'z', 0x00, 0x1F, 0x7B, 0x80, 0xA0, 0xC1, 0xFF, '.'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string raw(next() % 13, ' ');
+    for (char& c : raw) c = static_cast<char>(bytes[next() % sizeof bytes]);
+    for (bool directory : {false, true}) {
+      EXPECT_EQ(AtariDisplayFirst(raw), AtariDisplayName(raw, directory)[0]) << raw;
+    }
+  }
 }
 
 TEST_F(IndexStoreTest, AnIndexOfTheFirstLayoutIsReplacedWithOneLine) {

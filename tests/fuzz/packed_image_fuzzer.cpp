@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/fs/file_system.h"
 #include "core/index/packed_image.h"
@@ -60,7 +61,7 @@ void Decode(const std::string& bytes) {
   PackedNames names(bytes);
   Check(names.ok());
   std::size_t record = 0;
-  std::string raw_name;
+  std::string_view raw_name;
   bool is_directory = false;
   for (std::size_t r = 0; r < image.records.size(); ++r) {
     for (const DirectoryEntry& entry : image.records[r].entries) {
