@@ -194,6 +194,27 @@ bool MoveLinksAside(const std::string& path) {
   return moved;
 }
 
+bool IndexIsWhole(const IndexOptions& options, std::string* notice) {
+  std::string opened;
+  std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened);
+  // Why it cannot be opened is told by whoever opens it next.
+  if (database == nullptr) return false;
+  *notice = opened;  // a file moved aside or replaced on the way
+  bool whole = false;
+  {
+    Statement check(*database, "PRAGMA integrity_check");
+    whole = check.Step() && check.Blob(0) == "ok" && !check.Step() && !check.failed();
+  }
+  const bool corrupt = !whole && (database->ok() || database->error() == DatabaseError::kCorrupt);
+  database.reset();
+  if (corrupt) {
+    const std::string path = IndexPath(options);
+    MoveDamagedIndexAside(path);
+    *notice = IndexNotice(path, "damaged: moved to " + path + ".damaged and made anew");
+  }
+  return whole;
+}
+
 std::unique_ptr<Database> OpenIndexDatabase(const IndexOptions& options, std::string* notice) {
   const std::string path = IndexPath(options);
   if (path.empty()) {

@@ -42,6 +42,14 @@ constexpr std::int64_t kIndexSchemaVersion = 2;
 // file moved aside or replaced.
 std::unique_ptr<Database> OpenIndexDatabase(const IndexOptions& options, std::string* notice);
 
+// True when SQLite finds the file whole (PRAGMA integrity_check, a read of
+// every page and index): what a tool that reads the whole index
+// (brenvik-dupes, brenvik-catalog) asks first, since a damaged tree can hide
+// rows without an error. A file found damaged is moved aside; then *NOTICE
+// says so. A file that cannot be opened counts as not whole, without a notice
+// beyond what opening it says.
+bool IndexIsWhole(const IndexOptions& options, std::string* notice);
+
 // Renames a damaged database file out of the way and removes its journal
 // files, so that the next open makes a fresh one.
 void MoveDamagedIndexAside(const std::string& path);

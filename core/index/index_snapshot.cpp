@@ -1,13 +1,18 @@
 #include "core/index/index_snapshot.h"
 
 #include <functional>
-#include <limits>
 
 #include "core/fs/atari_names.h"
 #include "core/index/packed_image.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
+
+namespace {
+
+constexpr std::size_t kMaxStoredPathBytes = 65536;
+
+}  // namespace
 
 std::string PathRangeEnd(const std::string& prefix) {
   std::string end = prefix;
@@ -50,6 +55,8 @@ bool IndexSnapshot::LoadImages(Database& db, const std::string& top, bool leave_
     Statement folders(db, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
     folders.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
     while (folders.Step()) {
+      // Longer than any path a system names: no folder a search meets.
+      if (folders.BlobView(1).size() > kMaxStoredPathBytes) continue;
       std::string path = folders.Blob(1);
       // Every folder path ends in the separator, as the top does.
       if (path.empty() || path.back() != top.back()) continue;
@@ -74,12 +81,13 @@ bool IndexSnapshot::LoadImages(Database& db, const std::string& top, bool leave_
 
 void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view name,
                          std::string_view packed, bool leave_quiet) {
+  // Longer than any file name a system allows: no image a search meets.
+  if (name.size() > kMaxStoredPathBytes) return;
   StoredImage image;
   image.id = id;
   image.folder = folder;
   PackedNames names(packed);
-  if (!PackedImageIsSound(packed) || !names.ok() || name.empty() ||
-      name.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (!PackedImageIsSound(packed) || !names.ok() || name.empty()) {
     // Kept by name only, so that the search reads the image and writes it anew.
     image.damaged = true;
     ++damaged_count_;

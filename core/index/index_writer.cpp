@@ -52,6 +52,7 @@ void IndexWriter::Store(ImageToStore image) {
   Job job;
   job.folder = std::move(image.folder);
   job.name = std::move(image.name);
+  // An image whose value would be too large is forgotten rather than kept.
   if (!image.records.empty()) {
     job.packed = EncodePackedImage(image.identity, image.records, image.hashes);
   }

@@ -41,6 +41,11 @@ namespace brenvik {
 
 constexpr std::uint8_t kPackedImageVersion = 1;
 constexpr std::size_t kPackedHeaderBytes = 9;
+// What one value may hold at most, so that no value read from the index
+// makes the program take more memory than a search of the image would: an
+// image file beyond them is not kept (it is read at every search).
+constexpr std::size_t kMaxPackedBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxPackedEntries = 1000000;
 
 // One image file as the index keeps it. Of each record only the fields the
 // index keeps are set: identity.member, format, file_system, grade, problem,
@@ -52,7 +57,8 @@ struct PackedImage {
 };
 
 // The value for IDENTITY, RECORDS and their HASHES (one per record; missing
-// ones are kept as no digest).
+// ones are kept as no digest). Empty when it would exceed kMaxPackedBytes or
+// kMaxPackedEntries.
 std::string EncodePackedImage(const FileIdentity& identity,
                               const std::vector<ImageRecord>& records,
                               const std::vector<ImageHashes>& hashes);

@@ -104,6 +104,7 @@ bool HeaderFits(std::string_view bytes, bool whole) {
   if (bytes.size() < kPackedHeaderBytes) return false;
   if (static_cast<std::uint8_t>(bytes[0]) != kPackedImageVersion) return false;
   const std::uint32_t length = LittleEndian32(bytes, 1);
+  if (length > kMaxPackedBytes) return false;
   return whole ? length == bytes.size() : length >= bytes.size();
 }
 
@@ -169,7 +170,9 @@ bool EntriesFit(const Cursor& in, const std::vector<std::size_t>& entry_counts) 
   std::size_t total = 0;
   for (std::size_t count : entry_counts) {
     total += count;
-    if (total > in.left() / (kMinNameBytes + kMinFieldBytes)) return false;
+    if (total > in.left() / (kMinNameBytes + kMinFieldBytes) || total > kMaxPackedEntries) {
+      return false;
+    }
   }
   return true;
 }

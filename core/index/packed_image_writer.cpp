@@ -73,6 +73,9 @@ void PutLittleEndian32(std::string& out, std::size_t at, std::uint32_t value) {
 std::string EncodePackedImage(const FileIdentity& identity,
                               const std::vector<ImageRecord>& records,
                               const std::vector<ImageHashes>& hashes) {
+  std::size_t entry_total = 0;
+  for (const ImageRecord& record : records) entry_total += record.entries.size();
+  if (entry_total > kMaxPackedEntries) return std::string();
   Packer packer;
   packer.Byte(kPackedImageVersion);
   packer.Raw("\0\0\0\0\0\0\0\0", 8);  // length and CRC-32, filled in at the end
@@ -138,6 +141,7 @@ std::string EncodePackedImage(const FileIdentity& identity,
   }
 
   std::string& out = packer.out();
+  if (out.size() > kMaxPackedBytes) return std::string();
   PutLittleEndian32(out, 1, static_cast<std::uint32_t>(out.size()));
   const auto* body = reinterpret_cast<const Bytef*>(out.data() + kPackedHeaderBytes);
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), body,
