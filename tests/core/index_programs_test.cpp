@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/index/sqlite_database.h"
 #include "tests/helpers/program_run.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
@@ -154,6 +155,38 @@ TEST_F(IndexProgramsTest, DupesListsIdenticalDisksAndFilesLargestWasteFirst) {
   }
   EXPECT_EQ(Run(BRENVIK_DUPES_PROGRAM, Quote(root + "missing")).status, 2);
   EXPECT_EQ(Run(BRENVIK_DUPES_PROGRAM, "").status, 2);
+}
+
+TEST_F(IndexProgramsTest, DupesAndCatalogReadNoIndexWhoseTreeIsDamaged) {
+  const std::string root = images.Folder();
+  const Outcome dupes = Run(BRENVIK_DUPES_PROGRAM, "--no-index " + Quote(root));
+  const Outcome catalog = Run(BRENVIK_CATALOG_PROGRAM, "--no-index " + Quote(root));
+  for (const char* program : {BRENVIK_DUPES_PROGRAM, BRENVIK_CATALOG_PROGRAM}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(scratch.path() / "cache");
+    ASSERT_EQ(Run(BRENVIK_FIND_PROGRAM, Quote(root) + " '*.*'").status, 0);
+    // The keys of the images' name index are overwritten where they lie at
+    // the end of its page: rows the tree no longer finds, without an error
+    // on every read.
+    std::int64_t page = 0;
+    std::int64_t page_size = 0;
+    {
+      brenvik::Database db(Index().string(), false, 1000);
+      Statement root_page(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_image_1'");
+      ASSERT_TRUE(root_page.Step());
+      page = root_page.Integer(0);
+      page_size = db.QueryInteger("PRAGMA page_size", 0);
+    }
+    {
+      std::fstream file(Index(), std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp((page - 1) * page_size + page_size - 40);
+      file << std::string(40, 'Z');
+    }
+    const Outcome damaged = Run(program, Quote(root));
+    EXPECT_EQ(damaged.status, 0);
+    EXPECT_EQ(damaged.out, program == std::string(BRENVIK_DUPES_PROGRAM) ? dupes.out : catalog.out);
+    EXPECT_NE(damaged.err.find("damaged"), std::string::npos) << damaged.err;
+  }
 }
 
 #ifndef _WIN32
