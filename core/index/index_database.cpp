@@ -117,7 +117,10 @@ Prepared Prepare(Database& database, const IndexOptions& options) {
     return Prepared::kForeign;
   }
   database.Execute("PRAGMA synchronous=NORMAL");
-  database.Execute("PRAGMA cache_size=-65536");
+  // A small page cache: values are written once and read in one pass; a
+  // larger one only holds memory (64 MiB of it took a first search of
+  // 100,000 images from 11 to 104 MB).
+  database.Execute("PRAGMA cache_size=-8192");
   if (options.max_pages > 0) {
     database.Execute("PRAGMA max_page_count=" + std::to_string(options.max_pages));
   }
