@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kMaxPath = 4096;
 constexpr const char* kFiles[] = {"index.sqlite", "index.sqlite-wal", "index.sqlite-shm",
                                   "index.sqlite-journal"};
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGPIPE};
 
 struct Removal {
   char files[sizeof kFiles / sizeof kFiles[0]][kMaxPath];

@@ -197,7 +197,7 @@ TEST_F(IndexProgramsTest, ASignalDuringDupesWithoutTheIndexLeavesNoTemporaryInde
                  Disk("M" + std::to_string(i), std::string(2000, static_cast<char>('a' + i % 26))));
   }
   const fs::path temporary = scratch.path() / "tmp";
-  for (int signal_number : {SIGTERM, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGPIPE}) {
     SCOPED_TRACE(signal_number);
     fs::remove_all(temporary);
     fs::create_directories(temporary);
