@@ -45,8 +45,11 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
     if (!opened_notice.empty()) Tell(notice, opened_notice);
     if (database == nullptr) return nullptr;
     DatabaseError error = DatabaseError::kNone;
-    std::unique_ptr<IndexSnapshot> snapshot =
-        IndexSnapshot::Load(std::move(database), top, wanted, &error, leave_quiet);
+    // A second connection reads half of a large index (none: one thread reads it all).
+    auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
+    if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) helper.reset();
+    std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
+        std::move(database), top, wanted, &error, leave_quiet, std::move(helper));
     if (snapshot != nullptr) return snapshot;
     if (error != DatabaseError::kCorrupt || attempt > 0) {
       Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));

@@ -1,6 +1,8 @@
 #include "core/index/index_snapshot.h"
 
 #include <functional>
+#include <limits>
+#include <thread>
 
 #include "core/fs/atari_names.h"
 #include "core/index/packed_image.h"
@@ -25,7 +27,8 @@ std::string PathRangeEnd(const std::string& prefix) {
 std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> database,
                                                    const std::string& top,
                                                    const EntriesWanted& wanted,
-                                                   DatabaseError* error, bool leave_quiet) {
+                                                   DatabaseError* error, bool leave_quiet,
+                                                   std::unique_ptr<Database> helper) {
   std::unique_ptr<IndexSnapshot> snapshot(new IndexSnapshot());
   snapshot->top_ = top;
   snapshot->wanted_ = wanted;
@@ -38,10 +41,14 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   }
   Database& db = *database;
   // One read transaction: folders and images belong together.
-  bool good = db.Execute("BEGIN") && snapshot->LoadImages(db, top, leave_quiet);
+  DatabaseError helper_error = DatabaseError::kNone;
+  bool good = db.Execute("BEGIN") &&
+              snapshot->LoadImages(db, helper.get(), top, leave_quiet, &helper_error);
   db.Execute(good ? "COMMIT" : "ROLLBACK");
   if (!good || !db.ok()) {
-    *error = db.ok() ? DatabaseError::kOther : db.error();
+    *error = !db.ok() ? db.error()
+             : helper_error != DatabaseError::kNone ? helper_error
+                                                    : DatabaseError::kOther;
     return nullptr;
   }
   snapshot->MakeTable();
@@ -49,7 +56,8 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   return snapshot;
 }
 
-bool IndexSnapshot::LoadImages(Database& db, const std::string& top, bool leave_quiet) {
+bool IndexSnapshot::LoadImages(Database& db, Database* helper, const std::string& top,
+                               bool leave_quiet, DatabaseError* helper_error) {
   std::unordered_map<std::int64_t, std::uint32_t> folder_by_id;
   {
     Statement folders(db, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
@@ -67,20 +75,69 @@ bool IndexSnapshot::LoadImages(Database& db, const std::string& top, bool leave_
     }
     if (folders.failed()) return false;
   }
+  // Checking and scanning the values takes most of the time: with a second
+  // connection, the images above the middle id are read on a thread of
+  // their own. Each image lies in one half whatever another program writes
+  // meanwhile (an image rewritten keeps its id; one added since is read by
+  // the search).
+  const std::int64_t last_id = db.QueryInteger("SELECT max(id) FROM image", 0);
+  constexpr std::int64_t kIdsForTwoThreads = 4096;
+  const bool split = helper != nullptr && last_id >= kIdsForTwoThreads;
+  const std::int64_t middle = split ? last_id / 2 : std::numeric_limits<std::int64_t>::max();
+  LoadedPart upper;
+  bool upper_good = true;
+  std::thread second;
+  if (split) {
+    second = std::thread([&] {
+      upper_good = helper->Execute("BEGIN") &&
+                   ReadImages(*helper, top, middle + 1, std::numeric_limits<std::int64_t>::max(),
+                              folder_by_id, leave_quiet, upper);
+      helper->Execute(upper_good ? "COMMIT" : "ROLLBACK");
+      upper_good = upper_good && helper->ok();
+      if (!upper_good) *helper_error = helper->ok() ? DatabaseError::kOther : helper->error();
+    });
+  }
+  LoadedPart lower;
+  const bool lower_good = ReadImages(db, top, 0, middle, folder_by_id, leave_quiet, lower);
+  if (second.joinable()) second.join();
+  if (!lower_good || !upper_good) return false;
+  // The lower half becomes the snapshot's, the upper one is appended.
+  names_ = std::move(lower.names);
+  packed_ = std::move(lower.packed);
+  images_ = std::move(lower.images);
+  images_.reserve(images_.size() + upper.images.size());
+  for (StoredImage image : upper.images) {
+    image.name_at += names_.size();
+    image.packed_at += packed_.size();
+    images_.push_back(image);
+  }
+  names_ += upper.names;
+  packed_ += upper.packed;
+  quiet_records_ = lower.quiet_records + upper.quiet_records;
+  damaged_count_ = lower.damaged_count + upper.damaged_count;
+  return true;
+}
+
+bool IndexSnapshot::ReadImages(Database& db, const std::string& top, std::int64_t first_id,
+                               std::int64_t last_id,
+                               const std::unordered_map<std::int64_t, std::uint32_t>& folder_by_id,
+                               bool leave_quiet, LoadedPart& part) const {
   Statement images(db,
                    "SELECT i.id, i.folder, i.name, i.packed FROM folder f"
-                   " JOIN image i ON i.folder = f.id WHERE f.path >= ?1 AND f.path < ?2");
-  images.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
+                   " JOIN image i ON i.folder = f.id WHERE f.path >= ?1 AND f.path < ?2"
+                   " AND i.id >= ?3 AND i.id <= ?4");
+  images.BindBlob(1, top).BindBlob(2, PathRangeEnd(top)).Bind(3, first_id).Bind(4, last_id);
   while (images.Step()) {
     const auto folder = folder_by_id.find(images.Integer(1));
     if (folder == folder_by_id.end()) continue;
-    Keep(images.Integer(0), folder->second, images.BlobView(2), images.BlobView(3), leave_quiet);
+    Keep(images.Integer(0), folder->second, images.BlobView(2), images.BlobView(3), leave_quiet,
+         part);
   }
   return !images.failed();
 }
 
 void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view name,
-                         std::string_view packed, bool leave_quiet) {
+                         std::string_view packed, bool leave_quiet, LoadedPart& part) const {
   // Longer than any file name a system allows: no image a search meets.
   if (name.size() > kMaxStoredPathBytes) return;
   StoredImage image;
@@ -90,7 +147,7 @@ void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view
   if (!PackedImageIsSound(packed) || !names.ok() || name.empty()) {
     // Kept by name only, so that the search reads the image and writes it anew.
     image.damaged = true;
-    ++damaged_count_;
+    ++part.damaged_count;
   } else {
     image.identity = names.identity();
     bool wanted = wanted_.kind == EntriesWanted::kAll;
@@ -106,27 +163,27 @@ void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view
       }
       if (!names.ok()) {
         image.damaged = true;
-        ++damaged_count_;
+        ++part.damaged_count;
       }
     }
     if (!image.damaged && leave_quiet && !wanted) {
       if (names.all_quiet()) {
-        quiet_records_ += static_cast<std::int64_t>(names.record_count());
+        part.quiet_records += static_cast<std::int64_t>(names.record_count());
         return;
       }
     }
     if (!image.damaged) {
       const std::string_view kept = wanted ? packed : packed.substr(0, names.heads_end());
       image.whole = wanted;
-      image.packed_at = packed_.size();
+      image.packed_at = part.packed.size();
       image.packed_length = static_cast<std::uint32_t>(kept.size());
-      packed_.append(kept.data(), kept.size());
+      part.packed.append(kept.data(), kept.size());
     }
   }
-  image.name_at = names_.size();
+  image.name_at = part.names.size();
   image.name_length = static_cast<std::uint32_t>(name.size());
-  names_.append(name.data(), name.size());
-  images_.push_back(image);
+  part.names.append(name.data(), name.size());
+  part.images.push_back(image);
 }
 
 std::size_t IndexSnapshot::Slot(std::uint32_t folder, std::string_view name) const {

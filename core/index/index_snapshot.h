@@ -54,9 +54,12 @@ class IndexSnapshot {
   // records were all searched whole without a problem and hold no matching
   // name are only counted (quiet_records()): an answer from the index alone
   // needs no more of them. A value that fails its checks is not used.
+  // HELPER, when given, is a second connection to the same file: a large
+  // index is then read on two threads.
   static std::unique_ptr<IndexSnapshot> Load(std::unique_ptr<Database> database,
                                              const std::string& top, const EntriesWanted& wanted,
-                                             DatabaseError* error, bool leave_quiet = false);
+                                             DatabaseError* error, bool leave_quiet = false,
+                                             std::unique_ptr<Database> helper = nullptr);
 
   const std::string& top() const { return top_; }
   // The records left out by LEAVE_QUIET.
@@ -89,10 +92,24 @@ class IndexSnapshot {
   std::vector<std::int64_t> UnseenImages() const;
 
  private:
+  // What one thread read of the images: appended to the snapshot after.
+  struct LoadedPart {
+    std::string names;
+    std::string packed;
+    std::vector<StoredImage> images;  // offsets into NAMES and PACKED
+    std::int64_t quiet_records = 0;
+    std::size_t damaged_count = 0;
+  };
+
   IndexSnapshot() = default;
-  bool LoadImages(Database& database, const std::string& top, bool leave_quiet);
+  bool LoadImages(Database& database, Database* helper, const std::string& top, bool leave_quiet,
+                  DatabaseError* helper_error);
+  bool ReadImages(Database& database, const std::string& top, std::int64_t first_id,
+                  std::int64_t last_id,
+                  const std::unordered_map<std::int64_t, std::uint32_t>& folder_by_id,
+                  bool leave_quiet, LoadedPart& part) const;
   void Keep(std::int64_t id, std::uint32_t folder, std::string_view name, std::string_view packed,
-            bool leave_quiet);
+            bool leave_quiet, LoadedPart& part) const;
   void MakeTable();
   std::size_t Slot(std::uint32_t folder, std::string_view name) const;
   bool RecordMatches(const ImageRecord& record) const;
