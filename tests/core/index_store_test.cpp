@@ -279,6 +279,38 @@ TEST(PackedImage, TheFirstCharacterSeenIsTheDisplayNamesFirst) {
   }
 }
 
+TEST_F(IndexStoreTest, ALargeIndexReadOnTwoThreadsHoldsEveryImageOnce) {
+  std::vector<ImageToStore> images;
+  for (int i = 0; i < 6000; ++i) {
+    ImageToStore image = Extremes();
+    image.folder = kFolder + std::to_string(i % 7) + "/";
+    image.name = "I" + std::to_string(i) + ".ATR";
+    image.identity.inode = static_cast<std::uint64_t>(i);
+    images.push_back(std::move(image));
+  }
+  Store(images);
+  for (const EntriesWanted& wanted :
+       {EntriesWanted::All(), EntriesWanted::None(), EntriesWanted::Matching("NAME.EXT")}) {
+    std::string notice;
+    DatabaseError error = DatabaseError::kNone;
+    std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
+        OpenIndexDatabase(options, &notice), kTop, wanted, &error, false,
+        std::make_unique<Database>(options.database_path, false, 1000));
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_EQ(snapshot->images().size(), images.size());
+    for (const ImageToStore& image : images) {
+      const StoredImage* stored = snapshot->Find(image.folder, image.name);
+      ASSERT_NE(stored, nullptr) << image.name;
+      EXPECT_EQ(stored->identity.inode, image.identity.inode);
+      std::vector<ImageRecord> records;
+      ASSERT_TRUE(snapshot->Records(*stored, records));
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[0].path, image.folder + image.name + "/" + image.records[0].identity.member);
+      EXPECT_EQ(records[0].entries.size(), wanted.kind == EntriesWanted::kNone ? 0u : 3u);
+    }
+  }
+}
+
 TEST_F(IndexStoreTest, AnIndexOfTheFirstLayoutIsReplacedWithOneLine) {
   {
     Database old(options.database_path, true, 1000);
