@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <chrono>
 #else
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,8 @@ Removal g_removal;
 volatile std::sig_atomic_t g_armed = 0;
 
 void RemoveOnSignal(int signal_number) {
+  // The interrupted code's errno is left as it was, should the signal not end the program.
+  const int saved_errno = errno;
   if (g_armed != 0) {
     g_armed = 0;
     for (const char* file : g_removal.files) ::unlink(file);
@@ -46,6 +49,7 @@ void RemoveOnSignal(int signal_number) {
   // Then the program ends as the signal ends it.
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+  errno = saved_errno;
 }
 
 bool Arm(const std::string& folder) {
