@@ -88,6 +88,11 @@ bool UpToDateIndex(const CollectionArguments& arguments, const char* program,
   if (!arguments.no_index) {
     const IndexOptions users;
     IndexUse use;
+    // The whole index is read after: a damaged tree could hide images, so
+    // a damaged file is moved aside first (and the index made anew).
+    std::string damage;
+    IndexIsWhole(users, &damage);
+    if (!damage.empty()) PrintNotice(program, damage);
     if (RefreshIndex(arguments.folder, language, messages, users, &use, nullptr,
                      ReaderPool::kDefaultThreads, &memory)) {
       *options = users;

@@ -29,6 +29,9 @@ const char kHelp[] =
     "as brenvik-ls shows it. Groups come largest waste first (the bytes all\n"
     "copies but one take). Empty files and files whose chain is broken are left\n"
     "out. Names are printed with control characters escaped, as brenvik-find does.\n"
+    "Hard links are one file: a further name of the same file (the same device\n"
+    "and inode) is listed with \"(hard link)\" after the copies, and counted\n"
+    "neither as a copy nor as waste.\n"
     "\n"
     "Contents are compared by their SHA-1 digests, which the index keeps: the\n"
     "images that changed since the last search are read first, as brenvik-find\n"
@@ -44,8 +47,18 @@ const char kHelp[] =
 
 std::string Bytes(std::int64_t count) { return std::to_string(count) + " bytes"; }
 
-std::string GroupLine(std::size_t copies, std::int64_t each, std::int64_t waste) {
-  return std::to_string(copies) + " copies of " + Bytes(each) + ", " + Bytes(waste) + " to gain:";
+// A name that is a hard link to a copy is the same file: it is named, but
+// neither counted as a copy nor as waste, and the group's line says so.
+std::string GroupLine(std::size_t copies, std::int64_t each, std::int64_t waste,
+                      std::size_t links) {
+  std::string line =
+      std::to_string(copies) + " copies of " + Bytes(each) + ", " + Bytes(waste) + " to gain";
+  if (links > 0) {
+    line += " (" + std::to_string(links) + (links == 1 ? " further name that is a hard link"
+                                                       : " further names that are hard links") +
+            " to one of them, not counted)";
+  }
+  return line + ":";
 }
 
 bool PrintDuplicates(const Duplicates& found) {
@@ -53,19 +66,28 @@ bool PrintDuplicates(const Duplicates& found) {
   if (found.disks.empty()) good = good && PrintOutputLine("  none");
   for (const DiskCopies& group : found.disks) {
     good = good && PrintOutputLine("") &&
-           PrintOutputLine(GroupLine(group.copies.size(), group.bytes, group.Waste()));
+           PrintOutputLine(GroupLine(group.copies.size(), group.bytes, group.Waste(),
+                                     group.links.size()));
     for (std::size_t i = 0; i < group.copies.size(); ++i) {
       good = good && PrintOutputLine("  " + ShownName(group.copies[i].Path()) + " (" +
                                      group.formats[i] + ")");
+    }
+    for (const ImagePlace& link : group.links) {
+      good = good && PrintOutputLine("  " + ShownName(link.Path()) + " (hard link)");
     }
   }
   good = good && PrintOutputLine("") && PrintOutputLine("Identical files:");
   if (found.files.empty()) good = good && PrintOutputLine("  none");
   for (const FileCopies& group : found.files) {
     good = good && PrintOutputLine("") &&
-           PrintOutputLine(GroupLine(group.copies.size(), group.length, group.Waste()));
+           PrintOutputLine(GroupLine(group.copies.size(), group.length, group.Waste(),
+                                     group.links.size()));
     for (const EntryPlace& copy : group.copies) {
       good = good && PrintOutputLine("  " + ShownName(copy.image.Path()) + ": " + copy.atari_path);
+    }
+    for (const EntryPlace& link : group.links) {
+      good = good && PrintOutputLine("  " + ShownName(link.image.Path()) + ": " +
+                                     ShownName(link.atari_path) + " (hard link)");
     }
   }
   return good && std::fflush(stdout) == 0;

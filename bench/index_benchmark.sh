@@ -4,9 +4,11 @@
 #   first search      building the index (digests included) against a search
 #                     without the index (--no-index);
 #   repeat search     nothing changed, against a stat of every image file
-#                     (bench/stat_floor, one at a time and 16 at a time);
+#                     (bench/stat_floor, one at a time and 16 at a time, and
+#                     find -printf);
 #   --cached          the index's answer for an exact name, a literal prefix
 #                     and *.COM;
+#   default search    ZAXXON.COM, *.COM and *.* with the index against --no-index;
 #   index size        bytes of the database per directory entry;
 #   slow share        SHARE_COUNT images (default 1,000) mounted through
 #                     ../shared/tools/delayfs with 1 ms a request: repeat
@@ -108,6 +110,12 @@ for round in $(seq "$RUNS"); do
   time_once cached.exact find_in --cached "$ALL" "$EXACT"
   time_once cached.prefix find_in --cached "$ALL" "$PREFIX"
   time_once cached.com find_in --cached "$ALL" '*.COM'
+  time_once findstat find "$ALL" -printf '%s %T@ %C@ %i\n'
+  # The default search of texts with hits, with the index kept and without it.
+  for text in ZAXXON.COM '*.COM' '*.*'; do
+    time_once "plain.$text" find_in --no-index "$ALL" "$text"
+    time_once "default.$text" find_in "$ALL" "$text"
+  done
 done
 
 DATABASE="$CACHE/brenvik/index.sqlite"
@@ -182,18 +190,29 @@ fi
 timed_row "search without the index (--no-index)" plain
 timed_row "first search, building the index" first
 row "  first / without" "$(ratio "${BEST[first]}" "${BEST[plain]}")" \
-  "target <= 1.5: $(verdict "$(ratio "${BEST[first]}" "${BEST[plain]}")" 1.5)"
+  "target <= 1.3: $(verdict "$(ratio "${BEST[first]}" "${BEST[plain]}")" 1.3)"
 timed_row "repeat search, nothing changed" repeat
 timed_row "stat of every image, 1 at a time" stat1
 timed_row "stat of every image, 16 at a time" stat16
 row "  repeat / stat (1 at a time)" "$(ratio "${BEST[repeat]}" "${BEST[stat1]}")" \
   "target <= 1.2: $(verdict "$(ratio "${BEST[repeat]}" "${BEST[stat1]}")" 1.2)"
 row "  repeat / without" "$(ratio "${BEST[repeat]}" "${BEST[plain]}")"
+timed_row "find -printf of every image" findstat
+row "  repeat / find -printf" "$(ratio "${BEST[repeat]}" "${BEST[findstat]}")" \
+  "target <= 1.2: $(verdict "$(ratio "${BEST[repeat]}" "${BEST[findstat]}")" 1.2)"
+for text in ZAXXON.COM '*.COM' '*.*'; do
+  timed_row "default $text, without the index" "plain.$text"
+  timed_row "default $text, with the index" "default.$text"
+  row "  with / without" "$(ratio "${BEST[default.$text]}" "${BEST[plain.$text]}")" \
+    "target <= 1.05: $(verdict "$(ratio "${BEST[default.$text]}" "${BEST[plain.$text]}")" 1.05)"
+done
+row "  --cached *.COM / without" "$(ratio "${BEST[cached.com]}" "${BEST[plain.*.COM]}")" \
+  "target <= 0.5: $(verdict "$(ratio "${BEST[cached.com]}" "${BEST[plain.*.COM]}")" 0.5)"
 timed_row "--cached, exact name $EXACT ($HITS_EXACT hits)" cached.exact
 timed_row "--cached, prefix $PREFIX ($HITS_PREFIX hits)" cached.prefix
 timed_row "--cached, *.COM ($HITS_COM hits)" cached.com
 row "index size" "$INDEX_BYTES B" "$(awk -v b="$INDEX_BYTES" -v e="$ENTRIES" \
-  'BEGIN { printf "%.1f bytes per entry (aim < 100)", b / e }')"
+  'BEGIN { printf "%.1f bytes per entry (target <= 40)", b / e }')"
 if [ -n "${BEST[share.repeat]:-}" ]; then
   row "share ($SHARE_COUNT images, ${DELAY_US} us a request): repeat" "${BEST[share.repeat]} s" \
     "load ${LOAD[share.repeat]}"

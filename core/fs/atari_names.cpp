@@ -22,7 +22,7 @@ constexpr ShownBytes kShown;
 
 }  // namespace
 
-std::string AtariDisplayName(const std::string& eleven_bytes, bool is_directory) {
+std::string AtariDisplayName(std::string_view eleven_bytes, bool is_directory) {
   // The name field as KONVTEXT shows it, padded with blanks to 11 bytes, its
   // blanks left out: every byte is written and counted only when it is no
   // blank, without a branch, since every entry of every image comes here.
@@ -51,6 +51,17 @@ std::string AtariDisplayName(const std::string& eleven_bytes, bool is_directory)
     put_without_blanks(8, 11);
   }
   return std::string(name, length);
+}
+
+char AtariShownByte(unsigned char byte) { return kShown.of[byte]; }
+
+char AtariDisplayFirst(std::string_view eleven_bytes) {
+  // A name that begins with a blank shows its first byte that is none.
+  for (std::size_t k = 0; k < 11 && k < eleven_bytes.size(); ++k) {
+    const char shown = kShown.of[static_cast<unsigned char>(eleven_bytes[k])];
+    if (shown != ' ') return shown;
+  }
+  return ' ';
 }
 
 std::string ChildPath(const std::string& parent_path, const std::string& directory_name) {

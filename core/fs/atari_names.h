@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace brenvik {
 
@@ -11,7 +12,15 @@ namespace brenvik {
 // $20..$7A show as ".". A name whose first byte is a blank is shown as its 11
 // bytes without blanks and without the dot, as DOS 2 directories show it; a
 // name of blanks alone shows as one blank.
-std::string AtariDisplayName(const std::string& eleven_bytes, bool is_directory);
+std::string AtariDisplayName(std::string_view eleven_bytes, bool is_directory);
+
+// How the display name shows one byte of a name field (bit 7 cleared, "."
+// for bytes outside $20..$7A).
+char AtariShownByte(unsigned char byte);
+
+// The first character of AtariDisplayName(ELEVEN_BYTES, any kind), found
+// without making the name: what a search compares first.
+char AtariDisplayFirst(std::string_view eleven_bytes);
 
 // The path of a directory entered from PARENT_PATH: the parent's path, a blank
 // and the directory's display name, cut to kInImagePathLimit characters.

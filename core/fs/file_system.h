@@ -80,6 +80,7 @@ enum class FileSystemVariant : std::uint8_t {
   kSparta1,       // version byte $11
   kSparta2,       // version byte $20 (SpartaDOS 2.x/3.x; BW-DOS writes it too)
   kSpartaX,       // version byte $21, or 512-byte sectors
+  kLast = kSpartaX,
 };
 
 // What a disk's file system tells about the disk as a whole.

@@ -47,11 +47,11 @@ bool ReplayFromIndex(const IndexOptions& options, const std::string& top_folder,
       LoadIndexSnapshot(options, top, wanted, notice, quiet != nullptr);
   if (snapshot == nullptr) return false;
   if (quiet != nullptr) *quiet = snapshot->quiet_records();
-  const std::vector<ReplayFolder> folders = ReplayOrder(snapshot->images(), top);
+  const std::vector<ReplayFolder> folders = ReplayOrder(*snapshot, top);
   for (std::size_t index = 0; index < folders.size(); ++index) {
     const ReplayFolder& folder = folders[index];
     std::vector<PFILES> listed;
-    for (const StoredImage* image : folder.images) listed.push_back({image->name, image->identity.size});
+    for (const StoredImage* image : folder.images) listed.push_back({snapshot->NameOf(*image), image->identity.size});
     consumer.FolderReached(index, folder.path, listed);
     for (std::size_t K = 0; K < folder.images.size(); ++K) {
       if (cancel != nullptr && cancel->load()) return true;

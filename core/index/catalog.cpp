@@ -123,12 +123,12 @@ bool WriteCatalog(const IndexOptions& options, const std::string& top_folder,
       LoadIndexSnapshot(options, top, EntriesWanted::All(), notice);
   if (snapshot == nullptr) return false;
   emit(CsvLine(CatalogColumns()));
-  for (const ReplayFolder& folder : ReplayOrder(snapshot->images(), top)) {
+  for (const ReplayFolder& folder : ReplayOrder(*snapshot, top)) {
     for (const StoredImage* image : folder.images) {
       std::vector<ImageRecord> records;
       std::vector<std::vector<FileHash>> hashes;
       if (!snapshot->Records(*image, records, &hashes)) continue;
-      const std::string image_file = image->folder + image->name;
+      const std::string image_file = snapshot->FolderOf(*image) + snapshot->NameOf(*image);
       for (std::size_t r = 0; r < records.size(); ++r) {
         const std::vector<std::string> paths = UniqueEntryPaths(records[r].entries);
         for (std::size_t n = 0; n < records[r].entries.size(); ++n) {

@@ -30,10 +30,14 @@ struct EntryPlace {
   std::string atari_path;       // "DIR/NAME.EXT", as brenvik-ls shows it (UniqueEntryPaths)
 };
 
+// The copies of one content. A name that is a hard link to a copy already
+// named (the same device and inode) is the same file, not another copy: it
+// is named among the links, and counts for no waste.
 struct FileCopies {
   ContentHash hash{};
   std::int64_t length = 0;  // bytes of each copy
   std::vector<EntryPlace> copies;
+  std::vector<EntryPlace> links;  // further names of the copies' image files
   std::int64_t Waste() const { return length * static_cast<std::int64_t>(copies.size() - 1); }
 };
 
@@ -42,6 +46,7 @@ struct DiskCopies {
   std::int64_t bytes = 0;  // sector bytes of each copy
   std::vector<ImagePlace> copies;
   std::vector<std::string> formats;  // each copy's image format
+  std::vector<ImagePlace> links;     // further names of the copies' image files
   std::int64_t Waste() const { return bytes * static_cast<std::int64_t>(copies.size() - 1); }
 };
 
@@ -51,14 +56,16 @@ struct Duplicates {
 };
 
 // The copies among the images below TOP (ending in the separator) as the
-// index holds them. False, with *NOTICE, when there is no usable index.
+// index holds them, from each image file's packed value (a value that fails
+// its checks is left out). False, with *NOTICE, when there is no usable index.
 bool FindDuplicates(const IndexOptions& options, const std::string& top, Duplicates& found,
                     std::string* notice);
 
 // Every other file the index holds, anywhere, with the content of entry
 // ENTRY_INDEX of IMAGE. Empty when there is none, or the index holds no
 // digest of that entry (a directory, a file whose chain is broken, an image
-// not searched since). The copies are as of the last search of their folders.
+// not searched since). The copies are as of the last search of their folders;
+// the same entry reached through a hard link to IMAGE's file is no other copy.
 std::vector<EntryPlace> OtherCopies(const IndexOptions& options, const ImagePlace& image,
                                     std::size_t entry_index, std::string* notice);
 

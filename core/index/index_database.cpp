@@ -21,71 +21,40 @@ constexpr std::int64_t kApplicationId = 0x42524E4B;
 
 // Folders are kept by their whole path (raw bytes ending in the separator),
 // so that a search of any folder finds what a search of a folder above it
-// stored. An image file is known by its folder and name; the version read is
-// told by its size, times, device and inode. Each image the file holds (one,
-// or one per disk image in an archive) is a record, in the order the scan
-// gave them; each directory entry is a row of its record (its id made of the
-// record's and its place, see EntryRowId), with the digest of the file's content. Nothing of a file's content itself is kept. Entries are
-// found by their shown name (upper-cased) and by the first 8 bytes of their
-// digest, which is enough to find the few with the same content.
-const char kSchema[] = R"sql(
-CREATE TABLE folder(
-  id INTEGER PRIMARY KEY,
-  path BLOB NOT NULL UNIQUE
-);
-CREATE TABLE image(
-  id INTEGER PRIMARY KEY,
-  folder INTEGER NOT NULL,
-  name BLOB NOT NULL,
-  size INTEGER NOT NULL,
-  modified_ns INTEGER NOT NULL,
-  changed_ns INTEGER NOT NULL,
-  device INTEGER NOT NULL,
-  inode INTEGER NOT NULL,
-  UNIQUE(folder, name)
-);
-CREATE TABLE record(
-  id INTEGER PRIMARY KEY,
-  image INTEGER NOT NULL,
-  seq INTEGER NOT NULL,
-  member BLOB NOT NULL,
-  format TEXT NOT NULL,
-  file_system TEXT NOT NULL,
-  grade INTEGER NOT NULL,
-  problem INTEGER NOT NULL,
-  io_code INTEGER NOT NULL,
-  entry_count INTEGER NOT NULL,
-  disk_hash BLOB,
-  disk_bytes INTEGER,
-  UNIQUE(image, seq)
-);
-CREATE TABLE entry(
-  id INTEGER PRIMARY KEY,
-  name BLOB NOT NULL,
-  kind INTEGER NOT NULL,
-  parent INTEGER NOT NULL,
-  flags INTEGER NOT NULL,
-  size INTEGER NOT NULL,
-  unit INTEGER NOT NULL,
-  date INTEGER,
-  key INTEGER NOT NULL,
-  hash BLOB,
-  length INTEGER
-);
-)sql";
+// stored. An image file is known by its folder and name; everything else of
+// it (the version read, its records, entries and digests) is one packed
+// value (see packed_image.h). Nothing of a file's content itself is kept.
+const char kFolderTable[] =
+    "CREATE TABLE folder(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE)";
+const char kImageTable[] =
+    "CREATE TABLE image(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, name BLOB NOT NULL,"
+    " packed BLOB NOT NULL, UNIQUE(folder, name))";
 
-// The indexes of the entries, made with the tables and again after a first
-// build that went without them.
-const char kEntryIndexes[] = R"sql(
-CREATE INDEX IF NOT EXISTS entry_name ON entry(brenvik_name_key(name, kind));
-CREATE INDEX IF NOT EXISTS entry_hash ON entry(substr(hash, 1, 8)) WHERE hash IS NOT NULL;
-)sql";
+// The first layout: a row per record and per entry.
+constexpr std::int64_t kOldLayoutVersion = 1;
 
-std::string NameKeyFunction(const std::string& raw_name, std::int64_t kind) {
-  return NameKey(raw_name, (kind & 1) != 0);
+// True when the file holds exactly the tables of this version, column for
+// column (SQLite keeps each table's statement as it was given), and their
+// unique indexes.
+bool SchemaIsComplete(Database& database) {
+  Statement tables(database, "SELECT type, name, sql FROM sqlite_schema ORDER BY name");
+  int seen = 0;
+  while (tables.Step()) {
+    const std::string type = tables.Blob(0);
+    const std::string name = tables.Blob(1);
+    const std::string sql = tables.Blob(2);
+    const bool expected =
+        (type == "table" && name == "folder" && sql == kFolderTable) ||
+        (type == "table" && name == "image" && sql == kImageTable) ||
+        (type == "index" && (name == "sqlite_autoindex_folder_1" ||
+                             name == "sqlite_autoindex_image_1") && tables.IsNull(2));
+    if (!expected) return false;
+    ++seen;
+  }
+  return !tables.failed() && seen == 4;
 }
 
-enum class Prepared { kReady, kForeign, kFailed };
+enum class Prepared { kReady, kForeign, kOldLayout, kFailed };
 
 // The file keeps its journal mode: a file in WAL mode is only asked. The
 // switch to it needs the file to itself and, unlike other locks, does not
@@ -112,17 +81,18 @@ bool UseWal(Database& database, const IndexOptions& options) {
   }
 }
 
-// Registers the name key, switches to WAL and makes or checks the schema.
+// Switches to WAL and makes or checks the schema.
 Prepared Prepare(Database& database, const IndexOptions& options) {
-  if (!database.RegisterFunction("brenvik_name_key", NameKeyFunction)) return Prepared::kFailed;
   if (!UseWal(database, options)) return Prepared::kFailed;
-  // Both marks from one snapshot: read apart, they could straddle another
-  // program's making of the schema and look like a foreign file's.
+  // The marks and the tables from one snapshot: read apart, they could
+  // straddle another program's making of the schema and look like a foreign file's.
   if (!database.Execute("BEGIN")) return Prepared::kFailed;
   const std::int64_t application = database.QueryInteger("PRAGMA application_id", -1);
   const std::int64_t version = database.QueryInteger("PRAGMA user_version", -1);
+  const bool complete = SchemaIsComplete(database);
   database.Execute("COMMIT");
   if (!database.ok()) return Prepared::kFailed;
+  if (application == kApplicationId && version == kOldLayoutVersion) return Prepared::kOldLayout;
   if (application != kApplicationId || version != kIndexSchemaVersion) {
     if (application != 0 || version != 0) return Prepared::kForeign;
     // An empty file is made ours; two programs starting at once do it in turn.
@@ -131,7 +101,7 @@ Prepared Prepare(Database& database, const IndexOptions& options) {
     const std::int64_t now_application = database.QueryInteger("PRAGMA application_id", -1);
     bool good = database.ok();
     if (good && tables == 0) {
-      good = database.Execute(kSchema) && database.Execute(kEntryIndexes) &&
+      good = database.Execute(std::string(kFolderTable) + ";" + kImageTable) &&
              database.Execute("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
              database.Execute("PRAGMA user_version=" + std::to_string(kIndexSchemaVersion));
     } else if (good && now_application != kApplicationId) {
@@ -142,9 +112,15 @@ Prepared Prepare(Database& database, const IndexOptions& options) {
       database.Execute("ROLLBACK");
       return database.error() == DatabaseError::kCorrupt ? Prepared::kForeign : Prepared::kFailed;
     }
+  } else if (!complete) {
+    // Ours by its marks, but a table missing or of other columns.
+    return Prepared::kForeign;
   }
   database.Execute("PRAGMA synchronous=NORMAL");
-  database.Execute("PRAGMA cache_size=-65536");
+  // A small page cache: values are written once and read in one pass; a
+  // larger one only holds memory (64 MiB of it took a first search of
+  // 100,000 images from 11 to 104 MB).
+  database.Execute("PRAGMA cache_size=-8192");
   if (options.max_pages > 0) {
     database.Execute("PRAGMA max_page_count=" + std::to_string(options.max_pages));
   }
@@ -166,16 +142,6 @@ std::string Reason(const Database& database) {
 }
 
 }  // namespace
-
-const char* EntryIndexesSql() { return kEntryIndexes; }
-
-const char* DropEntryIndexesSql() {
-  return "DROP INDEX IF EXISTS entry_name; DROP INDEX IF EXISTS entry_hash;";
-}
-
-std::string NameKey(const std::string& raw_name, bool is_directory) {
-  return AsciiUpperCase(AtariDisplayName(raw_name, is_directory));
-}
 
 std::string DefaultIndexPath() {
 #ifdef _WIN32
@@ -205,9 +171,51 @@ void MoveDamagedIndexAside(const std::string& path) {
   std::error_code error;
   const fs::path file = PathFromBytes(path);
   fs::rename(file, PathFromBytes(path + ".damaged"), error);
-  // The journal files belong to the damaged file and would be taken for the new one's.
+  RemoveIndexJournals(path);
+}
+
+void RemoveIndexJournals(const std::string& path) {
+  // The journal files belong to the file moved away and would be taken for
+  // the new one's. A link is removed itself, never what it points at.
+  std::error_code error;
   fs::remove(PathFromBytes(path + "-wal"), error);
   fs::remove(PathFromBytes(path + "-shm"), error);
+}
+
+bool MoveLinksAside(const std::string& path) {
+  bool moved = false;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path file = PathFromBytes(path + suffix);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    if (error || !fs::exists(status) || fs::is_regular_file(status)) continue;
+    // Renaming a link moves the link, not what it names.
+    fs::rename(file, PathFromBytes(path + suffix + ".damaged"), error);
+    if (error) fs::remove(file, error);
+    moved = true;
+  }
+  return moved;
+}
+
+bool IndexIsWhole(const IndexOptions& options, std::string* notice) {
+  std::string opened;
+  std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened);
+  // Why it cannot be opened is told by whoever opens it next.
+  if (database == nullptr) return false;
+  *notice = opened;  // a file moved aside or replaced on the way
+  bool whole = false;
+  {
+    Statement check(*database, "PRAGMA integrity_check");
+    whole = check.Step() && check.Blob(0) == "ok" && !check.Step() && !check.failed();
+  }
+  const bool corrupt = !whole && (database->ok() || database->error() == DatabaseError::kCorrupt);
+  database.reset();
+  if (corrupt) {
+    const std::string path = IndexPath(options);
+    MoveDamagedIndexAside(path);
+    *notice = IndexNotice(path, "damaged: moved to " + path + ".damaged and made anew");
+  }
+  return whole;
 }
 
 std::unique_ptr<Database> OpenIndexDatabase(const IndexOptions& options, std::string* notice) {
@@ -222,24 +230,40 @@ std::unique_ptr<Database> OpenIndexDatabase(const IndexOptions& options, std::st
     *notice = IndexNotice(path, "not used: its folder cannot be made (" + error.message() + ")");
     return nullptr;
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  if (MoveLinksAside(path)) {
+    *notice = IndexNotice(path, "a link or other file that is no index was in its place: moved"
+                                " aside (.damaged) and made anew");
+  }
+  // Each way a file is put right is taken at most once.
+  bool moved = false;
+  bool replaced = false;
+  for (;;) {
     auto database = std::make_unique<Database>(path, true, options.busy_timeout_ms);
     const Prepared prepared =
         database->ok() ? Prepare(*database, options) : Prepared::kFailed;
     if (prepared == Prepared::kReady) return database;
-    const bool damaged =
-        prepared == Prepared::kForeign || database->error() == DatabaseError::kCorrupt;
-    if (damaged && attempt == 0) {
+    if (prepared == Prepared::kOldLayout && !replaced) {
+      // Ours, of the first layout: nothing in it is lost that a search does not read again.
+      database.reset();
+      fs::remove(PathFromBytes(path), error);
+      RemoveIndexJournals(path);
+      if (notice->empty()) *notice = IndexNotice(path, "of an older version: made anew");
+      replaced = true;
+      continue;
+    }
+    const bool damaged = prepared == Prepared::kForeign || prepared == Prepared::kOldLayout ||
+                         database->error() == DatabaseError::kCorrupt;
+    if (damaged && !moved) {
       database.reset();
       MoveDamagedIndexAside(path);
       *notice = IndexNotice(path, "damaged or not an index: moved to " + path +
                                       ".damaged and made anew");
+      moved = true;
       continue;
     }
     *notice = IndexNotice(path, "not used: " + Reason(*database));
     return nullptr;
   }
-  return nullptr;
 }
 
 }  // namespace brenvik

@@ -30,30 +30,35 @@ std::string DefaultIndexPath();
 std::string IndexPath(const IndexOptions& options);
 
 // Schema version kept in the file; a file of any other version is rebuilt.
-// Version 2: archive member names as UTF-8 (a zip's in code page 437 turned
-// into UTF-8), damaged containers without a file system among the unreadable
-// images, and DOS 2 files with file number 0 read whole: records of version
-// 1 differ from what a reading gives now.
 constexpr std::int64_t kIndexSchemaVersion = 2;
 
 // Opens the index's database for reading and writing, creating its folder and
 // the file, and the schema in it, when missing. A file that is not a database,
-// is damaged, cut short or of another program or version is renamed to
-// PATH.damaged and a new one made. Null when there is no usable index; then
-// *NOTICE says why in one line. *NOTICE also tells of a file moved aside.
+// is damaged, cut short, of another program or version, or lacks a table or a
+// column of this one is renamed to PATH.damaged and a new one made; an index
+// of the first layout is replaced. A link (or anything but a file) at PATH or
+// at its -wal or -shm file is moved aside, never followed. Null when there is
+// no usable index; then *NOTICE says why in one line. *NOTICE also tells of a
+// file moved aside or replaced.
 std::unique_ptr<Database> OpenIndexDatabase(const IndexOptions& options, std::string* notice);
 
-// Renames a damaged database file (and its journal files) out of the way, so
-// that the next open makes a fresh one.
+// True when SQLite finds the file whole (PRAGMA integrity_check, a read of
+// every page and index): what a tool that reads the whole index
+// (brenvik-dupes, brenvik-catalog) asks first, since a damaged tree can hide
+// rows without an error. A file found damaged is moved aside; then *NOTICE
+// says so. A file that cannot be opened counts as not whole, without a notice
+// beyond what opening it says.
+bool IndexIsWhole(const IndexOptions& options, std::string* notice);
+
+// Renames a damaged database file out of the way and removes its journal
+// files, so that the next open makes a fresh one.
 void MoveDamagedIndexAside(const std::string& path);
-
-// The statements that make the indexes of the entries when missing, and that
-// drop them (a first build fills the table without them, then makes them whole).
-const char* EntryIndexesSql();
-const char* DropEntryIndexesSql();
-
-// The key the name index sorts entries by: the shown name, upper-cased.
-std::string NameKey(const std::string& raw_name, bool is_directory);
+// Removes the -wal and -shm files of PATH (links themselves, never what
+// they point at).
+void RemoveIndexJournals(const std::string& path);
+// Renames whatever is at PATH, PATH-wal or PATH-shm but a regular file (a
+// symbolic link above all) to its name with ".damaged" added. True when one was.
+bool MoveLinksAside(const std::string& path);
 
 // The one line a user sees when the index cannot be used or updated.
 std::string IndexNotice(const std::string& path, const std::string& what);

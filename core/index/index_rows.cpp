@@ -2,25 +2,6 @@
 
 namespace brenvik {
 
-std::int64_t PackDate(const EntryDate& date) {
-  return (std::int64_t{date.year} << 40) | (std::int64_t{date.month} << 32) |
-         (std::int64_t{date.day} << 24) | (std::int64_t{date.hour} << 16) |
-         (std::int64_t{date.minute} << 8) | std::int64_t{date.second};
-}
-
-EntryDate UnpackDate(std::int64_t packed) {
-  auto byte = [packed](int shift) { return static_cast<std::uint8_t>((packed >> shift) & 0xFF); };
-  EntryDate date;
-  date.present = true;
-  date.year = byte(40);
-  date.month = byte(32);
-  date.day = byte(24);
-  date.hour = byte(16);
-  date.minute = byte(8);
-  date.second = byte(0);
-  return date;
-}
-
 bool UnitFromColumn(std::int64_t column, SizeUnit& unit) {
   switch (column) {
     case static_cast<std::int64_t>(SizeUnit::kBytes):

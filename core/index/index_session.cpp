@@ -1,5 +1,10 @@
 #include "core/index/index_session.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/text/file_names.h"
+
 namespace brenvik {
 namespace {
 
@@ -23,6 +28,12 @@ std::string Why(DatabaseError error, const std::string& message) {
 
 }  // namespace
 
+void GiveUpIndex(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(PathFromBytes(path), error);
+  RemoveIndexJournals(path);
+}
+
 std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
                                                  const std::string& top,
                                                  const EntriesWanted& wanted,
@@ -34,8 +45,11 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
     if (!opened_notice.empty()) Tell(notice, opened_notice);
     if (database == nullptr) return nullptr;
     DatabaseError error = DatabaseError::kNone;
-    std::unique_ptr<IndexSnapshot> snapshot =
-        IndexSnapshot::Load(std::move(database), top, wanted, &error, leave_quiet);
+    // A second connection reads half of a large index (none: one thread reads it all).
+    auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
+    if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) helper.reset();
+    std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
+        std::move(database), top, wanted, &error, leave_quiet, std::move(helper));
     if (snapshot != nullptr) return snapshot;
     if (error != DatabaseError::kCorrupt || attempt > 0) {
       Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));
@@ -83,13 +97,27 @@ bool IndexSession::End(bool complete, std::string* notice) {
     if (complete) writer_->Drop(snapshot_->UnseenImages(), top_);
     write_error = writer_->Finish(&message);
   }
-  const DatabaseError read_error = snapshot_->error();
+  const bool log_left = writer_ != nullptr && writer_->log_left();
+  const std::size_t damaged = snapshot_->damaged_count();
   answered_ = examiner_->answered();
   read_ = examiner_->read();
   examiner_.reset();
   writer_.reset();
   snapshot_.reset();
-  if (write_error == DatabaseError::kCorrupt || read_error == DatabaseError::kCorrupt) {
+  if (log_left) {
+    // The disk is too full to fold the log into the file: the index is given
+    // up, so that it takes no room and leaves no log.
+    GiveUpIndex(path_);
+    Tell(notice, IndexNotice(path_, "not updated: " + Why(write_error, message) +
+                                        "; removed, it is made anew at the next search"));
+    return false;
+  }
+  if (damaged > 0 && write_error == DatabaseError::kNone) {
+    Tell(notice, IndexNotice(path_, std::to_string(damaged) +
+                                        (damaged == 1 ? " image was" : " images were") +
+                                        " kept damaged: read again and kept anew"));
+  }
+  if (write_error == DatabaseError::kCorrupt) {
     // Found while the search ran (which then read the images itself): the
     // next search starts on a fresh file.
     MoveDamagedIndexAside(path_);

@@ -56,6 +56,10 @@ class IndexSession {
   std::size_t read_ = 0;
 };
 
+// Removes the index file PATH and its journal files: what is done with an
+// index that cannot be kept without leaving its log behind (a full disk).
+void GiveUpIndex(const std::string& path);
+
 // Opens the index and loads what it holds below TOP (see IndexSnapshot::Load);
 // a database found damaged on the way is moved aside and a fresh one loaded. Null, with *NOTICE, when
 // there is no usable index.

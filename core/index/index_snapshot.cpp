@@ -1,40 +1,18 @@
 #include "core/index/index_snapshot.h"
 
-#include <unordered_set>
+#include <functional>
+#include <limits>
+#include <thread>
 
 #include "core/fs/atari_names.h"
-#include "core/fs/file_systems.h"
-#include "core/index/index_database.h"
-#include "core/index/index_rows.h"
-#include "core/search/name_match.h"
+#include "core/index/packed_image.h"
 #include "core/text/text_helpers.h"
 
 namespace brenvik {
+
 namespace {
 
-bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  return a.size == b.size && a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns &&
-         a.device == b.device && a.inode == b.inode;
-}
-
-FileIdentity IdentityFromColumns(const Statement& row, int first) {
-  FileIdentity identity;
-  identity.size = row.Integer(first);
-  identity.modified_ns = row.Integer(first + 1);
-  identity.changed_ns = row.Integer(first + 2);
-  identity.device = static_cast<std::uint64_t>(row.Integer(first + 3));
-  identity.inode = static_cast<std::uint64_t>(row.Integer(first + 4));
-  return identity;
-}
-
-// The literal start every name matching SUCHTEXT begins with (see VERGLNAMEN:
-// the name part is compared from its first character unless the pattern
-// begins with a star). Empty when a matching name may begin with anything.
-std::string LiteralStart(const std::string& SUCHTEXT) {
-  const std::string name_part = SUCHENAM(SUCHTEXT).substr(0, 8);
-  if (name_part.empty() || name_part[0] == '*') return std::string();
-  return AsciiUpperCase(name_part.substr(0, name_part.find('*')));
-}
+constexpr std::size_t kMaxStoredPathBytes = 65536;
 
 }  // namespace
 
@@ -49,118 +27,194 @@ std::string PathRangeEnd(const std::string& prefix) {
 std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> database,
                                                    const std::string& top,
                                                    const EntriesWanted& wanted,
-                                                   DatabaseError* error, bool leave_quiet) {
+                                                   DatabaseError* error, bool leave_quiet,
+                                                   std::unique_ptr<Database> helper) {
   std::unique_ptr<IndexSnapshot> snapshot(new IndexSnapshot());
   snapshot->top_ = top;
-  snapshot->database_ = std::move(database);
-  Database& db = *snapshot->database_;
-  // One read transaction: the records and the names that match belong together.
-  std::unordered_set<std::int64_t> matching;
-  bool good = db.Execute("BEGIN") && snapshot->FindMatching(wanted, matching) &&
-              snapshot->LoadImages(top, wanted, matching, leave_quiet);
+  snapshot->wanted_ = wanted;
+  if (wanted.kind == EntriesWanted::kMatching) {
+    snapshot->matcher_ = std::make_unique<NameMatcher>(wanted.SUCHTEXT);
+    // A name part that begins with a character (not a star) is the start of
+    // every name that matches, and of the text a whole name may equal.
+    const std::string name_part = SUCHENAM(wanted.SUCHTEXT).substr(0, 8);
+    if (!name_part.empty() && name_part[0] != '*') snapshot->first_character_ = name_part[0];
+  }
+  Database& db = *database;
+  // One read transaction: folders and images belong together.
+  DatabaseError helper_error = DatabaseError::kNone;
+  bool good = db.Execute("BEGIN") &&
+              snapshot->LoadImages(db, helper.get(), top, leave_quiet, &helper_error);
   db.Execute(good ? "COMMIT" : "ROLLBACK");
   if (!good || !db.ok()) {
-    *error = db.ok() ? DatabaseError::kOther : db.error();
+    *error = !db.ok() ? db.error()
+             : helper_error != DatabaseError::kNone ? helper_error
+                                                    : DatabaseError::kOther;
     return nullptr;
   }
+  snapshot->MakeTable();
   snapshot->seen_ = std::make_unique<std::atomic<bool>[]>(snapshot->images_.size());
   return snapshot;
 }
 
-bool IndexSnapshot::FindMatching(const EntriesWanted& wanted,
-                                 std::unordered_set<std::int64_t>& records) {
-  if (wanted.kind != EntriesWanted::kMatching) return true;
-  // The name index narrows the rows to those that begin as a match must;
-  // the search's own comparison then decides, as the report will.
-  const std::string start = LiteralStart(wanted.SUCHTEXT);
-  Statement query(*database_,
-                  start.empty() ? std::string("SELECT id >> 17, name, kind FROM entry")
-                                : std::string("SELECT id >> 17, name, kind FROM entry"
-                                              " WHERE brenvik_name_key(name, kind) >= ?1"
-                                              " AND brenvik_name_key(name, kind) < ?2"));
-  if (!start.empty()) query.BindBlob(1, start).BindBlob(2, PathRangeEnd(start));
-  const NameMatcher matcher(wanted.SUCHTEXT);
-  std::int64_t last = -1;
-  while (query.Step()) {
-    const std::int64_t record = query.Integer(0);
-    if (record == last) continue;  // one match per record is enough
-    std::string name = AtariDisplayName(query.Blob(1), (query.Integer(2) & 1) != 0);
-    if (matcher.Matches(name)) {
-      records.insert(record);
-      last = record;
+bool IndexSnapshot::LoadImages(Database& db, Database* helper, const std::string& top,
+                               bool leave_quiet, DatabaseError* helper_error) {
+  std::unordered_map<std::int64_t, std::uint32_t> folder_by_id;
+  {
+    Statement folders(db, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
+    folders.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
+    while (folders.Step()) {
+      // Longer than any path a system names: no folder a search meets.
+      if (folders.BlobView(1).size() > kMaxStoredPathBytes) continue;
+      std::string path = folders.Blob(1);
+      // Every folder path ends in the separator, as the top does.
+      if (path.empty() || path.back() != top.back()) continue;
+      const auto position = static_cast<std::uint32_t>(folders_.size());
+      if (!folder_by_path_.emplace(path, position).second) continue;
+      folder_by_id.emplace(folders.Integer(0), position);
+      folders_.push_back(std::move(path));
     }
+    if (folders.failed()) return false;
   }
-  return !query.failed();
+  // Checking and scanning the values takes most of the time: with a second
+  // connection, the images above the middle id are read on a thread of
+  // their own. Each image lies in one half whatever another program writes
+  // meanwhile (an image rewritten keeps its id; one added since is read by
+  // the search).
+  const std::int64_t last_id = db.QueryInteger("SELECT max(id) FROM image", 0);
+  constexpr std::int64_t kIdsForTwoThreads = 4096;
+  const bool split = helper != nullptr && last_id >= kIdsForTwoThreads;
+  const std::int64_t middle = split ? last_id / 2 : std::numeric_limits<std::int64_t>::max();
+  LoadedPart upper;
+  bool upper_good = true;
+  std::thread second;
+  if (split) {
+    second = std::thread([&] {
+      upper_good = helper->Execute("BEGIN") &&
+                   ReadImages(*helper, top, middle + 1, std::numeric_limits<std::int64_t>::max(),
+                              folder_by_id, leave_quiet, upper);
+      helper->Execute(upper_good ? "COMMIT" : "ROLLBACK");
+      upper_good = upper_good && helper->ok();
+      if (!upper_good) *helper_error = helper->ok() ? DatabaseError::kOther : helper->error();
+    });
+  }
+  LoadedPart lower;
+  const bool lower_good = ReadImages(db, top, 0, middle, folder_by_id, leave_quiet, lower);
+  if (second.joinable()) second.join();
+  if (!lower_good || !upper_good) return false;
+  // The lower half becomes the snapshot's, the upper one is appended.
+  names_ = std::move(lower.names);
+  packed_ = std::move(lower.packed);
+  images_ = std::move(lower.images);
+  images_.reserve(images_.size() + upper.images.size());
+  for (StoredImage image : upper.images) {
+    image.name_at += names_.size();
+    image.packed_at += packed_.size();
+    images_.push_back(image);
+  }
+  names_ += upper.names;
+  packed_ += upper.packed;
+  quiet_records_ = lower.quiet_records + upper.quiet_records;
+  damaged_count_ = lower.damaged_count + upper.damaged_count;
+  return true;
 }
 
-bool IndexSnapshot::LoadImages(const std::string& top, const EntriesWanted& wanted,
-                               const std::unordered_set<std::int64_t>& matching,
-                               bool leave_quiet) {
-  // A quiet record: an image searched whole, without a problem.
-  const std::string quiet = "r.grade = " + std::to_string(static_cast<int>(ImageGrade::kSearched)) +
-                            " AND r.problem = " +
-                            std::to_string(static_cast<int>(ImageProblem::kNone));
-  std::string filter;
-  if (leave_quiet) {
-    // Quiet records without a match are only counted; the matching ones are
-    // named in a table of this connection's own.
-    if (!database_->Execute("CREATE TEMP TABLE IF NOT EXISTS matching(id INTEGER PRIMARY KEY);"
-                            " DELETE FROM temp.matching")) {
-      return false;
-    }
-    Statement insert(*database_, "INSERT INTO temp.matching(id) VALUES(?1)");
-    for (std::int64_t record : matching) {
-      if (!insert.Bind(1, record).Run()) return false;
-    }
-    filter = " AND NOT (" + quiet + " AND r.id NOT IN (SELECT id FROM temp.matching))";
-    Statement count(*database_,
-                    "SELECT count(*) FROM folder f JOIN image i ON i.folder = f.id"
-                    " JOIN record r ON r.image = i.id WHERE f.path >= ?1 AND f.path < ?2 AND " +
-                        quiet + " AND r.id NOT IN (SELECT id FROM temp.matching)");
-    count.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
-    if (!count.Step()) return false;
-    quiet_records_ = count.Integer(0);
+bool IndexSnapshot::ReadImages(Database& db, const std::string& top, std::int64_t first_id,
+                               std::int64_t last_id,
+                               const std::unordered_map<std::int64_t, std::uint32_t>& folder_by_id,
+                               bool leave_quiet, LoadedPart& part) const {
+  Statement images(db,
+                   "SELECT i.id, i.folder, i.name, i.packed FROM folder f"
+                   " JOIN image i ON i.folder = f.id WHERE f.path >= ?1 AND f.path < ?2"
+                   " AND i.id >= ?3 AND i.id <= ?4");
+  images.BindBlob(1, top).BindBlob(2, PathRangeEnd(top)).Bind(3, first_id).Bind(4, last_id);
+  while (images.Step()) {
+    const auto folder = folder_by_id.find(images.Integer(1));
+    if (folder == folder_by_id.end()) continue;
+    Keep(images.Integer(0), folder->second, images.BlobView(2), images.BlobView(3), leave_quiet,
+         part);
   }
-  Statement query(*database_,
-                  "SELECT f.path, i.id, i.name, i.size, i.modified_ns, i.changed_ns, i.device,"
-                  " i.inode, r.id, r.member, r.format, r.file_system, r.grade, r.problem,"
-                  " r.io_code, r.entry_count"
-                  " FROM folder f JOIN image i ON i.folder = f.id JOIN record r ON r.image = i.id"
-                  " WHERE f.path >= ?1 AND f.path < ?2" +
-                      filter + " ORDER BY i.id, r.seq");
-  query.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
-  while (query.Step()) {
-    const std::int64_t image_id = query.Integer(1);
-    if (images_.empty() || images_.back().id != image_id) {
-      StoredImage& image = images_.emplace_back();
-      image.id = image_id;
-      image.folder = query.Blob(0);
-      image.name = query.Blob(2);
-      image.identity = IdentityFromColumns(query, 3);
-      by_path_[image.folder + image.name] = images_.size() - 1;
+  return !images.failed();
+}
+
+void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view name,
+                         std::string_view packed, bool leave_quiet, LoadedPart& part) const {
+  // Longer than any file name a system allows: no image a search meets.
+  if (name.size() > kMaxStoredPathBytes) return;
+  StoredImage image;
+  image.id = id;
+  image.folder = folder;
+  PackedNames names(packed);
+  if (!PackedImageIsSound(packed) || !names.ok() || name.empty()) {
+    // Kept by name only, so that the search reads the image and writes it anew.
+    image.damaged = true;
+    ++part.damaged_count;
+  } else {
+    image.identity = names.identity();
+    bool wanted = wanted_.kind == EntriesWanted::kAll;
+    if (wanted_.kind == EntriesWanted::kMatching) {
+      std::size_t record = 0;
+      std::string_view raw_name;
+      bool is_directory = false;
+      while (!wanted && names.Next(record, raw_name, is_directory)) {
+        // Most names differ from the text in their first character already.
+        if (first_character_ != '\0' && AtariDisplayFirst(raw_name) != first_character_) continue;
+        std::string shown = AtariDisplayName(raw_name, is_directory);
+        wanted = matcher_->Matches(shown);
+      }
+      if (!names.ok()) {
+        image.damaged = true;
+        ++part.damaged_count;
+      }
     }
-    StoredRecord& record = images_.back().records.emplace_back();
-    record.id = query.Integer(8);
-    record.member = query.Blob(9);
-    record.format = query.Blob(10);
-    record.file_system = query.Blob(11);
-    record.grade = query.Integer(12);
-    record.problem = query.Integer(13);
-    record.io_code = query.Integer(14);
-    record.entry_count = query.Integer(15);
-    record.wanted = wanted.kind == EntriesWanted::kAll || matching.count(record.id) != 0;
+    if (!image.damaged && leave_quiet && !wanted) {
+      if (names.all_quiet()) {
+        part.quiet_records += static_cast<std::int64_t>(names.record_count());
+        return;
+      }
+    }
+    if (!image.damaged) {
+      const std::string_view kept = wanted ? packed : packed.substr(0, names.heads_end());
+      image.whole = wanted;
+      image.packed_at = part.packed.size();
+      image.packed_length = static_cast<std::uint32_t>(kept.size());
+      part.packed.append(kept.data(), kept.size());
+    }
   }
-  return !query.failed();
+  image.name_at = part.names.size();
+  image.name_length = static_cast<std::uint32_t>(name.size());
+  part.names.append(name.data(), name.size());
+  part.images.push_back(image);
+}
+
+std::size_t IndexSnapshot::Slot(std::uint32_t folder, std::string_view name) const {
+  const std::size_t hash = std::hash<std::string_view>()(name) ^ (std::size_t{folder} * 0x9E3779B97F4A7C15ull);
+  return hash & (table_.size() - 1);
+}
+
+void IndexSnapshot::MakeTable() {
+  std::size_t size = 16;
+  while (size < images_.size() * 2) size *= 2;
+  table_.assign(size, 0);
+  for (std::size_t i = 0; i < images_.size(); ++i) {
+    const StoredImage& image = images_[i];
+    std::size_t slot = Slot(image.folder, std::string_view(names_).substr(image.name_at, image.name_length));
+    while (table_[slot] != 0) slot = (slot + 1) & (table_.size() - 1);
+    table_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 const StoredImage* IndexSnapshot::Find(const std::string& folder, const std::string& name) const {
-  const auto found = by_path_.find(folder + name);
-  if (found == by_path_.end()) return nullptr;
-  const StoredImage& image = images_[found->second];
-  // The key joins folder and name; a name never holds a separator, but a
-  // mismatch here must not hand out another image's records.
-  if (image.folder != folder || image.name != name) return nullptr;
-  return &image;
+  const auto found = folder_by_path_.find(folder);
+  if (found == folder_by_path_.end()) return nullptr;
+  for (std::size_t slot = Slot(found->second, name); table_[slot] != 0;
+       slot = (slot + 1) & (table_.size() - 1)) {
+    const StoredImage& image = images_[table_[slot] - 1];
+    if (image.folder == found->second &&
+        std::string_view(names_).substr(image.name_at, image.name_length) == name) {
+      return &image;
+    }
+  }
+  return nullptr;
 }
 
 void IndexSnapshot::MarkSeen(const StoredImage& stored) {
@@ -175,110 +229,44 @@ std::vector<std::int64_t> IndexSnapshot::UnseenImages() const {
   return unseen;
 }
 
-DatabaseError IndexSnapshot::error() const {
-  std::lock_guard<std::mutex> lock(database_mutex_);
-  return database_->error();
+bool IndexSnapshot::RecordMatches(const ImageRecord& record) const {
+  for (const DirectoryEntry& entry : record.entries) {
+    std::string shown = AtariDisplayName(entry.raw_name, entry.is_directory);
+    if (matcher_->Matches(shown)) return true;
+  }
+  return false;
 }
 
 bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>& out,
-                            std::vector<std::vector<FileHash>>* file_hashes) {
-  std::vector<ImageRecord> records;
-  std::vector<std::vector<FileHash>> hashes;
-  for (const StoredRecord& stored_record : stored.records) {
-    ImageRecord& record = records.emplace_back();
-    const char* format = FormatFromColumn(stored_record.format);
-    const FileSystem* file_system =
-        stored_record.file_system.empty() ? nullptr : FileSystemByName(stored_record.file_system);
-    if (format == nullptr || !GradeFromColumn(stored_record.grade, record.grade) ||
-        !ProblemFromColumn(stored_record.problem, record.problem) ||
-        (file_system == nullptr && !stored_record.file_system.empty())) {
-      return false;
+                            std::vector<std::vector<FileHash>>* file_hashes) const {
+  if (stored.damaged) return false;
+  const std::string_view bytes = std::string_view(packed_).substr(stored.packed_at, stored.packed_length);
+  const PackedParts parts = !stored.whole ? PackedParts::kHeads
+                            : file_hashes != nullptr ? PackedParts::kEverything
+                                                     : PackedParts::kEntries;
+  PackedImage image;
+  if (!DecodePackedImage(bytes, parts, image)) return false;
+  const std::string name = NameOf(stored);
+  const std::string& folder = FolderOf(stored);
+  for (std::size_t r = 0; r < image.records.size(); ++r) {
+    ImageRecord& record = image.records[r];
+    // Only the records with a matching name get their entries, as a scan
+    // that reads the image hands them on.
+    if (matcher_ != nullptr && !RecordMatches(record)) {
+      record.entries.clear();
+      image.hashes[r].files.clear();
     }
-    record.format = format;
-    record.file_system = file_system;
-    record.io_code = static_cast<int>(stored_record.io_code);
-    record.name = stored_record.member.empty() ? stored.name
-                                               : stored.name + "/" + stored_record.member;
-    record.path = stored.folder + record.name;
-    record.identity.file_name = stored.name;
-    record.identity.member = stored_record.member;
+    const std::string member = record.identity.member;
+    record.name = member.empty() ? name : name + "/" + member;
+    record.path = folder + record.name;
+    record.identity.file_name = name;
     record.identity.file = stored.identity;
-    std::vector<FileHash>& record_hashes = hashes.emplace_back();
-    if (stored_record.wanted &&
-        !LoadEntries(stored, stored_record, record.entries,
-                     file_hashes != nullptr ? &record_hashes : nullptr)) {
-      return false;
-    }
   }
-  for (ImageRecord& record : records) out.push_back(std::move(record));
+  for (ImageRecord& record : image.records) out.push_back(std::move(record));
   if (file_hashes != nullptr) {
-    for (std::vector<FileHash>& record_hashes : hashes) file_hashes->push_back(std::move(record_hashes));
+    for (ImageHashes& hashes : image.hashes) file_hashes->push_back(std::move(hashes.files));
   }
   return true;
-}
-
-bool IndexSnapshot::LoadEntries(const StoredImage& stored, const StoredRecord& record,
-                                std::vector<DirectoryEntry>& entries,
-                                std::vector<FileHash>* hashes) {
-  std::lock_guard<std::mutex> lock(database_mutex_);
-  Database& db = *database_;
-  if (!db.ok()) return false;
-  // The record must still be the one loaded: the same image in the same
-  // version with the same count of entries (another program may have
-  // replaced it since).
-  if (!db.Execute("BEGIN")) return false;
-  if (owner_query_ == nullptr) {
-    owner_query_ = std::make_unique<Statement>(
-        db,
-        "SELECT r.image, r.entry_count, i.size, i.modified_ns, i.changed_ns, i.device, i.inode"
-        " FROM record r JOIN image i ON i.id = r.image WHERE r.id = ?1");
-    entries_query_ = std::make_unique<Statement>(
-        db,
-        "SELECT id & 131071, name, kind, parent, flags, size, unit, date, key, hash, length"
-        " FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id");
-    // Most answers want no digests: a blob fewer to copy per entry.
-    entries_only_query_ = std::make_unique<Statement>(
-        db,
-        "SELECT id & 131071, name, kind, parent, flags, size, unit, date, key"
-        " FROM entry WHERE id >= ?1 AND id < ?2 ORDER BY id");
-  }
-  Statement& owner = *owner_query_;
-  owner.Bind(1, record.id);
-  bool good = owner.Step() && owner.Integer(0) == stored.id &&
-              owner.Integer(1) == record.entry_count &&
-              SameIdentity(IdentityFromColumns(owner, 2), stored.identity);
-  owner.Reset();
-  if (good) {
-    Statement& rows = hashes != nullptr ? *entries_query_ : *entries_only_query_;
-    rows.Bind(1, EntryRowId(record.id, 0)).Bind(2, EntryRowId(record.id + 1, 0));
-    entries.reserve(static_cast<std::size_t>(record.entry_count));
-    while (good && rows.Step()) {
-      DirectoryEntry& entry = entries.emplace_back();
-      good = rows.Integer(0) == static_cast<std::int64_t>(entries.size() - 1) &&
-             UnitFromColumn(rows.Integer(6), entry.size_unit);
-      entry.raw_name = rows.Blob(1);
-      entry.is_directory = (rows.Integer(2) & 1) != 0;
-      entry.parent = static_cast<std::int32_t>(rows.Integer(3));
-      entry.flags = static_cast<std::uint8_t>(rows.Integer(4));
-      entry.size = static_cast<std::uint32_t>(rows.Integer(5));
-      if (!rows.IsNull(7)) entry.date = UnpackDate(rows.Integer(7));
-      entry.key = static_cast<std::uint64_t>(rows.Integer(8));
-      if (hashes != nullptr) {
-        FileHash& hash = hashes->emplace_back();
-        hash.present = HashFromBytes(rows.Blob(9), hash.hash);
-        hash.length = rows.Integer(10);
-      }
-    }
-    good = good && !rows.failed() &&
-           static_cast<std::int64_t>(entries.size()) == record.entry_count;
-    rows.Reset();
-  }
-  db.Execute("COMMIT");
-  if (!good) {
-    entries.clear();
-    if (hashes != nullptr) hashes->clear();
-  }
-  return good;
 }
 
 }  // namespace brenvik

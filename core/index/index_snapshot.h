@@ -1,23 +1,21 @@
-// What the index holds about the images below one folder, loaded once when a
-// search starts: each image file's identity and its records without their
-// entries. Entries are loaded only for the records that need them (those with
-// a name matching the search text), one image at a time, from any reader
-// thread.
+// What the index holds about the images below one folder, loaded in one read
+// when a search starts: each image file's identity and its packed value (or
+// only its heads when no entry of it is wanted). Records are decoded from
+// memory, on any reader thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/image/platform_file.h"
 #include "core/index/image_hashes.h"
 #include "core/index/sqlite_database.h"
 #include "core/search/image_record.h"
+#include "core/search/name_match.h"
 
 namespace brenvik {
 
@@ -32,81 +30,103 @@ struct EntriesWanted {
   static EntriesWanted Matching(std::string SUCHTEXT) { return {kMatching, std::move(SUCHTEXT)}; }
 };
 
-struct StoredRecord {
-  std::int64_t id = 0;
-  std::string member;
-  std::string format;
-  std::string file_system;
-  std::int64_t grade = 0;
-  std::int64_t problem = 0;
-  std::int64_t io_code = 0;
-  std::int64_t entry_count = 0;
-  bool wanted = false;  // its entries are to be loaded
-};
-
+// One image file the index holds. Its folder, name and packed value lie in
+// the snapshot's shared buffers (see IndexSnapshot::FolderOf, NameOf).
 struct StoredImage {
   std::int64_t id = 0;
-  std::string folder;  // the whole path, ending in the separator
-  std::string name;    // the image file's name in it
   FileIdentity identity;
-  std::vector<StoredRecord> records;  // in the order the scan gave them
+  std::uint32_t folder = 0;  // among the snapshot's folders
+  std::uint32_t name_length = 0;
+  std::uint32_t packed_length = 0;
+  std::size_t name_at = 0;
+  std::size_t packed_at = 0;
+  bool whole = false;    // the value is kept whole; otherwise only its heads
+  bool damaged = false;  // the value failed its checks: the image is read again
 };
 
 class IndexSnapshot {
  public:
   // Loads the images below TOP (a path ending in the separator) from
-  // DATABASE, which the snapshot keeps for loading entries later. Null, with
-  // the database's error in *ERROR, when the index could not be read. With
-  // LEAVE_QUIET, the records of images searched whole without a problem and
-  // without a wanted entry are only counted (quiet_records()): an answer
-  // from the index alone needs no more of them.
+  // DATABASE in one read: each image's identity, and of its value what WANTED
+  // asks for (whole when entries are wanted and, with kMatching, one of its
+  // names matches; its heads otherwise). Null, with the database's error in
+  // *ERROR, when the index could not be read. With LEAVE_QUIET, images whose
+  // records were all searched whole without a problem and hold no matching
+  // name are only counted (quiet_records()): an answer from the index alone
+  // needs no more of them. A value that fails its checks is not used.
+  // HELPER, when given, is a second connection to the same file: a large
+  // index is then read on two threads.
   static std::unique_ptr<IndexSnapshot> Load(std::unique_ptr<Database> database,
                                              const std::string& top, const EntriesWanted& wanted,
-                                             DatabaseError* error, bool leave_quiet = false);
+                                             DatabaseError* error, bool leave_quiet = false,
+                                             std::unique_ptr<Database> helper = nullptr);
 
   const std::string& top() const { return top_; }
   // The records left out by LEAVE_QUIET.
   std::int64_t quiet_records() const { return quiet_records_; }
+  // Values that failed their checks (their images are read again).
+  std::size_t damaged_count() const { return damaged_count_; }
   const std::vector<StoredImage>& images() const { return images_; }
+
+  // The whole path of STORED's folder, ending in the separator, and its name.
+  const std::string& FolderOf(const StoredImage& stored) const { return folders_[stored.folder]; }
+  std::string NameOf(const StoredImage& stored) const {
+    return names_.substr(stored.name_at, stored.name_length);
+  }
 
   // The stored image NAME of the folder FOLDER (a whole path), or null.
   const StoredImage* Find(const std::string& folder, const std::string& name) const;
 
   // Makes the records of STORED as a scan of its file would, into OUT; the
-  // identity's folder part is left to the caller. False, with OUT unchanged,
-  // when the index no longer holds them as loaded or holds values this
-  // program does not know: the image is then read instead. FILE_HASHES, when
-  // given, gets the digests of each record's entries (as far as loaded).
+  // identity's folder part is left to the caller. Records get their entries
+  // when they were wanted (with kMatching, only the records with a matching
+  // name). False, with OUT unchanged, when the value is damaged or holds
+  // values this program does not know: the image is then read instead.
+  // FILE_HASHES, when given, gets the digests of each record's entries.
+  // Safe to call from several threads at once.
   bool Records(const StoredImage& stored, std::vector<ImageRecord>& out,
-               std::vector<std::vector<FileHash>>* file_hashes = nullptr);
+               std::vector<std::vector<FileHash>>* file_hashes = nullptr) const;
 
   // The images of the snapshot a search has met, and those it has not.
   void MarkSeen(const StoredImage& stored);
   std::vector<std::int64_t> UnseenImages() const;
 
-  // The first error met while loading entries (a damaged database), kNone if none.
-  DatabaseError error() const;
-
  private:
+  // What one thread read of the images: appended to the snapshot after.
+  struct LoadedPart {
+    std::string names;
+    std::string packed;
+    std::vector<StoredImage> images;  // offsets into NAMES and PACKED
+    std::int64_t quiet_records = 0;
+    std::size_t damaged_count = 0;
+  };
+
   IndexSnapshot() = default;
-  bool FindMatching(const EntriesWanted& wanted, std::unordered_set<std::int64_t>& records);
-  bool LoadImages(const std::string& top, const EntriesWanted& wanted,
-                  const std::unordered_set<std::int64_t>& matching, bool leave_quiet);
-  // HASHES, when given, gets the digest of each entry.
-  bool LoadEntries(const StoredImage& stored, const StoredRecord& record,
-                   std::vector<DirectoryEntry>& entries, std::vector<FileHash>* hashes);
+  bool LoadImages(Database& database, Database* helper, const std::string& top, bool leave_quiet,
+                  DatabaseError* helper_error);
+  bool ReadImages(Database& database, const std::string& top, std::int64_t first_id,
+                  std::int64_t last_id,
+                  const std::unordered_map<std::int64_t, std::uint32_t>& folder_by_id,
+                  bool leave_quiet, LoadedPart& part) const;
+  void Keep(std::int64_t id, std::uint32_t folder, std::string_view name, std::string_view packed,
+            bool leave_quiet, LoadedPart& part) const;
+  void MakeTable();
+  std::size_t Slot(std::uint32_t folder, std::string_view name) const;
+  bool RecordMatches(const ImageRecord& record) const;
 
   std::string top_;
+  EntriesWanted wanted_;
+  std::unique_ptr<NameMatcher> matcher_;  // with kMatching
+  char first_character_ = '\0';  // every matching name's first, or 0 when any
   std::int64_t quiet_records_ = 0;
+  std::size_t damaged_count_ = 0;
+  std::vector<std::string> folders_;
+  std::unordered_map<std::string, std::uint32_t> folder_by_path_;
+  std::string names_;   // every image's name, one after another
+  std::string packed_;  // the values kept, one after another
   std::vector<StoredImage> images_;
-  std::unordered_map<std::string, std::size_t> by_path_;  // folder + name -> position
+  std::vector<std::uint32_t> table_;  // open addressing: image position + 1, 0 for free
   std::unique_ptr<std::atomic<bool>[]> seen_;
-
-  mutable std::mutex database_mutex_;  // the connection serves one reader at a time
-  std::unique_ptr<Database> database_;
-  std::unique_ptr<Statement> owner_query_;    // made on first use
-  std::unique_ptr<Statement> entries_query_;
-  std::unique_ptr<Statement> entries_only_query_;  // the same without the digests
 };
 
 // The end of the range of paths that begin with PREFIX: every such path P has

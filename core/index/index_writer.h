@@ -48,7 +48,13 @@ class IndexWriter {
 
   // Writes everything queued, then ends the thread. The first error met, or
   // kNone; *NOTICE gets SQLite's words for it.
+  // After a write that failed, the log is folded into the file and
+  // emptied; see log_left.
   DatabaseError Finish(std::string* notice = nullptr);
+
+  // True after Finish when a write failed and the log could not be emptied
+  // (the disk is full): it would stay behind when the program ends.
+  bool log_left() const { return log_left_; }
 
   // Images queued at most before Store waits.
   static constexpr std::size_t kQueueLimit = 64;
@@ -57,33 +63,32 @@ class IndexWriter {
 
  private:
   struct Job {
-    ImageToStore image;
+    std::string folder;
+    std::string name;
+    std::string packed;  // empty: forget the image
     std::vector<std::int64_t> drop;
     std::string drop_top;
     bool is_drop = false;
   };
   class Statements;
 
-  void PrepareEntryIndexes();
-  bool MakeEntryIndexes();
   void Run();
   bool Commit();
   bool Write(Job& job);
-  bool WriteImage(const ImageToStore& image);
-  bool DeleteImage(std::int64_t id);
   bool DropImages(const std::vector<std::int64_t>& ids, const std::string& top);
   std::int64_t FolderId(const std::string& path);
   void Fail();
 
   std::unique_ptr<Database> database_;
   std::unique_ptr<Statements> statements_;
-  bool building_ = false;  // filling an empty index: its entry indexes come at the end
 
   std::mutex mutex_;
   std::condition_variable work_;  // jobs queued, or closing
   std::condition_variable room_;  // room in the queue, or writing stopped
   std::deque<Job> jobs_;
   bool closing_ = false;
+  bool log_left_ = false;
+  bool log_checked_ = false;
   bool failed_ = false;  // writing has stopped: jobs are dropped
   DatabaseError error_ = DatabaseError::kNone;
   std::string message_;

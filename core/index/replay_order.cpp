@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/folders/folder_listing.h"
 #include "core/text/file_names.h"
@@ -38,16 +39,27 @@ std::vector<FolderNode*> SortedChildren(FolderNode& node) {
   return children;
 }
 
-void Emit(FolderNode& node, std::vector<ReplayFolder>& out) {
+void Emit(const IndexSnapshot& snapshot, FolderNode& node, std::vector<ReplayFolder>& out) {
   if (node.images.empty()) return;
-  std::stable_sort(node.images.begin(), node.images.end(),
-                   [](const StoredImage* a, const StoredImage* b) {
-                     const int group_a = ImageListGroup(a->name);
-                     const int group_b = ImageListGroup(b->name);
-                     if (group_a != group_b) return group_a < group_b;
-                     return ListedBefore(a->name, b->name);
-                   });
-  out.push_back({node.path, node.images});
+  struct Named {
+    std::string name;
+    int group;
+    const StoredImage* image;
+  };
+  std::vector<Named> named;
+  named.reserve(node.images.size());
+  for (const StoredImage* image : node.images) {
+    std::string name = snapshot.NameOf(*image);
+    const int group = ImageListGroup(name);
+    named.push_back({std::move(name), group, image});
+  }
+  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+    if (a.group != b.group) return a.group < b.group;
+    return ListedBefore(a.name, b.name);
+  });
+  ReplayFolder folder{node.path, {}};
+  for (const Named& each : named) folder.images.push_back(each.image);
+  out.push_back(std::move(folder));
 }
 
 }  // namespace
@@ -77,24 +89,30 @@ int ImageListGroup(const std::string& name) {
   return group;
 }
 
-std::vector<ReplayFolder> ReplayOrder(const std::vector<StoredImage>& images,
-                                      const std::string& top) {
+std::vector<ReplayFolder> ReplayOrder(const IndexSnapshot& snapshot, const std::string& top) {
   FolderNode root;
   root.path = top;
-  for (const StoredImage& image : images) {
-    if (image.folder.compare(0, top.size(), top) != 0) continue;
-    FolderNode* node = &root;
-    std::size_t start = top.size();
-    while (start < image.folder.size()) {
-      const std::size_t end = image.folder.find(kPathSeparator, start);
-      if (end == std::string::npos) break;
-      node = ChildOf(*node, image.folder.substr(start, end - start));
-      start = end + 1;
+  // Each folder's node, found once per folder.
+  std::unordered_map<const std::string*, FolderNode*> nodes;
+  for (const StoredImage& image : snapshot.images()) {
+    if (image.damaged) continue;  // nothing of it can be replayed
+    const std::string& path = snapshot.FolderOf(image);
+    if (path.compare(0, top.size(), top) != 0) continue;
+    FolderNode*& node = nodes[&path];
+    if (node == nullptr) {
+      node = &root;
+      std::size_t start = top.size();
+      while (start < path.size()) {
+        const std::size_t end = path.find(kPathSeparator, start);
+        if (end == std::string::npos) break;
+        node = ChildOf(*node, path.substr(start, end - start));
+        start = end + 1;
+      }
     }
     node->images.push_back(&image);
   }
   std::vector<ReplayFolder> order;
-  Emit(root, order);
+  Emit(snapshot, root, order);
   if (order.empty()) order.push_back({top, {}});  // the top folder comes first, images or none
   // As FINDDIR: a folder's sub-folders are listed together, then each is
   // entered in turn; the levels wait on a stack of their own.
@@ -104,7 +122,7 @@ std::vector<ReplayFolder> ReplayOrder(const std::vector<StoredImage>& images,
   };
   std::vector<Level> levels;
   levels.push_back({SortedChildren(root)});
-  for (FolderNode* folder : levels.back().folders) Emit(*folder, order);
+  for (FolderNode* folder : levels.back().folders) Emit(snapshot, *folder, order);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.folders.size()) {
@@ -113,7 +131,7 @@ std::vector<ReplayFolder> ReplayOrder(const std::vector<StoredImage>& images,
     }
     FolderNode* entered = level.folders[level.next++];
     std::vector<FolderNode*> inside = SortedChildren(*entered);
-    for (FolderNode* folder : inside) Emit(*folder, order);
+    for (FolderNode* folder : inside) Emit(snapshot, *folder, order);
     levels.push_back({std::move(inside)});
   }
   return order;

@@ -17,10 +17,9 @@ struct ReplayFolder {
   std::vector<const StoredImage*> images;  // in image-list order
 };
 
-// The folders of IMAGES (all below TOP, a path ending in the separator) in
+// The folders of the images of SNAPSHOT (all below TOP, a path ending in the separator) in
 // search order, the top folder always first, each with its images.
-std::vector<ReplayFolder> ReplayOrder(const std::vector<StoredImage>& images,
-                                      const std::string& top);
+std::vector<ReplayFolder> ReplayOrder(const IndexSnapshot& snapshot, const std::string& top);
 
 // True when the folder listing puts NAME_A before NAME_B: letters compared
 // with a-z folded to A-Z, a shorter name first, ties by raw bytes.

@@ -37,7 +37,7 @@ DatabaseError ClassifyDatabaseError(int code) {
 
 Database::Database(const std::string& path, bool create, int busy_timeout_ms) {
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOFOLLOW;
   const int code = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (code != SQLITE_OK) {
     Remember(code);
@@ -59,7 +59,7 @@ void Database::Remember(int code) {
   if (error_ == DatabaseError::kNone) error_ = DatabaseError::kOther;
   // A write that failed for want of space is reported as an I/O error.
   if (handle_ != nullptr && (code & 0xFF) == SQLITE_IOERR &&
-      sqlite3_system_errno(handle_) == ENOSPC) {
+      (sqlite3_system_errno(handle_) == ENOSPC || sqlite3_system_errno(handle_) == EFBIG)) {
     error_ = DatabaseError::kFull;
   }
   message_ = handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
@@ -204,6 +204,13 @@ std::string Statement::Blob(int column) const {
   const int length = sqlite3_column_bytes(statement_, column);
   if (bytes == nullptr || length <= 0) return std::string();
   return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+std::string_view Statement::BlobView(int column) const {
+  const void* bytes = sqlite3_column_blob(statement_, column);
+  const int length = sqlite3_column_bytes(statement_, column);
+  if (bytes == nullptr || length <= 0) return std::string_view();
+  return std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
 }  // namespace brenvik

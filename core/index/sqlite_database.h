@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -98,6 +99,8 @@ class Statement {
   bool IsNull(int column) const;
   std::int64_t Integer(int column) const;
   std::string Blob(int column) const;  // the bytes of a blob or a text
+  // The same without a copy: valid until the next step or reset.
+  std::string_view BlobView(int column) const;
 
  private:
   Database& database_;

@@ -6,6 +6,20 @@
 
 namespace brenvik {
 
+bool LoadPackedImage(Statement& lookup, const std::string& folder, const std::string& name,
+                     PackedImage& image) {
+  lookup.Reset();
+  lookup.BindBlob(1, folder).BindBlob(2, name);
+  bool found = false;
+  if (lookup.Step()) {
+    const std::string_view packed = lookup.BlobView(0);
+    found = PackedImageIsSound(packed) &&
+            DecodePackedImage(packed, PackedParts::kEverything, image);
+  }
+  lookup.Reset();
+  return found;
+}
+
 StoredHashes::StoredHashes(const IndexOptions& options) {
   std::string notice;
   database_ = OpenIndexDatabase(options, &notice);
@@ -15,12 +29,10 @@ StoredHashes::StoredHashes(const IndexOptions& options) {
 StoredHashes::StoredHashes(Database& database) { Prepare(database); }
 
 void StoredHashes::Prepare(Database& database) {
-  // An entry's row id is its record's id shifted by 17 bits plus its place.
   lookup_ = std::make_unique<Statement>(
       database,
-      "SELECT e.hash, r.id FROM folder f JOIN image i ON i.folder = f.id"
-      " JOIN record r ON r.image = i.id JOIN entry e ON e.id = (r.id << 17) + ?4"
-      " WHERE f.path = ?1 AND i.name = ?2 AND r.member = ?3 AND e.hash IS NOT NULL");
+      "SELECT i.packed FROM folder f JOIN image i ON i.folder = f.id"
+      " WHERE f.path = ?1 AND i.name = ?2");
   if (!lookup_->ok()) lookup_.reset();
 }
 
@@ -32,17 +44,24 @@ StoredHashes::~StoredHashes() {
 
 bool StoredHashes::Find(const std::string& folder, const std::string& file_name,
                         const std::string& member, std::size_t entry_index, ContentHash& hash,
-                        std::int64_t* record) {
+                        FileIdentity* identity, std::size_t* record) {
   if (lookup_ == nullptr) return false;
-  lookup_->Reset();
-  lookup_->BindBlob(1, folder)
-      .BindBlob(2, file_name)
-      .BindBlob(3, member)
-      .Bind(4, static_cast<std::int64_t>(entry_index));
-  const bool found = lookup_->Step() && HashFromBytes(lookup_->Blob(0), hash);
-  if (found && record != nullptr) *record = lookup_->Integer(1);
-  lookup_->Reset();
-  return found;
+  if (folder != folder_ || file_name != file_name_) {
+    folder_ = folder;
+    file_name_ = file_name;
+    loaded_ = LoadPackedImage(*lookup_, folder, file_name, image_);
+  }
+  if (!loaded_) return false;
+  for (std::size_t r = 0; r < image_.records.size(); ++r) {
+    if (image_.records[r].identity.member != member) continue;
+    const std::vector<FileHash>& files = image_.hashes[r].files;
+    if (entry_index >= files.size() || !files[entry_index].present) return false;
+    hash = files[entry_index].hash;
+    if (identity != nullptr) *identity = image_.identity;
+    if (record != nullptr) *record = r;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace brenvik

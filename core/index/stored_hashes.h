@@ -10,11 +10,19 @@
 
 #include "core/index/content_hash.h"
 #include "core/index/index_database.h"
+#include "core/index/packed_image.h"
 
 namespace brenvik {
 
 class Database;
 class Statement;
+
+// Reads the value the index keeps of the image file NAME in FOLDER (the whole
+// path, ending in the separator) into IMAGE, digests included, through
+// LOOKUP ("SELECT packed ... WHERE path = ?1 AND name = ?2", see StoredHashes).
+// False when there is none, or it fails its checks.
+bool LoadPackedImage(Statement& lookup, const std::string& folder, const std::string& name,
+                     PackedImage& image);
 
 class StoredHashes {
  public:
@@ -30,16 +38,23 @@ class StoredHashes {
   // The digest of entry ENTRY_INDEX of the image FILE_NAME in FOLDER (the
   // whole path, ending in the separator), inside archive member MEMBER when
   // not empty. False when the index holds none: a directory, a broken chain,
-  // an image it does not know. *RECORD, when given, gets the id of the
-  // image's record that holds the entry.
+  // an image it does not know. *IDENTITY, when given, gets the identity of
+  // the image file as the index holds it, and *RECORD the position of the
+  // record among the file's records.
   bool Find(const std::string& folder, const std::string& file_name, const std::string& member,
-            std::size_t entry_index, ContentHash& hash, std::int64_t* record = nullptr);
+            std::size_t entry_index, ContentHash& hash, FileIdentity* identity = nullptr,
+            std::size_t* record = nullptr);
 
  private:
   void Prepare(Database& database);
 
   std::unique_ptr<Database> database_;  // when opened here
   std::unique_ptr<Statement> lookup_;
+  // The image last looked up: a list's rows come image by image.
+  std::string folder_;
+  std::string file_name_;
+  bool loaded_ = false;
+  PackedImage image_;
 };
 
 }  // namespace brenvik

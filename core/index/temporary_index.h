@@ -1,6 +1,8 @@
 // An index in a folder of its own under the system's temporary folder,
 // removed with it: for tools that need the index's tables when the user's
-// index cannot be used or is not wanted.
+// index cannot be used or is not wanted. The folder is also removed when
+// the program is ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT, an abort
+// (SIGABRT) or a closed pipe (SIGPIPE) while the index lives.
 #pragma once
 
 #include <string>
@@ -22,6 +24,7 @@ class TemporaryIndex {
  private:
   std::string folder_;
   IndexOptions options_;
+  bool armed_ = false;  // removed on a signal (see above)
 };
 
 }  // namespace brenvik

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,37 @@ TEST_F(IndexDuplicatesTest, TheSameFileUnderAnyNameOnAnyFileSystemIsOneFile) {
   EXPECT_TRUE(OtherCopies(options, {root, "X.ATR", ""}, 0, &notice).empty());
 }
 
+TEST_F(IndexDuplicatesTest, AHardLinkIsTheSameFileNotACopy) {
+  const Bytes content = Text(std::string(300, 'h') + "linked");
+  tree.Write("A.ATR", TwoFiles(content, Text("x")).Atr());
+  tree.Write("B.ATR", TwoFiles(content, Text("y")).Atr());
+  std::filesystem::create_hard_link(tree.path() / "A.ATR", tree.path() / "LINK.ATR");
+  std::filesystem::create_directories(tree.path() / "sub");
+  std::filesystem::create_hard_link(tree.path() / "A.ATR", tree.path() / "sub" / "LINK2.ATR");
+  Refresh(tree.Folder());
+  const std::string root = tree.Folder();
+
+  Duplicates found;
+  std::string notice;
+  ASSERT_TRUE(FindDuplicates(options, root, found, &notice)) << notice;
+  // The disk of A under three names is one disk; B's differs in its second file.
+  EXPECT_TRUE(found.disks.empty());
+  ASSERT_EQ(found.files.size(), 1u);
+  EXPECT_EQ(Paths(found.files[0].copies),
+            (std::vector<std::string>{root + "A.ATR: GAME.COM", root + "B.ATR: GAME.COM"}));
+  EXPECT_EQ(Paths(found.files[0].links), (std::vector<std::string>{
+                                             root + "LINK.ATR: GAME.COM",
+                                             root + "sub/LINK2.ATR: GAME.COM"}));
+  EXPECT_EQ(found.files[0].Waste(), static_cast<std::int64_t>(content.size()));
+  // Only hard links of one file: no copies at all.
+  std::filesystem::remove(tree.path() / "B.ATR");
+  Refresh(root);
+  ASSERT_TRUE(FindDuplicates(options, root, found, &notice)) << notice;
+  EXPECT_TRUE(found.files.empty());
+  // The other copies of a file are not its own names.
+  EXPECT_TRUE(OtherCopies(options, {root, "LINK.ATR", ""}, 0, &notice).empty());
+}
+
 TEST_F(IndexDuplicatesTest, TheCatalogueHasARowForEveryEntryInSearchOrder) {
   DiskImageBuilder disk = DiskImageBuilder::SingleDensity();
   disk.StoredFile(361, "ABC", "", 0x42, 10, Text("abc")).SubDirectory(361, "TOOLS", 400);
@@ -185,12 +217,12 @@ TEST_F(IndexDuplicatesTest, TheCatalogueHasARowForEveryEntryInSearchOrder) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "image path,member path,path inside the image,name,kind,size,size unit,"
                        "file system,format,content hash",
-                       a + ",,,ABC,file,1,sectors,DOS 2,ATR," + abc_sha1,
-                       a + ",,,TOOLS,dir,8,sectors,DOS 2,ATR,",
-                       a + ",,TOOLS,EDIT.COM,file,1,sectors,DOS 2,ATR," + empty_sha1,
-                       b + ",in/B.XFD,,ABC,file,1,sectors,DOS 2,XFD," + abc_sha1,
-                       b + ",in/B.XFD,,TOOLS,dir,8,sectors,DOS 2,XFD,",
-                       b + ",in/B.XFD,TOOLS,EDIT.COM,file,1,sectors,DOS 2,XFD," + empty_sha1,
+                       a + ",,,ABC,file,1,sectors,MyDOS,ATR," + abc_sha1,
+                       a + ",,,TOOLS,dir,8,sectors,MyDOS,ATR,",
+                       a + ",,TOOLS,EDIT.COM,file,1,sectors,MyDOS,ATR," + empty_sha1,
+                       b + ",in/B.XFD,,ABC,file,1,sectors,MyDOS,XFD," + abc_sha1,
+                       b + ",in/B.XFD,,TOOLS,dir,8,sectors,MyDOS,XFD,",
+                       b + ",in/B.XFD,TOOLS,EDIT.COM,file,1,sectors,MyDOS,XFD," + empty_sha1,
                    }));
 }
 

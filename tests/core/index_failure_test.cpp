@@ -4,6 +4,8 @@
 // so), two searches at once both answer right, and no file's content is kept.
 #include <gtest/gtest.h>
 
+#include "core/index/packed_image.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +90,16 @@ const Damage kDamages[] = {
        brenvik::Database other(BytesFromPath(database), true, 1000);
        ASSERT_TRUE(other.Execute("CREATE TABLE notes(text); INSERT INTO notes VALUES('mine')"));
      }},
+    {"a table missing",
+     [](const fs::path& database) {
+       brenvik::Database other(BytesFromPath(database), false, 1000);
+       ASSERT_TRUE(other.Execute("DROP TABLE image"));
+     }},
+    {"a column more",
+     [](const fs::path& database) {
+       brenvik::Database other(BytesFromPath(database), false, 1000);
+       ASSERT_TRUE(other.Execute("ALTER TABLE folder ADD COLUMN extra"));
+     }},
     {"an index of another version",
      [](const fs::path& database) {
        brenvik::Database other(BytesFromPath(database), false, 1000);
@@ -116,6 +128,95 @@ TEST_F(IndexFailureTest, ADamagedOrForeignDatabaseIsMovedAsideAndMadeAnew) {
   }
 }
 
+// Changes the packed value of every image the index holds with CHANGE.
+void ChangeValues(const std::string& database,
+                  const std::function<std::string(std::string)>& change) {
+  brenvik::Database db(database, false, 1000);
+  std::vector<std::pair<std::int64_t, std::string>> values;
+  {
+    Statement rows(db, "SELECT id, packed FROM image");
+    while (rows.Step()) values.emplace_back(rows.Integer(0), rows.Blob(1));
+  }
+  ASSERT_FALSE(values.empty());
+  Statement update(db, "UPDATE image SET packed = ?2 WHERE id = ?1");
+  for (auto& [id, packed] : values) {
+    ASSERT_TRUE(update.Bind(1, id).BindBlob(2, change(packed)).Run());
+  }
+}
+
+TEST_F(IndexFailureTest, AChangedValueIsNotUsedTheImageIsReadAgainAndKeptAnew) {
+  struct Change {
+    const char* what;
+    std::function<std::string(std::string)> apply;
+  };
+  const Change changes[] = {
+      // A flipped bit anywhere: the checksum catches it.
+      {"a flipped byte", [](std::string packed) {
+         packed[packed.size() / 2] = static_cast<char>(packed[packed.size() / 2] ^ 0x04);
+         return packed;
+       }},
+      {"cut short", [](std::string packed) { return packed.substr(0, packed.size() - 3); }},
+      {"another version", [](std::string packed) {
+         packed[0] = static_cast<char>(kPackedImageVersion + 1);
+         return packed;
+       }},
+      // Counts that lie, resealed: the decoder's bounds catch them.
+      {"an entry count of 2^31", [](std::string packed) {
+         return testing::Resealed(testing::WithEntryCount(packed, std::uint64_t{1} << 31));
+       }},
+      {"an entry count of three", [](std::string packed) {
+         return testing::Resealed(testing::WithEntryCount(packed, 3));
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    fs::remove_all(cache.path());
+    fs::create_directories(cache.path());
+    ASSERT_EQ(pair.Compare({"*.*"}), "");
+    ChangeValues(Database(), change.apply);
+    IndexUse use;
+    ASSERT_EQ(pair.Compare(kTexts, &use), "");
+    // The first of them read every image again and kept it anew.
+    ASSERT_EQ(pair.Compare(kTexts, &use), "");
+    EXPECT_EQ(use.read, 0u);
+    EXPECT_EQ(use.answered, 4u);
+    EXPECT_EQ(use.notice, "");
+    ChangeValues(Database(), change.apply);
+    use = pair.Indexed("*.*").use;
+    EXPECT_EQ(use.read, 4u);
+    EXPECT_NE(use.notice.find("damaged"), std::string::npos) << use.notice;
+    // --cached leaves them out rather than show what they say.
+    ChangeValues(Database(), change.apply);
+    EXPECT_TRUE(pair.Cached("*.*").report.size() < pair.Plain("*.*").report.size());
+  }
+}
+
+#ifndef _WIN32
+TEST_F(IndexFailureTest, ALinkAtTheIndexOrItsJournalsIsMovedAsideNeverFollowed) {
+  TempFolder outside;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE(std::string("index.sqlite") + suffix);
+    fs::remove_all(cache.path());
+    fs::create_directories(cache.path());
+    if (*suffix != '\0') {
+      ASSERT_EQ(pair.Compare({"*.*"}), "");
+    }
+    const fs::path target = outside.path() / (std::string("target") + suffix);
+    const fs::path link = cache.path() / (std::string("index.sqlite") + suffix);
+    fs::create_symlink(target, link);
+    IndexUse use;
+    ASSERT_EQ(pair.Compare({"*.*"}, &use), "");
+    EXPECT_TRUE(use.used) << use.notice;
+    EXPECT_NE(use.notice.find("link"), std::string::npos) << use.notice;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::is_symlink(link.string() + ".damaged"));
+    ASSERT_EQ(pair.Compare(kTexts, &use), "");
+    EXPECT_EQ(use.notice, "");
+  }
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+#endif
+
 TEST_F(IndexFailureTest, AFullDiskMeansNoIndexButTheRightReport) {
   // Full from the start: there is no index.
   testing::SmallFileSystem full(1 << 20);
@@ -138,6 +239,36 @@ TEST_F(IndexFailureTest, AFullDiskMeansNoIndexButTheRightReport) {
   }
   ASSERT_EQ(on_small.Compare(kTexts, &use), "");
   EXPECT_NE(use.notice.find("full"), std::string::npos) << use.notice;
+  // No log is left behind to keep the disk full (an empty one that a
+  // connection failing to open leaves takes no room).
+  const auto log_bytes = [](const fs::path& folder) {
+    std::error_code error;
+    const auto bytes = fs::file_size(folder / "index.sqlite-wal", error);
+    return error ? 0 : bytes;
+  };
+  EXPECT_EQ(log_bytes(small.path()), 0u);
+  EXPECT_EQ(log_bytes(full.path()), 0u);
+}
+
+TEST_F(IndexFailureTest, AWriteThatFailsOnAFullDiskLeavesNoLog) {
+  testing::SmallFileSystem small(1 << 20);
+  if (!small.skip_reason().empty()) GTEST_SKIP() << small.skip_reason();
+  IndexSearchPair on_small(tree.Folder(), BytesFromPath(small.path() / "index.sqlite"));
+  ASSERT_EQ(on_small.Compare({"*.*"}), "");
+  // Room for the log to grow a little, then none: many new images to write.
+  for (int i = 0; i < 200; ++i) {
+    tree.Write("new/N" + std::to_string(i) + ".ATR",
+               DiskWith("NEW" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26))));
+  }
+  small.FillUp();
+  fs::resize_file(small.path() / "filler", fs::file_size(small.path() / "filler") - 40000);
+  IndexUse use;
+  ASSERT_EQ(on_small.Compare({"*.*"}, &use), "");
+  EXPECT_NE(use.notice.find("full"), std::string::npos) << use.notice;
+  std::error_code error;
+  const auto log = fs::file_size(small.path() / "index.sqlite-wal", error);
+  EXPECT_TRUE(error || log == 0) << log;
+  ASSERT_EQ(on_small.Compare(kTexts, &use), "");
 }
 
 TEST_F(IndexFailureTest, ALockHeldPastTheTimeoutMeansNoIndexAndNoWait) {

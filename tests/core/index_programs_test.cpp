@@ -9,13 +9,20 @@
 #include <sstream>
 #include <string>
 
+#include "core/index/sqlite_database.h"
 #include "tests/helpers/program_run.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #endif
 
 namespace brenvik {
@@ -149,6 +156,87 @@ TEST_F(IndexProgramsTest, DupesListsIdenticalDisksAndFilesLargestWasteFirst) {
   EXPECT_EQ(Run(BRENVIK_DUPES_PROGRAM, Quote(root + "missing")).status, 2);
   EXPECT_EQ(Run(BRENVIK_DUPES_PROGRAM, "").status, 2);
 }
+
+TEST_F(IndexProgramsTest, DupesAndCatalogReadNoIndexWhoseTreeIsDamaged) {
+  const std::string root = images.Folder();
+  const Outcome dupes = Run(BRENVIK_DUPES_PROGRAM, "--no-index " + Quote(root));
+  const Outcome catalog = Run(BRENVIK_CATALOG_PROGRAM, "--no-index " + Quote(root));
+  for (const char* program : {BRENVIK_DUPES_PROGRAM, BRENVIK_CATALOG_PROGRAM}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(scratch.path() / "cache");
+    ASSERT_EQ(Run(BRENVIK_FIND_PROGRAM, Quote(root) + " '*.*'").status, 0);
+    // The keys of the images' name index are overwritten where they lie at
+    // the end of its page: rows the tree no longer finds, without an error
+    // on every read.
+    std::int64_t page = 0;
+    std::int64_t page_size = 0;
+    {
+      brenvik::Database db(Index().string(), false, 1000);
+      Statement root_page(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_image_1'");
+      ASSERT_TRUE(root_page.Step());
+      page = root_page.Integer(0);
+      page_size = db.QueryInteger("PRAGMA page_size", 0);
+    }
+    {
+      std::fstream file(Index(), std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp((page - 1) * page_size + page_size - 40);
+      file << std::string(40, 'Z');
+    }
+    const Outcome damaged = Run(program, Quote(root));
+    EXPECT_EQ(damaged.status, 0);
+    EXPECT_EQ(damaged.out, program == std::string(BRENVIK_DUPES_PROGRAM) ? dupes.out : catalog.out);
+    EXPECT_NE(damaged.err.find("damaged"), std::string::npos) << damaged.err;
+  }
+}
+
+#ifndef _WIN32
+TEST_F(IndexProgramsTest, ASignalDuringDupesWithoutTheIndexLeavesNoTemporaryIndex) {
+  // Enough images that the run is still reading when the signal comes.
+  for (int i = 0; i < 300; ++i) {
+    images.Write("many/M" + std::to_string(i) + ".ATR",
+                 Disk("M" + std::to_string(i), std::string(2000, static_cast<char>('a' + i % 26))));
+  }
+  const fs::path temporary = scratch.path() / "tmp";
+  for (int signal_number : {SIGTERM, SIGINT, SIGPIPE}) {
+    SCOPED_TRACE(signal_number);
+    fs::remove_all(temporary);
+    fs::create_directories(temporary);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("TMPDIR", temporary.c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(BRENVIK_DUPES_PROGRAM, BRENVIK_DUPES_PROGRAM, "--no-index", images.Folder().c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The signal comes once the temporary index has been begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool begun = false;
+    while (!begun && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : fs::recursive_directory_iterator(temporary)) {
+        begun = begun || entry.path().filename() == "index.sqlite";
+      }
+      if (!begun) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(begun);
+    if (WIFEXITED(status)) {
+      // Done before the signal came: nothing to learn from this round.
+      ADD_FAILURE() << "brenvik-dupes ended before the signal; status " << WEXITSTATUS(status);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal_number);
+    }
+    EXPECT_TRUE(fs::is_empty(temporary)) << fs::begin(fs::directory_iterator(temporary))->path();
+  }
+}
+#endif
 
 TEST_F(IndexProgramsTest, CatalogWritesEveryEntryAsCsv) {
   const std::string root = images.Folder();

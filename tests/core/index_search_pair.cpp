@@ -1,6 +1,9 @@
 #include "tests/core/index_search_pair.h"
 
+#include <zlib.h>
+
 #include "core/index/cached_answer.h"
+#include "core/index/packed_image.h"
 #include "core/search/error_box.h"
 #include "core/search/folder_search.h"
 #include "core/search/report_lines.h"
@@ -31,7 +34,40 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string Varint(std::uint64_t value) {
+  std::string bytes;
+  while (value >= 0x80) {
+    bytes.push_back(static_cast<char>(value | 0x80));
+    value >>= 7;
+  }
+  bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
 }  // namespace
+
+std::string Resealed(std::string packed) {
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0),
+                          reinterpret_cast<const Bytef*>(packed.data() + kPackedHeaderBytes),
+                          static_cast<uInt>(packed.size() - kPackedHeaderBytes));
+  for (int i = 0; i < 4; ++i) packed[5 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return packed;
+}
+
+std::string WithEntryCount(const std::string& packed, std::uint64_t count) {
+  PackedImage image;
+  std::size_t heads_end = 0;
+  if (!DecodePackedImage(packed, PackedParts::kEntries, image, &heads_end) ||
+      image.records.empty()) {
+    return packed;
+  }
+  // The last record's count ends the heads.
+  const std::size_t width = Varint(image.records.back().entries.size()).size();
+  std::string lying = packed;
+  lying.replace(heads_end - width, width, Varint(count));
+  for (int i = 0; i < 4; ++i) lying[1 + i] = static_cast<char>((lying.size() >> (8 * i)) & 0xFF);
+  return lying;
+}
 
 IndexSearchPair::IndexSearchPair(std::string folder, std::string database)
     : folder_(std::move(folder)) {

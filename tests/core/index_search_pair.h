@@ -2,6 +2,7 @@
 // that a test can check that the index changes nothing a user sees.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ class IndexSearchPair {
   std::string folder_;
   Language language_;
 };
+
+// PACKED (an image file's value in the index) with its CRC-32 made to fit
+// again, as one who changes the file on purpose would.
+std::string Resealed(std::string packed);
+// PACKED with the entry count of its last record set to COUNT (the rest as
+// it was, so that the count lies); the length in its header made to fit.
+std::string WithEntryCount(const std::string& packed, std::uint64_t count);
 
 // The first difference between two searches as seen by a user, or empty.
 std::string Difference(const SeenSearch& expected, const SeenSearch& actual);

@@ -3,17 +3,23 @@
 // forgotten leaves nothing of its old rows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/fs/atari_names.h"
 #include "core/fs/file_systems.h"
 #include "core/index/index_database.h"
 #include "core/index/index_snapshot.h"
 #include "core/index/index_writer.h"
+#include "core/index/packed_image.h"
+#include "core/index/sqlite_database.h"
 #include "core/text/file_names.h"
+#include "tests/core/index_search_pair.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace brenvik {
@@ -179,25 +185,145 @@ TEST_F(IndexStoreTest, AStoredImageIsReplacedWholeOrForgotten) {
   EXPECT_EQ(records[0].entries.size(), 2u);
 }
 
-TEST_F(IndexStoreTest, TheEntryIndexesAreThereAfterAFirstBuildAndComeBackAfterAnUnfinishedOne) {
-  const auto indexes = [this] {
-    std::string notice;
-    std::unique_ptr<Database> db = OpenIndexDatabase(options, &notice);
-    return db->QueryInteger("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"
-                            " AND name IN ('entry_name', 'entry_hash')",
-                            -1);
-  };
-  Store({Extremes()});  // an empty index: filled first, its entry indexes made at the end
-  EXPECT_EQ(indexes(), 2);
-  {
-    std::string notice;
-    std::unique_ptr<Database> db = OpenIndexDatabase(options, &notice);
-    ASSERT_TRUE(db->Execute(DropEntryIndexesSql()));
+using testing::Resealed;
+
+std::string PackedExtremes() {
+  const ImageToStore image = Extremes();
+  return EncodePackedImage(image.identity, image.records, image.hashes);
+}
+
+TEST(PackedImage, EveryFieldComesBackAndEveryChangedByteIsCaught) {
+  const ImageToStore written = Extremes();
+  const std::string packed = PackedExtremes();
+  ASSERT_TRUE(PackedImageIsSound(packed));
+  PackedImage image;
+  ASSERT_TRUE(DecodePackedImage(packed, PackedParts::kEverything, image));
+  ASSERT_EQ(image.records.size(), 2u);
+  EXPECT_EQ(image.identity.inode, written.identity.inode);
+  EXPECT_EQ(EntryText(image.records[0].entries[0]), EntryText(written.records[0].entries[0]));
+  EXPECT_EQ(image.hashes[1].disk.bytes, 92160);
+  // Any byte changed, cut off or added: the checksum, the length or the version says so.
+  for (std::size_t at = 0; at < packed.size(); ++at) {
+    for (int bit : {0x01, 0x80}) {
+      std::string changed = packed;
+      changed[at] = static_cast<char>(changed[at] ^ bit);
+      EXPECT_FALSE(PackedImageIsSound(changed)) << "byte " << at;
+    }
+    EXPECT_FALSE(PackedImageIsSound(packed.substr(0, at)));
   }
-  ImageToStore other = Extremes();
-  other.name = "OTHER.ATR";
-  Store({other});
-  EXPECT_EQ(indexes(), 2);
+  EXPECT_FALSE(PackedImageIsSound(packed + '\0'));
+  // Resealed, each changed byte is either refused or decodes within bounds.
+  for (std::size_t at = kPackedHeaderBytes; at < packed.size(); ++at) {
+    std::string changed = packed;
+    changed[at] = static_cast<char>(~changed[at]);
+    PackedImage decoded;
+    if (DecodePackedImage(Resealed(changed), PackedParts::kEverything, decoded)) {
+      for (const ImageRecord& record : decoded.records) {
+        EXPECT_LE(record.entries.size(), kMaxEntriesPerImage);
+        for (std::size_t n = 0; n < record.entries.size(); ++n) {
+          EXPECT_LT(record.entries[n].parent, static_cast<std::int32_t>(n));
+        }
+      }
+    }
+  }
+}
+
+TEST(PackedImage, CountsThatLieAreRefusedBeforeAnythingIsSizedByThem) {
+  // A record whose entry count reads far more than the value could hold.
+  ImageRecord record;
+  record.format = "ATR";
+  record.grade = ImageGrade::kSearched;
+  record.entries.resize(1);
+  record.entries[0].raw_name = "A          ";
+  FileIdentity identity;
+  identity.size = 1;
+  const std::string packed = EncodePackedImage(identity, {record}, {});
+  // The entry count is the byte before the names (3 bytes) and fields (5 bytes).
+  const std::size_t count_at = packed.size() - 5 - 3 - 1;
+  ASSERT_EQ(packed[count_at], 1);
+  for (const std::string& lie : {std::string("\x80\x80\x80\x80\x08", 5),   // 2^31
+                                 std::string("\x02", 1),
+                                 std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 10),
+                                 std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 10)}) {
+    std::string lying = packed;
+    lying.replace(count_at, 1, lie);
+    for (int i = 0; i < 4; ++i) lying[1 + i] = static_cast<char>((lying.size() >> (8 * i)) & 0xFF);
+    PackedImage decoded;
+    EXPECT_FALSE(DecodePackedImage(Resealed(lying), PackedParts::kEverything, decoded));
+    EXPECT_FALSE(PackedNames(Resealed(lying)).ok());
+  }
+  // The record count, too.
+  std::string lying = packed;
+  const std::size_t records_at = kPackedHeaderBytes + 5;  // after five one-byte identity fields
+  ASSERT_EQ(lying[records_at], 1);
+  lying[records_at] = 100;
+  PackedImage decoded;
+  EXPECT_FALSE(DecodePackedImage(Resealed(lying), PackedParts::kHeads, decoded));
+}
+
+// The snapshot passes over a name whose first shown character differs from
+// the search text's: that character must be the display name's.
+TEST(PackedImage, TheFirstCharacterSeenIsTheDisplayNamesFirst) {
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<unsigned char>(state >> 16);
+  };
+  const unsigned char bytes[] = {' ', 'A', 'z', 0x00, 0x1F, 0x7B, 0x80, 0xA0, 0xC1, 0xFF, '.'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string raw(next() % 13, ' ');
+    for (char& c : raw) c = static_cast<char>(bytes[next() % sizeof bytes]);
+    for (bool directory : {false, true}) {
+      EXPECT_EQ(AtariDisplayFirst(raw), AtariDisplayName(raw, directory)[0]) << raw;
+    }
+  }
+}
+
+TEST_F(IndexStoreTest, ALargeIndexReadOnTwoThreadsHoldsEveryImageOnce) {
+  std::vector<ImageToStore> images;
+  for (int i = 0; i < 6000; ++i) {
+    ImageToStore image = Extremes();
+    image.folder = kFolder + std::to_string(i % 7) + "/";
+    image.name = "I" + std::to_string(i) + ".ATR";
+    image.identity.inode = static_cast<std::uint64_t>(i);
+    images.push_back(std::move(image));
+  }
+  Store(images);
+  for (const EntriesWanted& wanted :
+       {EntriesWanted::All(), EntriesWanted::None(), EntriesWanted::Matching("NAME.EXT")}) {
+    std::string notice;
+    DatabaseError error = DatabaseError::kNone;
+    std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
+        OpenIndexDatabase(options, &notice), kTop, wanted, &error, false,
+        std::make_unique<Database>(options.database_path, false, 1000));
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_EQ(snapshot->images().size(), images.size());
+    for (const ImageToStore& image : images) {
+      const StoredImage* stored = snapshot->Find(image.folder, image.name);
+      ASSERT_NE(stored, nullptr) << image.name;
+      EXPECT_EQ(stored->identity.inode, image.identity.inode);
+      std::vector<ImageRecord> records;
+      ASSERT_TRUE(snapshot->Records(*stored, records));
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[0].path, image.folder + image.name + "/" + image.records[0].identity.member);
+      EXPECT_EQ(records[0].entries.size(), wanted.kind == EntriesWanted::kNone ? 0u : 3u);
+    }
+  }
+}
+
+TEST_F(IndexStoreTest, AnIndexOfTheFirstLayoutIsReplacedWithOneLine) {
+  {
+    Database old(options.database_path, true, 1000);
+    ASSERT_TRUE(old.Execute("PRAGMA journal_mode=WAL; CREATE TABLE entry(id INTEGER PRIMARY KEY);"
+                            " PRAGMA application_id=1112690251; PRAGMA user_version=1"));
+  }
+  std::string notice;
+  ASSERT_NE(OpenIndexDatabase(options, &notice), nullptr);
+  EXPECT_NE(notice.find("older version"), std::string::npos) << notice;
+  EXPECT_FALSE(std::filesystem::exists(options.database_path + ".damaged"));
+  notice.clear();
+  ASSERT_NE(OpenIndexDatabase(options, &notice), nullptr);
+  EXPECT_EQ(notice, "");
 }
 
 }  // namespace
