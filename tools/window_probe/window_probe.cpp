@@ -59,11 +59,11 @@ class WindowProbe : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "window_probe.json")
 
  public:
-  QObject* create(const QString& key, const QString& specification) override {
+  QObject* create(const QString& key, const QString& arguments) override {
     if (key.compare(QLatin1String("brenvikprobe"), Qt::CaseInsensitive) != 0) return nullptr;
     // The application deletes the plugins' objects itself when it ends.
     auto* probe = new QObject;
-    QTimer::singleShot(kLookAfterMs, probe, [specification] { LookAndClose(specification); });
+    QTimer::singleShot(kLookAfterMs, probe, [arguments] { LookAndClose(arguments); });
     return probe;
   }
 };
