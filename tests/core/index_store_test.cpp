@@ -279,7 +279,7 @@ TEST(PackedImage, TheFirstCharacterSeenIsTheDisplayNamesFirst) {
   }
 }
 
-TEST_F(IndexStoreTest, ALargeIndexReadOnTwoThreadsHoldsEveryImageOnce) {
+TEST_F(IndexStoreTest, ALargeIndexReadOnSeveralThreadsHoldsEveryImageOnce) {
   std::vector<ImageToStore> images;
   for (int i = 0; i < 6000; ++i) {
     ImageToStore image = Extremes();
@@ -293,9 +293,13 @@ TEST_F(IndexStoreTest, ALargeIndexReadOnTwoThreadsHoldsEveryImageOnce) {
        {EntriesWanted::All(), EntriesWanted::None(), EntriesWanted::Matching("NAME.EXT")}) {
     std::string notice;
     DatabaseError error = DatabaseError::kNone;
+    // Eight threads: every range of ids, the first and the open last among them.
+    std::vector<std::unique_ptr<Database>> helpers;
+    for (int i = 0; i < 7; ++i) {
+      helpers.push_back(std::make_unique<Database>(options.database_path, false, 1000));
+    }
     std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
-        OpenIndexDatabase(options, &notice), kTop, wanted, &error, false,
-        std::make_unique<Database>(options.database_path, false, 1000));
+        OpenIndexDatabase(options, &notice), kTop, wanted, &error, false, std::move(helpers));
     ASSERT_NE(snapshot, nullptr);
     ASSERT_EQ(snapshot->images().size(), images.size());
     for (const ImageToStore& image : images) {
