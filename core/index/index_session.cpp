@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "core/search/usable_cores.h"
 #include "core/text/file_names.h"
@@ -51,17 +50,16 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
     if (!opened_notice.empty()) Tell(notice, opened_notice);
     if (database == nullptr) return nullptr;
     DatabaseError error = DatabaseError::kNone;
-    // Further connections read parts of a large index, one thread each (with
-    // none, or when one cannot be opened, fewer threads read it all).
+    // Further connections, opened only for a large index, read parts of it
+    // on threads of their own.
     const std::size_t readers = std::min<std::size_t>(UsableCores(), kMostSnapshotReaders);
-    std::vector<std::unique_ptr<Database>> helpers;
-    for (std::size_t i = 1; i < readers; ++i) {
+    const auto open_connection = [&]() -> std::unique_ptr<Database> {
       auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
-      if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) break;
-      helpers.push_back(std::move(helper));
-    }
+      if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) return nullptr;
+      return helper;
+    };
     std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
-        std::move(database), top, wanted, &error, leave_quiet, std::move(helpers));
+        std::move(database), top, wanted, &error, leave_quiet, readers, open_connection);
     if (snapshot != nullptr) return snapshot;
     if (error != DatabaseError::kCorrupt || attempt > 0) {
       Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));

@@ -28,7 +28,8 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
                                                    const std::string& top,
                                                    const EntriesWanted& wanted,
                                                    DatabaseError* error, bool leave_quiet,
-                                                   std::vector<std::unique_ptr<Database>> helpers) {
+                                                   std::size_t readers,
+                                                   const ConnectionOpener& open_connection) {
   std::unique_ptr<IndexSnapshot> snapshot(new IndexSnapshot());
   snapshot->top_ = top;
   snapshot->wanted_ = wanted;
@@ -43,7 +44,7 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   // One read transaction: folders and images belong together.
   DatabaseError helper_error = DatabaseError::kNone;
   bool good = db.Execute("BEGIN") &&
-              snapshot->LoadImages(db, helpers, top, leave_quiet, &helper_error);
+              snapshot->LoadImages(db, readers, open_connection, top, leave_quiet, &helper_error);
   db.Execute(good ? "COMMIT" : "ROLLBACK");
   if (!good || !db.ok()) {
     *error = !db.ok() ? db.error()
@@ -56,9 +57,9 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   return snapshot;
 }
 
-bool IndexSnapshot::LoadImages(Database& db, std::vector<std::unique_ptr<Database>>& helpers,
-                               const std::string& top, bool leave_quiet,
-                               DatabaseError* helper_error) {
+bool IndexSnapshot::LoadImages(Database& db, std::size_t readers,
+                               const ConnectionOpener& open_connection, const std::string& top,
+                               bool leave_quiet, DatabaseError* helper_error) {
   std::unordered_map<std::int64_t, std::uint32_t> folder_by_id;
   {
     Statement folders(db, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
@@ -83,8 +84,15 @@ bool IndexSnapshot::LoadImages(Database& db, std::vector<std::unique_ptr<Databas
   // added since is read by the search).
   const std::int64_t last_id = db.QueryInteger("SELECT max(id) FROM image", 0);
   constexpr std::int64_t kIdsForSeveralThreads = 4096;
-  const std::size_t part_count =
-      last_id >= kIdsForSeveralThreads ? helpers.size() + 1 : std::size_t{1};
+  std::vector<std::unique_ptr<Database>> helpers;
+  if (last_id >= kIdsForSeveralThreads && open_connection) {
+    while (helpers.size() + 1 < readers) {
+      std::unique_ptr<Database> helper = open_connection();
+      if (helper == nullptr) break;
+      helpers.push_back(std::move(helper));
+    }
+  }
+  const std::size_t part_count = helpers.size() + 1;
   // Part P reads the ids from first_ids[P] to first_ids[P + 1] - 1; the last
   // one every id above.
   std::vector<std::int64_t> first_ids(part_count + 1);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,12 +57,15 @@ class IndexSnapshot {
   // records were all searched whole without a problem and hold no matching
   // name are only counted (quiet_records()): an answer from the index alone
   // needs no more of them. A value that fails its checks is not used.
-  // HELPERS are further connections to the same file: a large index is read
-  // on one thread for each connection, each thread reading a range of ids.
-  static std::unique_ptr<IndexSnapshot> Load(
-      std::unique_ptr<Database> database, const std::string& top, const EntriesWanted& wanted,
-      DatabaseError* error, bool leave_quiet = false,
-      std::vector<std::unique_ptr<Database>> helpers = {});
+  // A large index is read on up to READERS threads, each reading a range of
+  // ids on a connection of its own that OPEN_CONNECTION makes (null: fewer
+  // threads read it); a small one on DATABASE alone.
+  using ConnectionOpener = std::function<std::unique_ptr<Database>()>;
+  static std::unique_ptr<IndexSnapshot> Load(std::unique_ptr<Database> database,
+                                             const std::string& top, const EntriesWanted& wanted,
+                                             DatabaseError* error, bool leave_quiet = false,
+                                             std::size_t readers = 1,
+                                             const ConnectionOpener& open_connection = {});
 
   const std::string& top() const { return top_; }
   // The records left out by LEAVE_QUIET.
@@ -103,7 +107,7 @@ class IndexSnapshot {
   };
 
   IndexSnapshot() = default;
-  bool LoadImages(Database& database, std::vector<std::unique_ptr<Database>>& helpers,
+  bool LoadImages(Database& database, std::size_t readers, const ConnectionOpener& open_connection,
                   const std::string& top, bool leave_quiet, DatabaseError* helper_error);
   std::string_view NameView(const StoredImage& stored) const {
     return std::string_view(parts_[stored.part].names).substr(stored.name_at, stored.name_length);
