@@ -1,12 +1,17 @@
 #include "core/index/index_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "core/search/usable_cores.h"
 #include "core/text/file_names.h"
 
 namespace brenvik {
 namespace {
+
+// Past this many threads the snapshot's read gains little more.
+constexpr std::size_t kMostSnapshotReaders = 8;
 
 void Tell(std::string* notice, const std::string& line) {
   if (notice != nullptr && notice->empty()) *notice = line;
@@ -45,11 +50,16 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
     if (!opened_notice.empty()) Tell(notice, opened_notice);
     if (database == nullptr) return nullptr;
     DatabaseError error = DatabaseError::kNone;
-    // A second connection reads half of a large index (none: one thread reads it all).
-    auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
-    if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) helper.reset();
+    // Further connections, opened only for a large index, read parts of it
+    // on threads of their own.
+    const std::size_t readers = std::min<std::size_t>(UsableCores(), kMostSnapshotReaders);
+    const auto open_connection = [&]() -> std::unique_ptr<Database> {
+      auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
+      if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) return nullptr;
+      return helper;
+    };
     std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
-        std::move(database), top, wanted, &error, leave_quiet, std::move(helper));
+        std::move(database), top, wanted, &error, leave_quiet, readers, open_connection);
     if (snapshot != nullptr) return snapshot;
     if (error != DatabaseError::kCorrupt || attempt > 0) {
       Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));

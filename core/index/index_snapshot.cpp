@@ -28,7 +28,8 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
                                                    const std::string& top,
                                                    const EntriesWanted& wanted,
                                                    DatabaseError* error, bool leave_quiet,
-                                                   std::unique_ptr<Database> helper) {
+                                                   std::size_t readers,
+                                                   const ConnectionOpener& open_connection) {
   std::unique_ptr<IndexSnapshot> snapshot(new IndexSnapshot());
   snapshot->top_ = top;
   snapshot->wanted_ = wanted;
@@ -43,7 +44,7 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   // One read transaction: folders and images belong together.
   DatabaseError helper_error = DatabaseError::kNone;
   bool good = db.Execute("BEGIN") &&
-              snapshot->LoadImages(db, helper.get(), top, leave_quiet, &helper_error);
+              snapshot->LoadImages(db, readers, open_connection, top, leave_quiet, &helper_error);
   db.Execute(good ? "COMMIT" : "ROLLBACK");
   if (!good || !db.ok()) {
     *error = !db.ok() ? db.error()
@@ -56,7 +57,8 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   return snapshot;
 }
 
-bool IndexSnapshot::LoadImages(Database& db, Database* helper, const std::string& top,
+bool IndexSnapshot::LoadImages(Database& db, std::size_t readers,
+                               const ConnectionOpener& open_connection, const std::string& top,
                                bool leave_quiet, DatabaseError* helper_error) {
   std::unordered_map<std::int64_t, std::uint32_t> folder_by_id;
   {
@@ -75,46 +77,72 @@ bool IndexSnapshot::LoadImages(Database& db, Database* helper, const std::string
     }
     if (folders.failed()) return false;
   }
-  // Checking and scanning the values takes most of the time: with a second
-  // connection, the images above the middle id are read on a thread of
-  // their own. Each image lies in one half whatever another program writes
-  // meanwhile (an image rewritten keeps its id; one added since is read by
-  // the search).
+  // Checking and copying the values takes most of the time: with further
+  // connections, a large index is read on one thread for each, every thread
+  // reading its own range of ids. Each image lies in one range whatever
+  // another program writes meanwhile (an image rewritten keeps its id; one
+  // added since is read by the search).
   const std::int64_t last_id = db.QueryInteger("SELECT max(id) FROM image", 0);
-  constexpr std::int64_t kIdsForTwoThreads = 4096;
-  const bool split = helper != nullptr && last_id >= kIdsForTwoThreads;
-  const std::int64_t middle = split ? last_id / 2 : std::numeric_limits<std::int64_t>::max();
-  LoadedPart upper;
-  bool upper_good = true;
-  std::thread second;
-  if (split) {
-    second = std::thread([&] {
-      upper_good = helper->Execute("BEGIN") &&
-                   ReadImages(*helper, top, middle + 1, std::numeric_limits<std::int64_t>::max(),
-                              folder_by_id, leave_quiet, upper);
-      helper->Execute(upper_good ? "COMMIT" : "ROLLBACK");
-      upper_good = upper_good && helper->ok();
-      if (!upper_good) *helper_error = helper->ok() ? DatabaseError::kOther : helper->error();
+  constexpr std::int64_t kIdsForSeveralThreads = 4096;
+  std::vector<std::unique_ptr<Database>> helpers;
+  if (last_id >= kIdsForSeveralThreads && open_connection) {
+    while (helpers.size() + 1 < readers) {
+      std::unique_ptr<Database> helper = open_connection();
+      if (helper == nullptr) break;
+      helpers.push_back(std::move(helper));
+    }
+  }
+  const std::size_t part_count = helpers.size() + 1;
+  // Part P reads the ids from first_ids[P] to first_ids[P + 1] - 1; the last
+  // one every id above.
+  std::vector<std::int64_t> first_ids(part_count + 1);
+  for (std::size_t p = 0; p < part_count; ++p) {
+    first_ids[p] = p == 0 ? 0 : last_id / static_cast<std::int64_t>(part_count) *
+                                     static_cast<std::int64_t>(p);
+  }
+  first_ids[part_count] = std::numeric_limits<std::int64_t>::max();
+  std::vector<LoadedPart> parts(part_count);
+  std::vector<char> part_good(part_count, 1);
+  std::vector<DatabaseError> part_error(part_count, DatabaseError::kNone);
+  std::vector<std::thread> threads;
+  for (std::size_t p = 1; p < part_count; ++p) {
+    threads.emplace_back([&, p] {
+      Database& helper = *helpers[p - 1];
+      const std::int64_t last = p + 1 == part_count ? first_ids[p + 1] : first_ids[p + 1] - 1;
+      bool good = helper.Execute("BEGIN") &&
+                  ReadImages(helper, top, first_ids[p], last, folder_by_id, leave_quiet, parts[p]);
+      helper.Execute(good ? "COMMIT" : "ROLLBACK");
+      good = good && helper.ok();
+      if (!good) part_error[p] = helper.ok() ? DatabaseError::kOther : helper.error();
+      part_good[p] = good ? 1 : 0;
     });
   }
-  LoadedPart lower;
-  const bool lower_good = ReadImages(db, top, 0, middle, folder_by_id, leave_quiet, lower);
-  if (second.joinable()) second.join();
-  if (!lower_good || !upper_good) return false;
-  // The lower half becomes the snapshot's, the upper one is appended.
-  names_ = std::move(lower.names);
-  packed_ = std::move(lower.packed);
-  images_ = std::move(lower.images);
-  images_.reserve(images_.size() + upper.images.size());
-  for (StoredImage image : upper.images) {
-    image.name_at += names_.size();
-    image.packed_at += packed_.size();
-    images_.push_back(image);
+  const std::int64_t lower_last =
+      part_count == 1 ? std::numeric_limits<std::int64_t>::max() : first_ids[1] - 1;
+  part_good[0] = ReadImages(db, top, 0, lower_last, folder_by_id, leave_quiet, parts[0]) ? 1 : 0;
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t p = 1; p < part_count; ++p) {
+    if (!part_good[p]) {
+      *helper_error = part_error[p];
+      return false;
+    }
   }
-  names_ += upper.names;
-  packed_ += upper.packed;
-  quiet_records_ = lower.quiet_records + upper.quiet_records;
-  damaged_count_ = lower.damaged_count + upper.damaged_count;
+  if (!part_good[0]) return false;
+  // The parts keep their buffers; their images are appended in id order.
+  std::size_t image_count = 0;
+  for (const LoadedPart& part : parts) image_count += part.images.size();
+  images_.reserve(image_count);
+  for (std::size_t p = 0; p < part_count; ++p) {
+    LoadedPart& part = parts[p];
+    for (StoredImage image : part.images) {
+      image.part = static_cast<std::uint32_t>(p);
+      images_.push_back(image);
+    }
+    part.images = std::vector<StoredImage>();
+    quiet_records_ += part.quiet_records;
+    damaged_count_ += part.damaged_count;
+  }
+  parts_ = std::move(parts);
   return true;
 }
 
@@ -197,7 +225,7 @@ void IndexSnapshot::MakeTable() {
   table_.assign(size, 0);
   for (std::size_t i = 0; i < images_.size(); ++i) {
     const StoredImage& image = images_[i];
-    std::size_t slot = Slot(image.folder, std::string_view(names_).substr(image.name_at, image.name_length));
+    std::size_t slot = Slot(image.folder, NameView(image));
     while (table_[slot] != 0) slot = (slot + 1) & (table_.size() - 1);
     table_[slot] = static_cast<std::uint32_t>(i + 1);
   }
@@ -209,8 +237,7 @@ const StoredImage* IndexSnapshot::Find(const std::string& folder, const std::str
   for (std::size_t slot = Slot(found->second, name); table_[slot] != 0;
        slot = (slot + 1) & (table_.size() - 1)) {
     const StoredImage& image = images_[table_[slot] - 1];
-    if (image.folder == found->second &&
-        std::string_view(names_).substr(image.name_at, image.name_length) == name) {
+    if (image.folder == found->second && NameView(image) == name) {
       return &image;
     }
   }
@@ -240,7 +267,7 @@ bool IndexSnapshot::RecordMatches(const ImageRecord& record) const {
 bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>& out,
                             std::vector<std::vector<FileHash>>* file_hashes) const {
   if (stored.damaged) return false;
-  const std::string_view bytes = std::string_view(packed_).substr(stored.packed_at, stored.packed_length);
+  const std::string_view bytes = PackedView(stored);
   const PackedParts parts = !stored.whole ? PackedParts::kHeads
                             : file_hashes != nullptr ? PackedParts::kEverything
                                                      : PackedParts::kEntries;

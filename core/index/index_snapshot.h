@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct StoredImage {
   std::int64_t id = 0;
   FileIdentity identity;
   std::uint32_t folder = 0;  // among the snapshot's folders
+  std::uint32_t part = 0;    // the buffers (of one reading thread) its name and value lie in
   std::uint32_t name_length = 0;
   std::uint32_t packed_length = 0;
   std::size_t name_at = 0;
@@ -54,12 +57,15 @@ class IndexSnapshot {
   // records were all searched whole without a problem and hold no matching
   // name are only counted (quiet_records()): an answer from the index alone
   // needs no more of them. A value that fails its checks is not used.
-  // HELPER, when given, is a second connection to the same file: a large
-  // index is then read on two threads.
+  // A large index is read on up to READERS threads, each reading a range of
+  // ids on a connection of its own that OPEN_CONNECTION makes (null: fewer
+  // threads read it); a small one on DATABASE alone.
+  using ConnectionOpener = std::function<std::unique_ptr<Database>()>;
   static std::unique_ptr<IndexSnapshot> Load(std::unique_ptr<Database> database,
                                              const std::string& top, const EntriesWanted& wanted,
                                              DatabaseError* error, bool leave_quiet = false,
-                                             std::unique_ptr<Database> helper = nullptr);
+                                             std::size_t readers = 1,
+                                             const ConnectionOpener& open_connection = {});
 
   const std::string& top() const { return top_; }
   // The records left out by LEAVE_QUIET.
@@ -70,9 +76,7 @@ class IndexSnapshot {
 
   // The whole path of STORED's folder, ending in the separator, and its name.
   const std::string& FolderOf(const StoredImage& stored) const { return folders_[stored.folder]; }
-  std::string NameOf(const StoredImage& stored) const {
-    return names_.substr(stored.name_at, stored.name_length);
-  }
+  std::string NameOf(const StoredImage& stored) const { return std::string(NameView(stored)); }
 
   // The stored image NAME of the folder FOLDER (a whole path), or null.
   const StoredImage* Find(const std::string& folder, const std::string& name) const;
@@ -92,7 +96,8 @@ class IndexSnapshot {
   std::vector<std::int64_t> UnseenImages() const;
 
  private:
-  // What one thread read of the images: appended to the snapshot after.
+  // What one thread read of the images. Its buffers stay where they are; its
+  // images are appended to the snapshot's.
   struct LoadedPart {
     std::string names;
     std::string packed;
@@ -102,8 +107,15 @@ class IndexSnapshot {
   };
 
   IndexSnapshot() = default;
-  bool LoadImages(Database& database, Database* helper, const std::string& top, bool leave_quiet,
-                  DatabaseError* helper_error);
+  bool LoadImages(Database& database, std::size_t readers, const ConnectionOpener& open_connection,
+                  const std::string& top, bool leave_quiet, DatabaseError* helper_error);
+  std::string_view NameView(const StoredImage& stored) const {
+    return std::string_view(parts_[stored.part].names).substr(stored.name_at, stored.name_length);
+  }
+  std::string_view PackedView(const StoredImage& stored) const {
+    return std::string_view(parts_[stored.part].packed)
+        .substr(stored.packed_at, stored.packed_length);
+  }
   bool ReadImages(Database& database, const std::string& top, std::int64_t first_id,
                   std::int64_t last_id,
                   const std::unordered_map<std::int64_t, std::uint32_t>& folder_by_id,
@@ -122,8 +134,7 @@ class IndexSnapshot {
   std::size_t damaged_count_ = 0;
   std::vector<std::string> folders_;
   std::unordered_map<std::string, std::uint32_t> folder_by_path_;
-  std::string names_;   // every image's name, one after another
-  std::string packed_;  // the values kept, one after another
+  std::vector<LoadedPart> parts_;  // names and values kept, one part per reading thread
   std::vector<StoredImage> images_;
   std::vector<std::uint32_t> table_;  // open addressing: image position + 1, 0 for free
   std::unique_ptr<std::atomic<bool>[]> seen_;

@@ -109,12 +109,18 @@ class IndexStoreTest : public ::testing::Test {
   std::unique_ptr<IndexSnapshot> Load() {
     std::string notice;
     DatabaseError error = DatabaseError::kNone;
+    // As a search loads it: up to eight threads, each on a connection of its own.
     return IndexSnapshot::Load(OpenIndexDatabase(options, &notice), kTop, EntriesWanted::All(),
-                               &error);
+                               &error, false, 8, [this] {
+                                 ++connections_opened;
+                                 return std::make_unique<Database>(options.database_path, false,
+                                                                   1000);
+                               });
   }
 
   testing::TempFolder cache;
   IndexOptions options;
+  int connections_opened = 0;  // by Load, besides its first
 };
 
 TEST_F(IndexStoreTest, EveryFieldComesBackAsStored) {
@@ -122,6 +128,7 @@ TEST_F(IndexStoreTest, EveryFieldComesBackAsStored) {
   Store({written});
   std::unique_ptr<IndexSnapshot> snapshot = Load();
   ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(connections_opened, 0);  // a small index is read on one thread
   const StoredImage* stored = snapshot->Find(kFolder, kName);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->identity.size, written.identity.size);
@@ -279,7 +286,7 @@ TEST(PackedImage, TheFirstCharacterSeenIsTheDisplayNamesFirst) {
   }
 }
 
-TEST_F(IndexStoreTest, ALargeIndexReadOnTwoThreadsHoldsEveryImageOnce) {
+TEST_F(IndexStoreTest, ALargeIndexReadOnSeveralThreadsHoldsEveryImageOnce) {
   std::vector<ImageToStore> images;
   for (int i = 0; i < 6000; ++i) {
     ImageToStore image = Extremes();
@@ -293,9 +300,14 @@ TEST_F(IndexStoreTest, ALargeIndexReadOnTwoThreadsHoldsEveryImageOnce) {
        {EntriesWanted::All(), EntriesWanted::None(), EntriesWanted::Matching("NAME.EXT")}) {
     std::string notice;
     DatabaseError error = DatabaseError::kNone;
+    // Eight threads: every range of ids, the first and the open last among them.
+    int opened = 0;
     std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
-        OpenIndexDatabase(options, &notice), kTop, wanted, &error, false,
-        std::make_unique<Database>(options.database_path, false, 1000));
+        OpenIndexDatabase(options, &notice), kTop, wanted, &error, false, 8, [&] {
+          ++opened;
+          return std::make_unique<Database>(options.database_path, false, 1000);
+        });
+    EXPECT_EQ(opened, 7);
     ASSERT_NE(snapshot, nullptr);
     ASSERT_EQ(snapshot->images().size(), images.size());
     for (const ImageToStore& image : images) {
