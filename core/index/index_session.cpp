@@ -72,6 +72,28 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
   return nullptr;
 }
 
+std::unique_ptr<IndexLookup> OpenIndexLookup(const IndexOptions& options, const std::string& top,
+                                             const EntriesWanted& wanted, std::string* notice) {
+  const std::string path = IndexPath(options);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string opened_notice;
+    std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened_notice);
+    if (!opened_notice.empty()) Tell(notice, opened_notice);
+    if (database == nullptr) return nullptr;
+    DatabaseError error = DatabaseError::kNone;
+    std::unique_ptr<IndexLookup> lookup =
+        IndexLookup::Open(std::move(database), path, options.busy_timeout_ms, top, wanted, &error);
+    if (lookup != nullptr) return lookup;
+    if (error != DatabaseError::kCorrupt || attempt > 0) {
+      Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));
+      return nullptr;
+    }
+    MoveDamagedIndexAside(path);
+    Tell(notice, IndexNotice(path, "damaged: moved to " + path + ".damaged and made anew"));
+  }
+  return nullptr;
+}
+
 std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
                                                   const std::string& top,
                                                   const EntriesWanted& wanted,
@@ -79,8 +101,8 @@ std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
   std::unique_ptr<IndexSession> session(new IndexSession());
   session->path_ = IndexPath(options);
   session->top_ = top;
-  session->snapshot_ = LoadIndexSnapshot(options, top, wanted, notice);
-  if (session->snapshot_ == nullptr) return nullptr;
+  session->lookup_ = OpenIndexLookup(options, top, wanted, notice);
+  if (session->lookup_ == nullptr) return nullptr;
   // The writer has a connection of its own; without one the index still
   // answers, and is only not updated.
   std::string writer_notice;
@@ -92,28 +114,36 @@ std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,
     Tell(notice, writer_notice);
   }
   session->examiner_ =
-      std::make_unique<IndexedExaminer>(*session->snapshot_, session->writer_.get());
+      std::make_unique<IndexedExaminer>(*session->lookup_, session->writer_.get());
   return session;
 }
 
 IndexSession::~IndexSession() { End(false, nullptr); }
 
 bool IndexSession::End(bool complete, std::string* notice) {
-  if (ended_ || snapshot_ == nullptr) return false;
+  if (ended_ || lookup_ == nullptr) return false;
   ended_ = true;
+  // The lookups end first, so that the writer's last step can fold the
+  // whole log into the file.
+  std::vector<std::int64_t> unseen;
+  const bool listed = lookup_->FinishLookups(unseen);
   DatabaseError write_error = DatabaseError::kNone;
   std::string message;
   if (writer_ != nullptr) {
-    if (complete) writer_->Drop(snapshot_->UnseenImages(), top_);
+    if (complete && listed) writer_->Drop(std::move(unseen), top_);
     write_error = writer_->Finish(&message);
   }
   const bool log_left = writer_ != nullptr && writer_->log_left();
-  const std::size_t damaged = snapshot_->damaged_count();
+  const std::size_t damaged = lookup_->damaged_count();
+  // A read of the file that failed as a damaged file does: it is made anew.
+  if (lookup_->found_damage() && write_error == DatabaseError::kNone) {
+    write_error = DatabaseError::kCorrupt;
+  }
   answered_ = examiner_->answered();
   read_ = examiner_->read();
   examiner_.reset();
   writer_.reset();
-  snapshot_.reset();
+  lookup_.reset();
   if (log_left) {
     // The disk is too full to fold the log into the file: the index is given
     // up, so that it takes no room and leaves no log.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/index/index_database.h"
+#include "core/index/index_lookup.h"
 #include "core/index/index_snapshot.h"
 #include "core/index/index_writer.h"
 #include "core/index/indexed_examiner.h"
@@ -47,7 +48,7 @@ class IndexSession {
 
   std::string path_;
   std::string top_;
-  std::unique_ptr<IndexSnapshot> snapshot_;
+  std::unique_ptr<IndexLookup> lookup_;
   std::unique_ptr<IndexWriter> writer_;
   std::unique_ptr<IndexedExaminer> examiner_;
   bool ended_ = false;
@@ -59,6 +60,12 @@ class IndexSession {
 // Removes the index file PATH and its journal files: what is done with an
 // index that cannot be kept without leaving its log behind (a full disk).
 void GiveUpIndex(const std::string& path);
+
+// Opens the index for the lookups of a search of TOP (see IndexLookup::Open);
+// a database found damaged on the way is moved aside and a fresh one opened.
+// Null, with *NOTICE, when there is no usable index.
+std::unique_ptr<IndexLookup> OpenIndexLookup(const IndexOptions& options, const std::string& top,
+                                             const EntriesWanted& wanted, std::string* notice);
 
 // Opens the index and loads what it holds below TOP (see IndexSnapshot::Load);
 // a database found damaged on the way is moved aside and a fresh one loaded. Null, with *NOTICE, when

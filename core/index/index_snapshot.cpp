@@ -4,9 +4,8 @@
 #include <limits>
 #include <thread>
 
-#include "core/fs/atari_names.h"
 #include "core/index/packed_image.h"
-#include "core/text/text_helpers.h"
+#include "core/index/stored_records.h"
 
 namespace brenvik {
 
@@ -35,10 +34,7 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
   snapshot->wanted_ = wanted;
   if (wanted.kind == EntriesWanted::kMatching) {
     snapshot->matcher_ = std::make_unique<NameMatcher>(wanted.SUCHTEXT);
-    // A name part that begins with a character (not a star) is the start of
-    // every name that matches, and of the text a whole name may equal.
-    const std::string name_part = SUCHENAM(wanted.SUCHTEXT).substr(0, 8);
-    if (!name_part.empty() && name_part[0] != '*') snapshot->first_character_ = name_part[0];
+    snapshot->first_character_ = FirstCharacterOfMatches(wanted.SUCHTEXT);
   }
   Database& db = *database;
   // One read transaction: folders and images belong together.
@@ -53,7 +49,6 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
     return nullptr;
   }
   snapshot->MakeTable();
-  snapshot->seen_ = std::make_unique<std::atomic<bool>[]>(snapshot->images_.size());
   return snapshot;
 }
 
@@ -180,15 +175,7 @@ void IndexSnapshot::Keep(std::int64_t id, std::uint32_t folder, std::string_view
     image.identity = names.identity();
     bool wanted = wanted_.kind == EntriesWanted::kAll;
     if (wanted_.kind == EntriesWanted::kMatching) {
-      std::size_t record = 0;
-      std::string_view raw_name;
-      bool is_directory = false;
-      while (!wanted && names.Next(record, raw_name, is_directory)) {
-        // Most names differ from the text in their first character already.
-        if (first_character_ != '\0' && AtariDisplayFirst(raw_name) != first_character_) continue;
-        std::string shown = AtariDisplayName(raw_name, is_directory);
-        wanted = matcher_->Matches(shown);
-      }
+      wanted = AnyStoredNameMatches(names, *matcher_, first_character_);
       if (!names.ok()) {
         image.damaged = true;
         ++part.damaged_count;
@@ -244,26 +231,6 @@ const StoredImage* IndexSnapshot::Find(const std::string& folder, const std::str
   return nullptr;
 }
 
-void IndexSnapshot::MarkSeen(const StoredImage& stored) {
-  seen_[static_cast<std::size_t>(&stored - images_.data())].store(true);
-}
-
-std::vector<std::int64_t> IndexSnapshot::UnseenImages() const {
-  std::vector<std::int64_t> unseen;
-  for (std::size_t i = 0; i < images_.size(); ++i) {
-    if (!seen_[i].load()) unseen.push_back(images_[i].id);
-  }
-  return unseen;
-}
-
-bool IndexSnapshot::RecordMatches(const ImageRecord& record) const {
-  for (const DirectoryEntry& entry : record.entries) {
-    std::string shown = AtariDisplayName(entry.raw_name, entry.is_directory);
-    if (matcher_->Matches(shown)) return true;
-  }
-  return false;
-}
-
 bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>& out,
                             std::vector<std::vector<FileHash>>* file_hashes) const {
   if (stored.damaged) return false;
@@ -271,29 +238,9 @@ bool IndexSnapshot::Records(const StoredImage& stored, std::vector<ImageRecord>&
   const PackedParts parts = !stored.whole ? PackedParts::kHeads
                             : file_hashes != nullptr ? PackedParts::kEverything
                                                      : PackedParts::kEntries;
-  PackedImage image;
-  if (!DecodePackedImage(bytes, parts, image)) return false;
   const std::string name = NameOf(stored);
-  const std::string& folder = FolderOf(stored);
-  for (std::size_t r = 0; r < image.records.size(); ++r) {
-    ImageRecord& record = image.records[r];
-    // Only the records with a matching name get their entries, as a scan
-    // that reads the image hands them on.
-    if (matcher_ != nullptr && !RecordMatches(record)) {
-      record.entries.clear();
-      image.hashes[r].files.clear();
-    }
-    const std::string member = record.identity.member;
-    record.name = member.empty() ? name : name + "/" + member;
-    record.path = folder + record.name;
-    record.identity.file_name = name;
-    record.identity.file = stored.identity;
-  }
-  for (ImageRecord& record : image.records) out.push_back(std::move(record));
-  if (file_hashes != nullptr) {
-    for (ImageHashes& hashes : image.hashes) file_hashes->push_back(std::move(hashes.files));
-  }
-  return true;
+  return AppendStoredRecords(bytes, parts, {FolderOf(stored), name, stored.identity},
+                             matcher_.get(), out, file_hashes);
 }
 
 }  // namespace brenvik

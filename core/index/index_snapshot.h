@@ -1,10 +1,11 @@
-// What the index holds about the images below one folder, loaded in one read
-// when a search starts: each image file's identity and its packed value (or
-// only its heads when no entry of it is wanted). Records are decoded from
-// memory, on any reader thread.
+// What the index holds about the images below one folder, loaded in one read:
+// each image file's identity and its packed value (or only its heads when no
+// entry of it is wanted), for the answers from the index alone (--cached, the
+// window's first answer, the catalogue). Records are decoded from memory, on
+// any thread. A search that checks every image looks them up one by one
+// instead (see IndexLookup).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,10 +92,6 @@ class IndexSnapshot {
   bool Records(const StoredImage& stored, std::vector<ImageRecord>& out,
                std::vector<std::vector<FileHash>>* file_hashes = nullptr) const;
 
-  // The images of the snapshot a search has met, and those it has not.
-  void MarkSeen(const StoredImage& stored);
-  std::vector<std::int64_t> UnseenImages() const;
-
  private:
   // What one thread read of the images. Its buffers stay where they are; its
   // images are appended to the snapshot's.
@@ -124,7 +121,6 @@ class IndexSnapshot {
             bool leave_quiet, LoadedPart& part) const;
   void MakeTable();
   std::size_t Slot(std::uint32_t folder, std::string_view name) const;
-  bool RecordMatches(const ImageRecord& record) const;
 
   std::string top_;
   EntriesWanted wanted_;
@@ -137,7 +133,6 @@ class IndexSnapshot {
   std::vector<LoadedPart> parts_;  // names and values kept, one part per reading thread
   std::vector<StoredImage> images_;
   std::vector<std::uint32_t> table_;  // open addressing: image position + 1, 0 for free
-  std::unique_ptr<std::atomic<bool>[]> seen_;
 };
 
 // The end of the range of paths that begin with PREFIX: every such path P has

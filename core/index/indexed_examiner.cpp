@@ -36,19 +36,21 @@ void IndexedExaminer::Examine(const FolderHandle& folder, const PFILES& image,
   // no disk and is passed over, neither seen nor read, as a listing that
   // looked at its size passes it over.
   const bool size_at_open = image.SIZE == kSizeAtOpen;
-  const StoredImage* stored = snapshot_.Find(folder.path(), image.NAME);
-  if (stored != nullptr) {
+  FoundImage found;
+  const bool stored = lookup_.Find(folder.path(), image.NAME, found);
+  if (stored) {
     FileIdentity now;
     const bool known = StatImageFile(folder, image.NAME, now);
     if (size_at_open && known && now.size == 0) return;
-    snapshot_.MarkSeen(*stored);
-    if (known && SameIdentity(now, stored->identity) && snapshot_.Records(*stored, out)) {
+    lookup_.MarkSeen(found);
+    if (known && !found.damaged && SameIdentity(now, found.identity) &&
+        lookup_.Records(found, folder.path(), image.NAME, out)) {
       ++answered_;
       return;
     }
   }
   const std::size_t before = out.size();
-  ReadAndStore(folder, image, stored != nullptr, out, stop);
+  ReadAndStore(folder, image, stored, out, stop);
   if (out.size() != before || !size_at_open || Stopped(stop)) ++read_;
 }
 

@@ -10,7 +10,7 @@
 
 #include "core/folders/folder_handle.h"
 #include "core/folders/image_list.h"
-#include "core/index/index_snapshot.h"
+#include "core/index/index_lookup.h"
 #include "core/index/index_writer.h"
 #include "core/image/memory_budget.h"
 #include "core/search/image_record.h"
@@ -21,8 +21,7 @@ namespace brenvik {
 class IndexedExaminer {
  public:
   // WRITER may be null: images read are then not written back.
-  IndexedExaminer(IndexSnapshot& snapshot, IndexWriter* writer)
-      : snapshot_(snapshot), writer_(writer) {}
+  IndexedExaminer(IndexLookup& lookup, IndexWriter* writer) : lookup_(lookup), writer_(writer) {}
 
   // Image data read for the index takes its room from MEMORY, when given.
   void set_memory(MemoryBudget* memory) { memory_ = memory; }
@@ -42,7 +41,7 @@ class IndexedExaminer {
   void ReadAndStore(const FolderHandle& folder, const PFILES& image, bool was_stored,
                     std::vector<ImageRecord>& out, const std::atomic<bool>* stop);
 
-  IndexSnapshot& snapshot_;
+  IndexLookup& lookup_;
   IndexWriter* writer_;
   MemoryBudget* memory_ = nullptr;
   std::atomic<std::size_t> answered_{0};

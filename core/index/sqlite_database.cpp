@@ -36,6 +36,8 @@ DatabaseError ClassifyDatabaseError(int code) {
 }
 
 Database::Database(const std::string& path, bool create, int busy_timeout_ms) {
+  static const bool configured = [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); return true; }();
+  (void)configured;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOFOLLOW;
   const int code = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);

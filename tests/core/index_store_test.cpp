@@ -9,11 +9,13 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/fs/atari_names.h"
 #include "core/fs/file_systems.h"
 #include "core/index/index_database.h"
+#include "core/index/index_lookup.h"
 #include "core/index/index_snapshot.h"
 #include "core/index/index_writer.h"
 #include "core/index/packed_image.h"
@@ -321,6 +323,87 @@ TEST_F(IndexStoreTest, ALargeIndexReadOnSeveralThreadsHoldsEveryImageOnce) {
       EXPECT_EQ(records[0].entries.size(), wanted.kind == EntriesWanted::kNone ? 0u : 3u);
     }
   }
+}
+
+// The lookups a search makes on its readers: every image found by any thread,
+// with its records; a changed value caught; and afterwards exactly the images
+// the search did not meet, not the ones it wrote itself meanwhile.
+TEST_F(IndexStoreTest, LookupsOnManyThreadsFindEveryImageAndLeaveTheUnmetOnes) {
+  std::vector<ImageToStore> images;
+  for (int i = 0; i < 800; ++i) {
+    ImageToStore image = Extremes();
+    image.folder = kFolder + std::to_string(i % 7) + "/";
+    image.name = "I" + std::to_string(i) + ".ATR";
+    image.identity.inode = static_cast<std::uint64_t>(i);
+    images.push_back(std::move(image));
+  }
+  Store(images);
+  {
+    // One value changed behind the checksum's back.
+    Database db(options.database_path, false, 1000);
+    ASSERT_TRUE(db.Execute("UPDATE image SET packed = substr(packed, 1, 20) ||"
+                           " x'00' || substr(packed, 22) WHERE name = CAST('I5.ATR' AS BLOB)"));
+  }
+  std::string notice;
+  DatabaseError error = DatabaseError::kNone;
+  std::unique_ptr<IndexLookup> lookup =
+      IndexLookup::Open(OpenIndexDatabase(options, &notice), options.database_path, 1000, kTop,
+                        EntriesWanted::Matching("NAME.EXT"), &error);
+  ASSERT_NE(lookup, nullptr);
+  // What the search writes while it runs is no image it failed to meet.
+  ImageToStore added = Extremes();
+  added.name = "ADDED.ATR";
+  Store({added});
+
+  constexpr int kThreads = 8;
+  std::vector<std::string> faults(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = static_cast<std::size_t>(t); i < images.size(); i += kThreads) {
+        const ImageToStore& image = images[i];
+        FoundImage found;
+        if (!lookup->Find(image.folder, image.name, found)) {
+          faults[t] += image.name + " not found; ";
+          continue;
+        }
+        // Every tenth image is one the search does not meet.
+        if (i % 10 != 0) lookup->MarkSeen(found);
+        if (i == 5) {
+          if (!found.damaged) faults[t] += "the changed value was taken; ";
+          continue;
+        }
+        std::vector<ImageRecord> records;
+        if (found.damaged || found.identity.inode != image.identity.inode ||
+            !lookup->Records(found, image.folder, image.name, records) || records.size() != 2 ||
+            records[0].entries.size() != 3 || !records[1].entries.empty() ||
+            records[0].path != image.folder + image.name + "/" + image.records[0].identity.member) {
+          faults[t] += image.name + " came back wrong; ";
+        }
+      }
+      FoundImage none;
+      if (lookup->Find(kFolder + "0/", "NONE.ATR", none)) faults[t] += "NONE.ATR found; ";
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& fault : faults) EXPECT_EQ(fault, "");
+  EXPECT_EQ(lookup->damaged_count(), 1u);
+  EXPECT_FALSE(lookup->found_damage());
+
+  std::vector<std::int64_t> unseen;
+  ASSERT_TRUE(lookup->FinishLookups(unseen));
+  EXPECT_EQ(unseen.size(), images.size() / 10);
+  {
+    IndexWriter writer(OpenIndexDatabase(options, &notice));
+    writer.Drop(unseen, kTop);
+    ASSERT_EQ(writer.Finish(&notice), DatabaseError::kNone) << notice;
+  }
+  std::unique_ptr<IndexSnapshot> snapshot = Load();
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(snapshot->images().size(), images.size() - images.size() / 10 + 1);
+  EXPECT_NE(snapshot->Find(kFolder, "ADDED.ATR"), nullptr);
+  EXPECT_EQ(snapshot->Find(images[10].folder, images[10].name), nullptr);
+  EXPECT_NE(snapshot->Find(images[11].folder, images[11].name), nullptr);
 }
 
 TEST_F(IndexStoreTest, AnIndexOfTheFirstLayoutIsReplacedWithOneLine) {
