@@ -36,7 +36,13 @@ DatabaseError ClassifyDatabaseError(int code) {
 }
 
 Database::Database(const std::string& path, bool create, int busy_timeout_ms) {
-  static const bool configured = [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); return true; }();
+  // SQLite counts its memory under one lock for the whole process unless told
+  // not to, before its first use: connections on several threads would wait
+  // for each other at every allocation.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
   (void)configured;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOFOLLOW;
