@@ -1,7 +1,6 @@
 #include "core/index/index_lookup.h"
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -96,12 +95,13 @@ std::unique_ptr<IndexLookup> IndexLookup::Open(std::unique_ptr<Database> databas
 
 IndexLookup::~IndexLookup() {
   if (listing_.valid()) listing_.wait();
+  if (closer_.joinable()) closer_.join();
 }
 
 IndexLookup::Slot& IndexLookup::TakeSlot() {
-  const std::size_t start = std::hash<std::thread::id>()(std::this_thread::get_id());
+  // The first free slot: as few connections are opened as lookups overlap.
   for (std::size_t k = 0;; ++k) {
-    Slot& slot = slots_[(start + k) % slots_.size()];
+    Slot& slot = slots_[k % slots_.size()];
     if (!slot.busy.load(std::memory_order_relaxed) &&
         !slot.busy.exchange(true, std::memory_order_acquire)) {
       return slot;
@@ -205,10 +205,19 @@ bool IndexLookup::FinishLookups(std::vector<std::int64_t>& unseen) {
   unseen.clear();
   broken_.store(true);
   std::vector<std::int64_t> seen;
+  // The connections' reads end here; closing them takes a while (each
+  // unmaps the file), and goes on beside the writer's last step.
+  std::vector<std::unique_ptr<Connection>> closing;
   for (Slot& slot : slots_) {
     seen.insert(seen.end(), slot.seen.begin(), slot.seen.end());
     slot.seen = std::vector<std::int64_t>();
-    slot.connection.reset();
+    if (slot.connection == nullptr) continue;
+    slot.connection->find.reset();
+    slot.connection->database->Execute("COMMIT");
+    closing.push_back(std::move(slot.connection));
+  }
+  if (!closing.empty()) {
+    closer_ = std::thread([connections = std::move(closing)]() mutable { connections.clear(); });
   }
   const bool listed = listing_.valid() && listing_.get();
   database_.reset();

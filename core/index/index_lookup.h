@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -74,8 +75,6 @@ class IndexLookup {
  private:
   struct Connection;
   // A connection and the ids met through it; held by one thread at a time.
-  // A thread keeps coming back to the same slot, so that the readers rarely
-  // meet in one.
   struct Slot {
     std::atomic<bool> busy{false};
     std::unique_ptr<Connection> connection;
@@ -98,6 +97,7 @@ class IndexLookup {
   std::future<bool> listing_;
   std::vector<std::int64_t> listed_;  // the ids the listing found
   std::vector<Slot> slots_;
+  std::thread closer_;  // closes the connections after the lookups
 
   std::atomic<std::size_t> damaged_count_{0};
   std::atomic<bool> found_damage_{false};
