@@ -35,15 +35,26 @@ DiskHash HashDisk(Disk& disk, ContentHasher& hasher) {
       static_cast<unsigned char>(geometry.sector_length & 0xFF),
       static_cast<unsigned char>(geometry.short_boot_sectors ? 1 : 0)};
   hasher.Add(shape, sizeof shape);
-  std::vector<unsigned char> sector;
+  // Each sector is its mark (read or not) and, when read, its bytes. They
+  // are gathered and hashed in large pieces: a digest update per sector
+  // would take twice as long as the hashing itself.
+  constexpr std::size_t kPieceBytes = 64 * 1024;
+  std::vector<unsigned char> piece;
+  piece.reserve(kPieceBytes + 1 + static_cast<std::size_t>(geometry.sector_length));
   for (std::int64_t n = 1; n <= geometry.sector_count; ++n) {
     const std::size_t length = disk.SectorBytes(n);
-    sector.resize(length);
-    const unsigned char present = disk.ReadSector(n, sector.data(), length) ? 1 : 0;
-    hasher.Add(&present, 1);
-    if (present != 0) hasher.Add(sector.data(), length);
+    const std::size_t mark = piece.size();
+    piece.resize(mark + 1 + length);
+    const bool present = disk.ReadSector(n, piece.data() + mark + 1, length);
+    piece[mark] = present ? 1 : 0;
+    if (!present) piece.resize(mark + 1);
     result.bytes += static_cast<std::int64_t>(length);
+    if (piece.size() >= kPieceBytes) {
+      hasher.Add(piece.data(), piece.size());
+      piece.clear();
+    }
   }
+  hasher.Add(piece.data(), piece.size());
   result.present = hasher.Finish(result.hash);
   return result;
 }

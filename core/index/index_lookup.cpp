@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t kMaxStoredPathBytes = 65536;
 
+// Lookups made in one read transaction: one for each lookup would take a
+// lock of the file each time, one for all would keep the writer from folding
+// its log into the file until the search ends (the log growing as large as
+// the index).
+constexpr std::size_t kLookupsPerRead = 256;
+
 // Lookups at once, at most. A lookup is a small part of a reader's work on an
 // image, so a few connections serve many readers; each costs memory and
 // about a millisecond to close (its mapping of the file).
@@ -43,6 +49,7 @@ bool ListImages(Database& database, const std::vector<std::int64_t>& folder_ids,
 struct IndexLookup::Connection {
   std::unique_ptr<Database> database;
   std::unique_ptr<Statement> find;
+  std::size_t lookups = 0;
 };
 
 std::unique_ptr<IndexLookup> IndexLookup::Open(std::unique_ptr<Database> database,
@@ -113,9 +120,8 @@ IndexLookup::Slot& IndexLookup::TakeSlot() {
 IndexLookup::Connection* IndexLookup::ConnectionOf(Slot& slot) {
   if (slot.connection != nullptr) return slot.connection.get();
   if (slot.open_failed) return nullptr;
-  // A reader's first lookup opens the connection of its slot. Its read
-  // transaction lasts until the lookups end: a point lookup then costs no
-  // lock of the file.
+  // A reader's first lookup opens the connection of its slot. Its lookups
+  // share read transactions (see kLookupsPerRead).
   auto connection = std::make_unique<Connection>();
   connection->database = std::make_unique<Database>(path_, false, busy_timeout_ms_);
   // Pages are read from a mapping of the file, not copied into a cache of
@@ -161,6 +167,11 @@ bool IndexLookup::Find(const std::string& folder, const std::string& name, Found
     }
     failed = find.failed();
     find.Reset();
+    if (!failed && ++connection->lookups % kLookupsPerRead == 0) {
+      // A new read transaction, so that the writer's log can be folded into
+      // the file behind it.
+      failed = !connection->database->Execute("COMMIT") || !connection->database->Execute("BEGIN");
+    }
     if (failed) Failed(*connection->database);
   }
   slot.busy.store(false, std::memory_order_release);

@@ -103,11 +103,13 @@ class Scan {
   // with READERS readers on CORES cores.
   static std::size_t RunsAtOnce(std::size_t run_length, std::size_t readers, std::size_t cores);
   // Images whose runs are in flight or ended and not yet taken, at most: a
-  // bound on the records waiting for the consumer. While reads block, the
-  // first run's wait is long, and the runs behind it need more room to keep
-  // every reader busy.
-  static constexpr std::size_t kImagesAhead = 256;
-  static constexpr std::size_t kImagesAheadWhileBlocked = 512;
+  // bound on the records waiting for the consumer. Runs end out of order, and
+  // the first one not yet taken holds up the rest: room for a few runs on
+  // every core keeps the cores busy (256 images, eight runs, kept a first
+  // search with the index to 6 of 11 cores). While reads block, the first
+  // run's wait is long, and the runs behind it need as much room.
+  static constexpr std::size_t kImagesAhead = 1024;
+  static constexpr std::size_t kImagesAheadWhileBlocked = 1024;
   // Folders opened ahead at most.
   static constexpr std::size_t kListingsAhead = 16;
   // Image sizes a reader asks for in one task: several tasks for a large

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/image/memory_disk.h"
 #include "core/index/catalog.h"
+#include "core/index/content_hash.h"
+#include "core/index/image_hashes.h"
 #include "core/index/duplicates.h"
 #include "core/index/indexed_search.h"
 #include "core/search/error_box.h"
@@ -79,6 +82,42 @@ std::vector<std::string> Paths(const std::vector<EntryPlace>& places) {
   std::vector<std::string> paths;
   for (const EntryPlace& place : places) paths.push_back(place.image.Path() + ": " + place.atari_path);
   return paths;
+}
+
+// A disk's digest is the SHA-1 of its shape (sector length, short boot
+// sectors) and of every sector in turn, each a mark (read or not) and, when
+// read, its bytes: digests kept by the index stay comparable with new ones.
+TEST(DiskDigestTest, CoversTheShapeAndEverySectorWithItsMark) {
+  DiskGeometry geometry;
+  geometry.sector_length = 256;
+  geometry.sector_count = 600;  // more than one piece of hashed bytes
+  geometry.short_boot_sectors = true;
+  std::vector<unsigned char> data(3 * 128 + 597 * 256);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + i / 256);
+  std::vector<bool> missing(600, false);
+  missing[4] = true;  // sector 5
+  missing[599] = true;
+  MemoryDisk disk(geometry, data, missing);
+
+  std::string expected_bytes = {'\x01', '\x00', '\x01'};
+  std::size_t offset = 0;
+  for (std::int64_t n = 1; n <= geometry.sector_count; ++n) {
+    const std::size_t length = n <= 3 ? 128 : 256;
+    const bool present = !missing[static_cast<std::size_t>(n - 1)];
+    expected_bytes.push_back(present ? '\x01' : '\x00');
+    if (present) expected_bytes.append(reinterpret_cast<const char*>(&data[offset]), length);
+    offset += length;
+  }
+  ContentHasher hasher;
+  ContentHash expected;
+  hasher.Start();
+  hasher.Add(expected_bytes.data(), expected_bytes.size());
+  ASSERT_TRUE(hasher.Finish(expected));
+
+  const DiskHash hash = HashDisk(disk, hasher);
+  ASSERT_TRUE(hash.present);
+  EXPECT_EQ(HashText(hash.hash), HashText(expected));
+  EXPECT_EQ(hash.bytes, static_cast<std::int64_t>(data.size()));
 }
 
 TEST_F(IndexDuplicatesTest, TheSameDiskInAnyContainerOrFormatIsOneDisk) {

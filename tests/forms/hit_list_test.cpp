@@ -1394,7 +1394,9 @@ TEST_F(HitListTest, KeysMenusAndTheFolderOfTheLastExport) {
     ASSERT_NE(tool_bar, nullptr);
     EXPECT_EQ(tool_bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     for (QAction* action : tool_bar->actions()) {
-      if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+      if (!action->isSeparator()) {
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+      }
     }
   }
   auto* contents_file = contents.findChild<QMenu*>("ContentsFileMenu");
