@@ -14,7 +14,41 @@ namespace {
 
 constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
 
+// FNV-1a over what the rows of RECORD are made of: every entry's name, kind,
+// parent and size.
+std::uint64_t EntriesFingerprint(const ImageRecord& record) {
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto add = [&hash](std::uint64_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) {
+      hash ^= (value >> (8 * k)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  };
+  for (const DirectoryEntry& entry : record.entries) {
+    add(entry.raw_name.size(), 2);
+    for (char c : entry.raw_name) add(static_cast<unsigned char>(c), 1);
+    add(entry.size, 4);
+    add(static_cast<std::uint64_t>(entry.size_unit) | (entry.is_directory ? 0x10u : 0u), 1);
+    add(static_cast<std::uint32_t>(entry.parent), 4);
+  }
+  return hash;
+}
+
 }  // namespace
+
+bool HitCollector::ConfirmsAnswer(const ImageRecord& record, const std::string& key,
+                                  std::int64_t hits) {
+  if (answered_ == nullptr || !record.from_index || hits <= 0 || !record.identity.member.empty()) {
+    return false;
+  }
+  const auto found = answered_->find(key);
+  if (found == answered_->end()) return false;
+  const AnsweredImage answered = found->second;
+  // Confirmed once: a second record of the file would be shown anew.
+  answered_->erase(found);
+  return answered.confirmable && answered.hits == hits &&
+         answered.fingerprint == EntriesFingerprint(record);
+}
 
 std::uint32_t HitCollector::FolderIndex(const ImageRecord& record) {
   // The records of one folder come one after another.
@@ -60,11 +94,25 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
                                         record.problem != ImageProblem::kNone);
   if (hits <= 0 && !problem && !note_checked_) return;
 
+  if (from_index_ && answered_ != nullptr && hits > 0) {
+    std::string key = CheckedImageKey(record.identity.folder, record.identity.file_name);
+    const auto [at, added] = answered_->try_emplace(std::move(key));
+    at->second.hits = hits;
+    at->second.fingerprint = EntriesFingerprint(record);
+    // An archive's file holds several images, or a file came twice.
+    if (!added || !record.identity.member.empty()) at->second.confirmable = false;
+  }
+
   // The window waits for the lock at most as long as one image's rows take.
   std::lock_guard<std::mutex> lock(mutex_);
   if (note_checked_) {
-    // An archive's images come one after another: its file is named once.
     std::string key = CheckedImageKey(record.identity.folder, record.identity.file_name);
+    // An unchanged file the answer showed alike: its rows stay as they are.
+    if (!problem && ConfirmsAnswer(record, key, hits)) {
+      batch_.confirmed.push_back({std::move(key), batch_.rows.size()});
+      return;
+    }
+    // An archive's images come one after another: its file is named once.
     if (batch_.checked.empty() || batch_.checked.back() != key) {
       batch_.checked.push_back(std::move(key));
     }
@@ -90,6 +138,9 @@ void HitCollector::TakeRecord(ImageRecord record, std::int64_t hits) {
     for (std::size_t index = 0; index < record.entries.size(); ++index) {
       if (!all) {
         const DirectoryEntry& entry = record.entries[index];
+        if (first_character_ != '\0' && AtariDisplayFirst(entry.raw_name) != first_character_) {
+          continue;
+        }
         name = AtariDisplayName(entry.raw_name, entry.is_directory);
         if (!matcher_.Matches(name)) continue;
       }

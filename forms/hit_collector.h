@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/search/entry_lookup.h"
@@ -16,17 +18,38 @@
 
 namespace brenvik {
 
+// What the index's answer showed of each image file (by CheckedImageKey):
+// its hits and a fingerprint of its entries, so that the check can confirm
+// the rows of an unchanged file instead of making them again. The answer's
+// collector fills it and the check's reads it, both on the worker thread,
+// one after the other.
+struct AnsweredImage {
+  std::int64_t hits = 0;
+  std::uint64_t fingerprint = 0;
+  bool confirmable = true;  // false for an archive's file: its images come apart
+};
+using AnsweredImages = std::unordered_map<std::string, AnsweredImage>;
+
 class HitCollector : public RecordSink {
  public:
   // SUCHTEXT: the completed, upper-cased search text. FROM_INDEX: the
   // records are the collection index's answer; their hits are marked so and
   // their problems left out (only a look at the image tells them).
   explicit HitCollector(std::string search_text, bool from_index = false)
-      : SUCHTEXT(std::move(search_text)), matcher_(SUCHTEXT), from_index_(from_index) {}
+      : SUCHTEXT(std::move(search_text)),
+        matcher_(SUCHTEXT),
+        first_character_(FirstCharacterOfMatches(SUCHTEXT)),
+        from_index_(from_index) {}
 
   // Each batch names the image files the search has checked since the last
   // one, so that the window can drop the index's answer for them.
   void set_note_checked(bool note) { note_checked_ = note; }
+
+  // The answer's images: filled by the answer's collector, and looked up by
+  // the check's (see AnsweredImages).
+  void set_answered_images(std::shared_ptr<AnsweredImages> answered) {
+    answered_ = std::move(answered);
+  }
 
   // On the worker thread.
   void TakeRecord(ImageRecord record, std::int64_t hits) override;
@@ -42,8 +65,13 @@ class HitCollector : public RecordSink {
 
   const std::string SUCHTEXT;
   const NameMatcher matcher_;
+  const char first_character_;  // of every matching name, or 0
   const bool from_index_;
   bool note_checked_ = false;
+  // True when RECORD, of the check, shows the hits the answer showed for it.
+  bool ConfirmsAnswer(const ImageRecord& record, const std::string& key, std::int64_t hits);
+
+  std::shared_ptr<AnsweredImages> answered_;
   std::mutex mutex_;  // guards the batch, which the window takes
   HitStore batch_;
   // Per entry of the record being taken, the batch's index of the directory

@@ -75,11 +75,22 @@ struct HitStore {
   // The image files the search has checked while it corrects an answer
   // from the index, each as CheckedImageKey makes it; Append leaves them.
   std::vector<std::string> checked;
+  // The image files whose hits the check found as the answer showed them
+  // (the file unchanged since the index kept it): the answer's rows stay and
+  // count as checked, in the order found at their place among this batch's
+  // rows. Append leaves them too.
+  struct Confirmed {
+    std::string key;              // as CheckedImageKey makes it
+    std::size_t rows_before = 0;  // the batch's rows that come before its rows
+  };
+  std::vector<Confirmed> confirmed;
 
   // Moves the hits and problems of BATCH (a store of its own, filled after
   // this one) to the end of this store; BATCH's base is not looked at.
   void Append(HitStore&& batch);
-  bool empty() const { return rows.empty() && problems.empty() && checked.empty(); }
+  bool empty() const {
+    return rows.empty() && problems.empty() && checked.empty() && confirmed.empty();
+  }
 };
 
 // How an image file is named among the checked ones: its folder (relative

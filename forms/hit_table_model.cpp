@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFont>
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <numeric>
 #include <tuple>
@@ -106,6 +107,7 @@ void HitTableModel::Clear(const std::string& base) {
   // The memory goes back at once, not at the next search's end.
   std::vector<std::uint32_t>().swap(ordered_);
   std::vector<std::uint32_t>().swap(visible_);
+  std::vector<std::uint32_t>().swap(found_checked_);
   std::vector<TermMask>().swap(image_terms_);
   std::vector<TermMask>().swap(directory_terms_);
   std::vector<bool>().swap(passes_);
@@ -128,6 +130,7 @@ void HitTableModel::AppendBatch(HitStore&& batch) {
   const std::size_t first_image = store_.images.size();
   const std::size_t first_directory = store_.directories.size();
   const std::vector<std::string> checked = std::move(batch.checked);
+  const std::vector<HitStore::Confirmed> confirmed = std::move(batch.confirmed);
   store_.Append(std::move(batch));
   // The answer's images with their rows, which the collector adds together.
   IndexImage* span = nullptr;
@@ -148,7 +151,13 @@ void HitTableModel::AppendBatch(HitStore&& batch) {
   // The check's rows of these images are among the new ones or came before.
   if (!checked.empty()) SupersedeChecked(checked);
   const std::size_t rows = store_.rows.size();
-  if (rows == first_row) return;
+  // In the order found, the rows checked so far end where the answer's begin.
+  const auto is_checked = [this](std::uint32_t row) { return !RowFromIndex(row); };
+  const std::size_t checked_end = static_cast<std::size_t>(
+      std::partition_point(ordered_.begin(), ordered_.end(), is_checked) - ordered_.begin());
+  std::vector<std::uint32_t> now_checked;  // with confirmations: this batch's checked rows in order
+  if (!confirmed.empty()) now_checked = ConfirmAnswerRows(confirmed, first_row);
+  if (rows == first_row && now_checked.empty()) return;
 
   MatchImages(first_image);
   MatchDirectories(first_directory);
@@ -160,13 +169,32 @@ void HitTableModel::AppendBatch(HitStore&& batch) {
   }
   std::vector<std::uint32_t> added(rows - first_row);
   std::iota(added.begin(), added.end(), static_cast<std::uint32_t>(first_row));
+  // The checked rows in the order found, for a return to that order.
+  if (!now_checked.empty()) {
+    found_checked_.insert(found_checked_.end(), now_checked.begin(), now_checked.end());
+  } else if (!added.empty() && !RowFromIndex(added.front())) {
+    found_checked_.insert(found_checked_.end(), added.begin(), added.end());
+  }
 
+  if (sort_column_ < 0 && !now_checked.empty()) {
+    // The rows confirmed leave the answer's part and join the checked ones,
+    // in the order found with this batch's own rows.
+    std::vector<std::uint32_t> ordered;
+    ordered.reserve(ordered_.size() + added.size());
+    ordered.insert(ordered.end(), ordered_.begin(),
+                   ordered_.begin() + static_cast<std::ptrdiff_t>(checked_end));
+    ordered.insert(ordered.end(), now_checked.begin(), now_checked.end());
+    std::copy_if(ordered_.begin() + static_cast<std::ptrdiff_t>(checked_end), ordered_.end(),
+                 std::back_inserter(ordered), [this](std::uint32_t row) { return RowFromIndex(row); });
+    ordered_ = std::move(ordered);
+    ShowOrderedRows();
+    return;
+  }
   if (sort_column_ < 0) {
     // In the order found, as during most searches. What is left of the
     // index's answer is for images the check has not reached yet, so the
     // check's rows go before it; the answer's own rows go at the end.
     const bool from_index = RowFromIndex(static_cast<std::uint32_t>(first_row));
-    const auto is_checked = [this](std::uint32_t row) { return !RowFromIndex(row); };
     const auto order_at =
         from_index ? ordered_.end() : std::partition_point(ordered_.begin(), ordered_.end(), is_checked);
     ordered_.insert(order_at, added.begin(), added.end());
@@ -280,6 +308,30 @@ void HitTableModel::MatchDirectories(std::size_t first) {
   }
 }
 
+std::vector<std::uint32_t> HitTableModel::ConfirmAnswerRows(
+    const std::vector<HitStore::Confirmed>& confirmed, std::size_t first_row) {
+  std::vector<std::uint32_t> in_order;
+  const std::size_t end = store_.rows.size();
+  std::size_t next = first_row;
+  for (const HitStore::Confirmed& image : confirmed) {
+    for (const std::size_t until = std::min(end, first_row + image.rows_before); next < until; ++next) {
+      in_order.push_back(static_cast<std::uint32_t>(next));
+    }
+    const auto found = index_images_.find(image.key);
+    if (found == index_images_.end()) continue;
+    for (const IndexImage& span : found->second) {
+      store_.images[span.image].from_index = false;
+      index_rows_ -= span.rows;
+      for (std::uint32_t row = span.first_row; row < span.first_row + span.rows; ++row) {
+        in_order.push_back(row);
+      }
+    }
+    index_images_.erase(found);
+  }
+  for (; next < end; ++next) in_order.push_back(static_cast<std::uint32_t>(next));
+  return in_order;
+}
+
 void HitTableModel::SupersedeChecked(const std::vector<std::string>& keys) {
   if (index_images_.empty()) return;
   std::vector<IndexImage> images;
@@ -345,6 +397,7 @@ void HitTableModel::DropSupersededRows(bool always) {
                  ordered_.end());
   for (std::uint32_t& row : ordered_) row = new_index(row);
   for (std::uint32_t& row : visible_) row = new_index(row);
+  for (std::uint32_t& row : found_checked_) row = new_index(row);
   for (auto& [key, images] : index_images_) {
     for (IndexImage& image : images) image.first_row = new_index(image.first_row);
   }
@@ -405,10 +458,12 @@ void HitTableModel::sort(int column, Qt::SortOrder order) {
   sort_order_ = order;
   if (column < 0) {
     std::vector<std::uint32_t>().swap(ranks_);
-    std::iota(ordered_.begin(), ordered_.end(), 0u);
-    // As Append keeps it: the check's rows before what is left of the index's answer.
-    std::stable_partition(ordered_.begin(), ordered_.end(),
-                          [this](std::uint32_t row) { return !RowFromIndex(row); });
+    // As Append keeps it: the checked rows in the order found, then what is
+    // left of the index's answer.
+    ordered_ = found_checked_;
+    for (std::uint32_t row = 0; row < store_.rows.size(); ++row) {
+      if (RowFromIndex(row)) ordered_.push_back(row);
+    }
   } else {
     // The keys are made once and sorted in one block of memory: comparing
     // rows through their parts would take several times as long.

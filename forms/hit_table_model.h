@@ -92,6 +92,11 @@ class HitTableModel : public QAbstractTableModel {
     std::uint32_t first_row;
     std::uint32_t rows;
   };
+  // Marks the answer's rows of the images CONFIRMED names as checked. Gives
+  // the rows the batch beginning at FIRST_ROW adds to the checked ones, in
+  // the order found: its own rows with those confirmed at their places.
+  std::vector<std::uint32_t> ConfirmAnswerRows(const std::vector<HitStore::Confirmed>& confirmed,
+                                               std::size_t first_row);
   // Hides the rows of IMAGES, which give way to the check's.
   void HideSupersededRows(const std::vector<IndexImage>& images);
   // Takes the hidden rows out of the store once they are a good part of it
@@ -141,6 +146,9 @@ class HitTableModel : public QAbstractTableModel {
 
   // The images of the index's answer not yet checked, by CheckedImageKey.
   std::unordered_map<std::string, std::vector<IndexImage>> index_images_;
+  // The rows that are not the index's answer (or were confirmed by the
+  // check), in the order found: the store's order, but for confirmed rows.
+  std::vector<std::uint32_t> found_checked_;
   std::size_t index_rows_ = 0;       // rows of from-index images not superseded
   std::size_t superseded_rows_ = 0;  // rows hidden for good
   std::vector<IndexImage> superseded_;  // where they lie

@@ -740,6 +740,11 @@ void THauptForm::StartSearch() {
     if (hit_list_ != nullptr) {
       answer_collector_ = std::make_unique<HitCollector>(state_.main.SUCHTEXT, true);
       hit_collector_->set_note_checked(true);
+      // The check confirms the rows of images it finds unchanged rather than
+      // making them again.
+      const auto answered = std::make_shared<AnsweredImages>();
+      answer_collector_->set_answered_images(answered);
+      hit_collector_->set_answered_images(answered);
       answer_shown_ = true;
       // The check starts where the search starts; the state is the run's
       // from now on.

@@ -43,8 +43,10 @@ void IndexedExaminer::Examine(const FolderHandle& folder, const PFILES& image,
     const bool known = StatImageFile(folder, image.NAME, now);
     if (size_at_open && known && now.size == 0) return;
     lookup_.MarkSeen(found);
+    const std::size_t first = out.size();
     if (known && !found.damaged && SameIdentity(now, found.identity) &&
         lookup_.Records(found, folder.path(), image.NAME, out)) {
+      for (std::size_t r = first; r < out.size(); ++r) out[r].from_index = true;
       ++answered_;
       return;
     }

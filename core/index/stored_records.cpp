@@ -1,7 +1,6 @@
 #include "core/index/stored_records.h"
 
 #include "core/fs/atari_names.h"
-#include "core/text/text_helpers.h"
 
 namespace brenvik {
 namespace {
@@ -15,13 +14,6 @@ bool RecordMatches(const ImageRecord& record, const NameMatcher& matcher) {
 }
 
 }  // namespace
-
-char FirstCharacterOfMatches(const std::string& SUCHTEXT) {
-  // A name part that begins with a character (not a star) is the start of
-  // every name that matches, and of the text a whole name may equal.
-  const std::string name_part = SUCHENAM(SUCHTEXT).substr(0, 8);
-  return !name_part.empty() && name_part[0] != '*' ? name_part[0] : '\0';
-}
 
 bool AnyStoredNameMatches(PackedNames& names, const NameMatcher& matcher, char first_character) {
   std::size_t record = 0;

@@ -21,10 +21,6 @@ struct StoredFile {
   const FileIdentity& identity;
 };
 
-// The first character of every name that matches the completed, upper-cased
-// search text SUCHTEXT, or 0 when names of any first character may match.
-char FirstCharacterOfMatches(const std::string& SUCHTEXT);
-
 // True when one of the names NAMES goes through matches MATCHER; a name
 // whose first character is not FIRST_CHARACTER (when not 0) is not compared.
 // Afterwards NAMES.ok() tells whether the names decoded.

@@ -1,6 +1,7 @@
 #include "core/search/entry_lookup.h"
 
-#include <map>
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "core/search/entry_display.h"
@@ -23,10 +24,27 @@ std::int64_t ParentOf(const std::vector<DirectoryEntry>& entries, std::size_t in
 }  // namespace
 
 std::vector<std::uint32_t> RepeatNumbers(const std::vector<DirectoryEntry>& entries) {
-  std::vector<std::uint32_t> numbers(entries.size());
-  std::map<std::pair<std::int64_t, std::string>, std::uint32_t> met;
+  // The entries sorted by directory and name, those alike in walk order:
+  // each run of alike ones is numbered 1, 2, ... (no map node per entry,
+  // which took most of the time of a hit list's rows).
+  struct Key {
+    std::int64_t parent;
+    std::string component;
+  };
+  std::vector<Key> keys(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    numbers[i] = ++met[{ParentOf(entries, i), PathComponent(entries[i])}];
+    keys[i] = {ParentOf(entries, i), PathComponent(entries[i])};
+  }
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  const auto before = [&keys](std::uint32_t a, std::uint32_t b) {
+    return std::tie(keys[a].parent, keys[a].component) < std::tie(keys[b].parent, keys[b].component);
+  };
+  std::stable_sort(order.begin(), order.end(), before);
+  std::vector<std::uint32_t> numbers(entries.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const bool same_as_last = k > 0 && !before(order[k - 1], order[k]);
+    numbers[order[k]] = same_as_last ? numbers[order[k - 1]] + 1 : 1;
   }
   return numbers;
 }

@@ -53,6 +53,9 @@ struct ImageRecord {
   FileSystemVariant file_system_variant = FileSystemVariant::kFamily;
   std::string volume_name;
   std::vector<DirectoryEntry> entries;    // in walk order
+  // Made from the collection index, the image file unchanged since it was
+  // kept there, rather than read.
+  bool from_index = false;
 };
 
 // RECORD's file system as people read its name: "DOS 2.5", "SpartaDOS X

@@ -111,4 +111,11 @@ bool NameMatcher::Matches(std::string& FNAME) const {
   return name_.Matches(F_NAM) && extension_.Matches(F_EXT);
 }
 
+char FirstCharacterOfMatches(const std::string& SUCHTEXT) {
+  // A name part that begins with a character (not a star) is the start of
+  // every name that matches, and of the text a whole name may equal.
+  const std::string name_part = SUCHENAM(SUCHTEXT).substr(0, 8);
+  return !name_part.empty() && name_part[0] != '*' ? name_part[0] : '\0';
+}
+
 }  // namespace brenvik

@@ -14,6 +14,12 @@ bool VERGLNAMEN(const std::string& SUCHTXT, std::string& FNAME);
 // True when the pattern part STXT matches the name part FNAM.
 bool VERGLNAM(std::string STXT, const std::string& FNAM);
 
+// The first character of every name that matches the completed, upper-cased
+// search text SUCHTEXT, or 0 when names of any first character may match:
+// most names can be passed over by their first character alone (see
+// AtariDisplayFirst).
+char FirstCharacterOfMatches(const std::string& SUCHTEXT);
+
 // VERGLNAMEN for one search text and many names: the text is taken apart
 // once, and a name is compared without copying it, so that a search that
 // compares every entry of every image spends its time on the entries.

@@ -1,4 +1,5 @@
 #include "forms/hit_list_window.h"
+#include "forms/hit_collector.h"
 
 #include <QAction>
 #include <QApplication>
@@ -980,6 +981,104 @@ TEST_F(HitListTest, IndexRowsGiveWayToTheCheckImageByImage) {
   EXPECT_EQ(model.store().rows.size(), 2u);
   model.SetFilter("y.atr");
   EXPECT_EQ(images(), (Lines{"Y.ATR"}));
+}
+
+// The check confirms the answer's rows of images it found unchanged instead
+// of making them again: they stay, lose their italics and take their place
+// in the order found among the check's own rows, sorted or not.
+TEST_F(HitListTest, ACheckConfirmsTheRowsOfUnchangedImagesInTheOrderFound) {
+  const auto image_rows = [](HitStore& store, const std::string& name, int rows, bool from_index) {
+    HitImage& image = store.images.emplace_back();
+    image.file_name = name;
+    image.from_index = from_index;
+    for (int k = 0; k < rows; ++k) {
+      HitRow row{};
+      row.image = static_cast<std::uint32_t>(store.images.size() - 1);
+      std::memset(row.raw_name, ' ', sizeof row.raw_name);
+      std::memcpy(row.raw_name, k == 0 ? "GAME    COM" : "ZORK    COM", 11);
+      store.rows.push_back(row);
+    }
+  };
+  for (const bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted ? "sorted by name" : "in the order found");
+    HitTableModel model(state_->language);
+    model.Clear("/base/");
+    if (sorted) model.sort(HitTableModel::kName, Qt::DescendingOrder);
+    HitStore answer;
+    answer.folders = {""};
+    image_rows(answer, "X.ATR", 2, true);
+    image_rows(answer, "Y.ATR", 1, true);
+    image_rows(answer, "Z.ATR", 1, true);
+    model.Append(std::move(answer));
+    ASSERT_EQ(model.index_rows(), 4u);
+    // X unchanged, then W new, Y without its hit, Z unchanged.
+    HitStore check;
+    check.folders = {""};
+    check.confirmed = {{CheckedImageKey("", "X.ATR"), 0}};
+    image_rows(check, "W.ATR", 1, false);
+    check.confirmed.push_back({CheckedImageKey("", "Z.ATR"), 1});
+    check.checked = {CheckedImageKey("", "W.ATR"), CheckedImageKey("", "Y.ATR")};
+    model.Append(std::move(check));
+    Lines shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const HitImage& image = model.store().images[model.RowAt(row).image];
+      shown.push_back(image.file_name + (image.from_index ? " (index)" : ""));
+      EXPECT_FALSE(model.data(model.index(row, 0), Qt::FontRole).value<QFont>().italic());
+    }
+    // Sorted, rows alike keep the order they came in.
+    EXPECT_EQ(shown, sorted ? (Lines{"X.ATR", "X.ATR", "Z.ATR", "W.ATR"})
+                            : (Lines{"X.ATR", "X.ATR", "W.ATR", "Z.ATR"}));
+    EXPECT_EQ(model.index_rows(), 0u);
+    EXPECT_EQ(model.total(), 4u);
+    model.sort(-1);
+    shown.clear();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      shown.push_back(model.store().images[model.RowAt(row).image].file_name);
+    }
+    EXPECT_EQ(shown, (Lines{"X.ATR", "X.ATR", "W.ATR", "Z.ATR"}));
+    model.DropIndexAnswer();
+    EXPECT_EQ(model.total(), 4u);
+  }
+}
+
+// The check's collector confirms an image only when the answer showed it with
+// the same hits from the same entries, and the image was answered from the
+// index again; any other record brings its rows.
+TEST_F(HitListTest, TheCheckConfirmsOnlyWhatTheAnswerShowedAlike) {
+  const auto record = [](const std::string& file, const char* second_name, bool from_index) {
+    ImageRecord made;
+    made.identity.file_name = file;
+    made.name = file;
+    made.grade = ImageGrade::kSearched;
+    made.format = "ATR";
+    for (const char* raw : {"GAME    COM", second_name}) {
+      DirectoryEntry entry;
+      entry.raw_name = raw;
+      made.entries.push_back(entry);
+    }
+    made.from_index = from_index;
+    return made;
+  };
+  const auto answered = std::make_shared<AnsweredImages>();
+  HitCollector answer("*.COM", true);
+  HitCollector check("*.COM");
+  answer.set_answered_images(answered);
+  check.set_answered_images(answered);
+  check.set_note_checked(true);
+  for (const char* file : {"SAME.ATR", "READ.ATR", "OTHER.ATR"}) {
+    answer.TakeRecord(record(file, "MORE    COM", true), 2);
+  }
+  check.TakeRecord(record("SAME.ATR", "MORE    COM", true), 2);
+  check.TakeRecord(record("READ.ATR", "MORE    COM", false), 2);   // read from its file
+  check.TakeRecord(record("OTHER.ATR", "LESS    COM", true), 2);   // other entries
+  check.TakeRecord(record("NEW.ATR", "MORE    COM", true), 2);     // not in the answer
+  const HitStore batch = check.TakeBatch();
+  ASSERT_EQ(batch.confirmed.size(), 1u);
+  EXPECT_EQ(batch.confirmed[0].key, CheckedImageKey("", "SAME.ATR"));
+  EXPECT_EQ(batch.confirmed[0].rows_before, 0u);
+  EXPECT_EQ(batch.checked, (Lines{CheckedImageKey("", "READ.ATR"), CheckedImageKey("", "OTHER.ATR"),
+                                  CheckedImageKey("", "NEW.ATR")}));
+  EXPECT_EQ(batch.rows.size(), 6u);
 }
 
 // A check of a large answer drops the rows that gave way as it goes, in any
