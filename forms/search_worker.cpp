@@ -60,8 +60,7 @@ void SearchWorker::Search() {
     // The first answer comes from the index alone, before any image is
     // looked at; the search then checks it image by image.
     if (answer_sink_ != nullptr) {
-      ReplayHitsFromIndex(top, SUCHTEXT, state_.language, *index_, *answer_sink_, &notice,
-                          &cancel_);
+      ReplayHitsFromIndex(top, SUCHTEXT, *index_, *answer_sink_, &notice, &cancel_);
     }
     answer_done_.store(true);
     if (answer_done_call_) answer_done_call_();

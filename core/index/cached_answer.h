@@ -48,7 +48,7 @@ FolderSearchResult CachedSearch(const std::string& WORK_DIR, const std::string& 
 // Once CANCEL (when given) is set, the answer ends before the next image.
 // Returns false, with *NOTICE, when there is no usable index.
 bool ReplayHitsFromIndex(const std::string& WORK_DIR, const std::string& SUCHTEXT,
-                         const Language& language, const IndexOptions& options, RecordSink& sink,
-                         std::string* notice, const std::atomic<bool>* cancel = nullptr);
+                         const IndexOptions& options, RecordSink& sink, std::string* notice,
+                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brenvik

@@ -85,4 +85,19 @@ void SearchReport::LESEVERZEICHNIS(const ImageRecord& record) {
   }
 }
 
+std::int64_t ReportHitCount(const ImageRecord& record, const NameMatcher& matcher) {
+  // As Take: only images searched, whole or in part, have hit lines.
+  if (record.grade != ImageGrade::kSearched && record.grade != ImageGrade::kPartlySearched) {
+    return 0;
+  }
+  ShownEntryWalk walk(record.entries);
+  std::string name;
+  std::int64_t hits = 0;
+  for (std::size_t index = 0; index < record.entries.size(); ++index) {
+    walk.Next(index, name);
+    if (matcher.Matches(name)) ++hits;
+  }
+  return hits;
+}
+
 }  // namespace brenvik

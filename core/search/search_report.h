@@ -45,4 +45,8 @@ class SearchReport {
   std::string IMG_NAME;
 };
 
+// The hit lines SearchReport::Take writes for RECORD, MATCHER made of its
+// search text, without writing them (safe on any thread).
+std::int64_t ReportHitCount(const ImageRecord& record, const NameMatcher& matcher);
+
 }  // namespace brenvik

@@ -159,13 +159,11 @@ TEST_F(IndexSearchTest, HitsFromTheIndexCountAsTheReportCounts) {
     std::vector<std::string> names;
     std::int64_t total = 0;
   };
-  Language language;
-  language.INITSPRACHEN();
   for (const std::string& text : kTexts) {
     SCOPED_TRACE(text);
     Collect collect;
     std::string notice;
-    ASSERT_TRUE(ReplayHitsFromIndex(tree.Folder(), text, language, pair.options, collect, &notice));
+    ASSERT_TRUE(ReplayHitsFromIndex(tree.Folder(), text, pair.options, collect, &notice));
     EXPECT_EQ(notice, "");
     const testing::SeenSearch plain = pair.Plain(text);
     std::int64_t report_hits = -1;
@@ -178,7 +176,7 @@ TEST_F(IndexSearchTest, HitsFromTheIndexCountAsTheReportCounts) {
   const std::atomic<bool> cancelled{true};
   Collect none;
   std::string notice;
-  EXPECT_TRUE(ReplayHitsFromIndex(tree.Folder(), "*.*", language, pair.options, none, &notice,
+  EXPECT_TRUE(ReplayHitsFromIndex(tree.Folder(), "*.*", pair.options, none, &notice,
                                   &cancelled));
   EXPECT_TRUE(none.names.empty());
 }

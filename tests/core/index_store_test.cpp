@@ -16,6 +16,8 @@
 #include "core/fs/file_systems.h"
 #include "core/index/index_database.h"
 #include "core/index/index_lookup.h"
+#include "core/index/replay_decoder.h"
+#include "core/index/replay_order.h"
 #include "core/index/index_snapshot.h"
 #include "core/index/index_writer.h"
 #include "core/index/packed_image.h"
@@ -404,6 +406,43 @@ TEST_F(IndexStoreTest, LookupsOnManyThreadsFindEveryImageAndLeaveTheUnmetOnes) {
   EXPECT_NE(snapshot->Find(kFolder, "ADDED.ATR"), nullptr);
   EXPECT_EQ(snapshot->Find(images[10].folder, images[10].name), nullptr);
   EXPECT_NE(snapshot->Find(images[11].folder, images[11].name), nullptr);
+}
+
+// The replay's values decoded on several threads come back in search order,
+// each image's records whole, with the report's hit count; a replay left
+// early (Cancel) ends its threads.
+TEST_F(IndexStoreTest, TheReplayDecodesOnSeveralThreadsInSearchOrder) {
+  std::vector<ImageToStore> images;
+  for (int i = 0; i < 700; ++i) {
+    ImageToStore image = Extremes();
+    image.folder = kFolder + std::to_string(i % 3) + "/";
+    image.name = "I" + std::to_string(1000 + i) + ".ATR";
+    images.push_back(std::move(image));
+  }
+  Store(images);
+  std::unique_ptr<IndexSnapshot> snapshot = Load();
+  ASSERT_NE(snapshot, nullptr);
+  const std::vector<ReplayFolder> folders = ReplayOrder(*snapshot, kTop);
+  const NameMatcher counter("NAME.EXT");
+  {
+    ReplayDecoder decoder(*snapshot, folders, kTop, &counter, 4);
+    std::size_t seen = 0;
+    for (const ReplayFolder& folder : folders) {
+      for (const StoredImage* stored : folder.images) {
+        ReplayedImage image = decoder.Next();
+        ASSERT_TRUE(image.decoded);
+        ASSERT_EQ(image.records.size(), 2u);
+        EXPECT_EQ(image.records[0].identity.file_name, snapshot->NameOf(*stored));
+        EXPECT_EQ(image.records[0].identity.folder, folder.path.substr(kTop.size()));
+        EXPECT_EQ(image.records[0].entries.size(), 3u);
+        EXPECT_EQ(image.hits, (std::vector<std::int64_t>{1, 0}));
+        ++seen;
+      }
+    }
+    EXPECT_EQ(seen, images.size());
+  }
+  ReplayDecoder left_early(*snapshot, folders, kTop, nullptr, 4);
+  EXPECT_TRUE(left_early.Next().decoded);
 }
 
 TEST_F(IndexStoreTest, AnIndexOfTheFirstLayoutIsReplacedWithOneLine) {
