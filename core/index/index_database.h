@@ -29,6 +29,11 @@ std::string DefaultIndexPath();
 // The file OPTIONS name: database_path or the default.
 std::string IndexPath(const IndexOptions& options);
 
+// How much of the index file a reading connection maps into memory (SQLite's
+// mmap_size): its pages are then read in place instead of copied into a
+// cache of the connection's own. Beyond it, pages are read as usual.
+constexpr std::int64_t kIndexMapBytes = std::int64_t{1} << 30;
+
 // Schema version kept in the file; a file of any other version is rebuilt.
 constexpr std::int64_t kIndexSchemaVersion = 2;
 

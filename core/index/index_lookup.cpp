@@ -4,6 +4,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/index/index_database.h"
 #include "core/index/packed_image.h"
 #include "core/index/stored_records.h"
 
@@ -126,7 +127,7 @@ IndexLookup::Connection* IndexLookup::ConnectionOf(Slot& slot) {
   connection->database = std::make_unique<Database>(path_, false, busy_timeout_ms_);
   // Pages are read from a mapping of the file, not copied into a cache of
   // the connection's own: half the time of a lookup.
-  if (connection->database->ok() && connection->database->Execute("PRAGMA mmap_size=1073741824") &&
+  if (connection->database->ok() && connection->database->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes)) &&
       connection->database->Execute("BEGIN")) {
     connection->find = std::make_unique<Statement>(
         *connection->database, "SELECT id, packed FROM image WHERE folder = ?1 AND name = ?2");

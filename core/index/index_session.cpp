@@ -49,13 +49,18 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
     std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened_notice);
     if (!opened_notice.empty()) Tell(notice, opened_notice);
     if (database == nullptr) return nullptr;
+    database->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes));
     DatabaseError error = DatabaseError::kNone;
     // Further connections, opened only for a large index, read parts of it
     // on threads of their own.
     const std::size_t readers = std::min<std::size_t>(UsableCores(), kMostSnapshotReaders);
     const auto open_connection = [&]() -> std::unique_ptr<Database> {
       auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
-      if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192")) return nullptr;
+      // Pages read from a mapping of the file rather than copied (see IndexLookup).
+      if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192") ||
+          !helper->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes))) {
+        return nullptr;
+      }
       return helper;
     };
     std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
@@ -130,7 +135,10 @@ bool IndexSession::End(bool complete, std::string* notice) {
   DatabaseError write_error = DatabaseError::kNone;
   std::string message;
   if (writer_ != nullptr) {
-    if (complete && listed) writer_->Drop(std::move(unseen), top_);
+    // Nothing gone and nothing written: no folder can have been left empty.
+    if (complete && listed && (!unseen.empty() || writer_->stored_any())) {
+      writer_->Drop(std::move(unseen), top_);
+    }
     write_error = writer_->Finish(&message);
   }
   const bool log_left = writer_ != nullptr && writer_->log_left();

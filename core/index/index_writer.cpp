@@ -48,6 +48,7 @@ IndexWriter::IndexWriter(std::unique_ptr<Database> database) : database_(std::mo
 IndexWriter::~IndexWriter() { Finish(); }
 
 void IndexWriter::Store(ImageToStore image) {
+  stored_any_.store(true);
   // Packed here, on the reader, so that the writer only writes.
   Job job;
   job.folder = std::move(image.folder);

@@ -6,6 +6,7 @@
 // writing and says so once; the search goes on as before.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,9 @@ class IndexWriter {
   // Queues the removal of the images IDS and of the folders below TOP that
   // are then left without images.
   void Drop(std::vector<std::int64_t> ids, const std::string& top);
+
+  // True once an image was queued by Store.
+  bool stored_any() const { return stored_any_.load(); }
 
   // Writes everything queued, then ends the thread. The first error met, or
   // kNone; *NOTICE gets SQLite's words for it.
@@ -87,6 +91,7 @@ class IndexWriter {
   std::condition_variable room_;  // room in the queue, or writing stopped
   std::deque<Job> jobs_;
   bool closing_ = false;
+  std::atomic<bool> stored_any_{false};
   bool log_left_ = false;
   bool log_checked_ = false;
   bool failed_ = false;  // writing has stopped: jobs are dropped
