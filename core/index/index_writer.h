@@ -60,8 +60,11 @@ class IndexWriter {
   // (the disk is full): it would stay behind when the program ends.
   bool log_left() const { return log_left_; }
 
-  // Images queued at most before Store waits.
-  static constexpr std::size_t kQueueLimit = 64;
+  // Images queued at most before Store waits: room for what the readers
+  // read while a commit folds the log into the file (a few milliseconds),
+  // so that they do not wait for it (64 held a first search of 10,000
+  // images at 0.39 s; 1,024 takes 0.30 s, and about a megabyte).
+  static constexpr std::size_t kQueueLimit = 1024;
   // Images written in one transaction at most.
   static constexpr std::size_t kImagesPerTransaction = 500;
 
