@@ -39,33 +39,23 @@ void GiveUpIndex(const std::string& path) {
   RemoveIndexJournals(path);
 }
 
-std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
-                                                 const std::string& top,
-                                                 const EntriesWanted& wanted,
-                                                 std::string* notice, bool leave_quiet) {
+namespace {
+
+// Opens the index and reads it with MAKE(database, &error), which gives the
+// reader of it; a database found damaged on the way is moved aside and a
+// fresh one read. Null, with *NOTICE, when there is no usable index.
+template <typename Reader, typename Make>
+std::unique_ptr<Reader> ReadIndex(const IndexOptions& options, std::string* notice,
+                                  const Make& make) {
   const std::string path = IndexPath(options);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string opened_notice;
     std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened_notice);
     if (!opened_notice.empty()) Tell(notice, opened_notice);
     if (database == nullptr) return nullptr;
-    database->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes));
     DatabaseError error = DatabaseError::kNone;
-    // Further connections, opened only for a large index, read parts of it
-    // on threads of their own.
-    const std::size_t readers = std::min<std::size_t>(UsableCores(), kMostSnapshotReaders);
-    const auto open_connection = [&]() -> std::unique_ptr<Database> {
-      auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
-      // Pages read from a mapping of the file rather than copied (see IndexLookup).
-      if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192") ||
-          !helper->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes))) {
-        return nullptr;
-      }
-      return helper;
-    };
-    std::unique_ptr<IndexSnapshot> snapshot = IndexSnapshot::Load(
-        std::move(database), top, wanted, &error, leave_quiet, readers, open_connection);
-    if (snapshot != nullptr) return snapshot;
+    std::unique_ptr<Reader> reader = make(std::move(database), &error);
+    if (reader != nullptr) return reader;
     if (error != DatabaseError::kCorrupt || attempt > 0) {
       Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));
       return nullptr;
@@ -77,26 +67,41 @@ std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
   return nullptr;
 }
 
+}  // namespace
+
+std::unique_ptr<IndexSnapshot> LoadIndexSnapshot(const IndexOptions& options,
+                                                 const std::string& top,
+                                                 const EntriesWanted& wanted,
+                                                 std::string* notice, bool leave_quiet) {
+  const std::string path = IndexPath(options);
+  // Further connections, opened only for a large index, read parts of it
+  // on threads of their own. Each reads pages from a mapping of the file
+  // rather than copies of them (see IndexLookup).
+  const auto open_connection = [&]() -> std::unique_ptr<Database> {
+    auto helper = std::make_unique<Database>(path, false, options.busy_timeout_ms);
+    if (!helper->ok() || !helper->Execute("PRAGMA cache_size=-8192") ||
+        !helper->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes))) {
+      return nullptr;
+    }
+    return helper;
+  };
+  const std::size_t readers = std::min<std::size_t>(UsableCores(), kMostSnapshotReaders);
+  return ReadIndex<IndexSnapshot>(
+      options, notice, [&](std::unique_ptr<Database> database, DatabaseError* error) {
+        database->Execute("PRAGMA mmap_size=" + std::to_string(kIndexMapBytes));
+        return IndexSnapshot::Load(std::move(database), top, wanted, error, leave_quiet, readers,
+                                   open_connection);
+      });
+}
+
 std::unique_ptr<IndexLookup> OpenIndexLookup(const IndexOptions& options, const std::string& top,
                                              const EntriesWanted& wanted, std::string* notice) {
   const std::string path = IndexPath(options);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string opened_notice;
-    std::unique_ptr<Database> database = OpenIndexDatabase(options, &opened_notice);
-    if (!opened_notice.empty()) Tell(notice, opened_notice);
-    if (database == nullptr) return nullptr;
-    DatabaseError error = DatabaseError::kNone;
-    std::unique_ptr<IndexLookup> lookup =
-        IndexLookup::Open(std::move(database), path, options.busy_timeout_ms, top, wanted, &error);
-    if (lookup != nullptr) return lookup;
-    if (error != DatabaseError::kCorrupt || attempt > 0) {
-      Tell(notice, IndexNotice(path, "not used: " + Why(error, "it cannot be read")));
-      return nullptr;
-    }
-    MoveDamagedIndexAside(path);
-    Tell(notice, IndexNotice(path, "damaged: moved to " + path + ".damaged and made anew"));
-  }
-  return nullptr;
+  return ReadIndex<IndexLookup>(
+      options, notice, [&](std::unique_ptr<Database> database, DatabaseError* error) {
+        return IndexLookup::Open(std::move(database), path, options.busy_timeout_ms, top, wanted,
+                                 error);
+      });
 }
 
 std::unique_ptr<IndexSession> IndexSession::Begin(const IndexOptions& options,

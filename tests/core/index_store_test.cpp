@@ -89,6 +89,20 @@ ImageToStore Extremes() {
   return image;
 }
 
+// COUNT images like Extremes() in seven folders, named I0.ATR, I1.ATR, ...,
+// each with its number as its inode.
+std::vector<ImageToStore> ManyImages(int count) {
+  std::vector<ImageToStore> images;
+  for (int i = 0; i < count; ++i) {
+    ImageToStore image = Extremes();
+    image.folder = kFolder + std::to_string(i % 7) + "/";
+    image.name = "I" + std::to_string(i) + ".ATR";
+    image.identity.inode = static_cast<std::uint64_t>(i);
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
 std::string EntryText(const DirectoryEntry& e) {
   return e.raw_name + "|" + std::to_string(e.is_directory) + "|" + std::to_string(e.parent) + "|" +
          std::to_string(e.flags) + "|" + std::to_string(e.size) + "|" +
@@ -291,14 +305,7 @@ TEST(PackedImage, TheFirstCharacterSeenIsTheDisplayNamesFirst) {
 }
 
 TEST_F(IndexStoreTest, ALargeIndexReadOnSeveralThreadsHoldsEveryImageOnce) {
-  std::vector<ImageToStore> images;
-  for (int i = 0; i < 6000; ++i) {
-    ImageToStore image = Extremes();
-    image.folder = kFolder + std::to_string(i % 7) + "/";
-    image.name = "I" + std::to_string(i) + ".ATR";
-    image.identity.inode = static_cast<std::uint64_t>(i);
-    images.push_back(std::move(image));
-  }
+  const std::vector<ImageToStore> images = ManyImages(6000);
   Store(images);
   for (const EntriesWanted& wanted :
        {EntriesWanted::All(), EntriesWanted::None(), EntriesWanted::Matching("NAME.EXT")}) {
@@ -331,14 +338,7 @@ TEST_F(IndexStoreTest, ALargeIndexReadOnSeveralThreadsHoldsEveryImageOnce) {
 // with its records; a changed value caught; and afterwards exactly the images
 // the search did not meet, not the ones it wrote itself meanwhile.
 TEST_F(IndexStoreTest, LookupsOnManyThreadsFindEveryImageAndLeaveTheUnmetOnes) {
-  std::vector<ImageToStore> images;
-  for (int i = 0; i < 800; ++i) {
-    ImageToStore image = Extremes();
-    image.folder = kFolder + std::to_string(i % 7) + "/";
-    image.name = "I" + std::to_string(i) + ".ATR";
-    image.identity.inode = static_cast<std::uint64_t>(i);
-    images.push_back(std::move(image));
-  }
+  const std::vector<ImageToStore> images = ManyImages(800);
   Store(images);
   {
     // One value changed behind the checksum's back.
@@ -412,13 +412,7 @@ TEST_F(IndexStoreTest, LookupsOnManyThreadsFindEveryImageAndLeaveTheUnmetOnes) {
 // each image's records whole, with the report's hit count; a replay left
 // early (Cancel) ends its threads.
 TEST_F(IndexStoreTest, TheReplayDecodesOnSeveralThreadsInSearchOrder) {
-  std::vector<ImageToStore> images;
-  for (int i = 0; i < 700; ++i) {
-    ImageToStore image = Extremes();
-    image.folder = kFolder + std::to_string(i % 3) + "/";
-    image.name = "I" + std::to_string(1000 + i) + ".ATR";
-    images.push_back(std::move(image));
-  }
+  const std::vector<ImageToStore> images = ManyImages(700);
   Store(images);
   std::unique_ptr<IndexSnapshot> snapshot = Load();
   ASSERT_NE(snapshot, nullptr);
