@@ -20,9 +20,11 @@ constexpr std::size_t kMaxStoredPathBytes = 65536;
 constexpr std::size_t kLookupsPerRead = 256;
 
 // Lookups at once, at most. A lookup is a small part of a reader's work on an
-// image, so a few connections serve many readers; each costs memory and
-// about a millisecond to close (its mapping of the file).
-constexpr std::size_t kSlots = 8;
+// image, so a few connections serve many readers; each maps the file on its
+// own, and pays for every page it touches and, at its end, for unmapping it
+// (100,000 images, *.* with 11 readers: 0.61 s with 8, 0.57 s with 4; 2 are
+// too few for 10,000).
+constexpr std::size_t kSlots = 4;
 
 // Lists the images of the folders FOLDER_IDS into IDS, in DATABASE's read
 // transaction, which it ends. The names' index holds every id, so the values
