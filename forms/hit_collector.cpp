@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
 
-// FNV-1a over what the rows of RECORD are made of: every entry's name, kind,
-// parent and size.
+// FNV-1a over what the rows of RECORD are made of: the image's format and
+// file system as shown, every entry's name, kind, parent and size.
 std::uint64_t EntriesFingerprint(const ImageRecord& record) {
   std::uint64_t hash = 14695981039346656037ull;
   const auto add = [&hash](std::uint64_t value, int bytes) {
@@ -24,6 +24,12 @@ std::uint64_t EntriesFingerprint(const ImageRecord& record) {
       hash *= 1099511628211ull;
     }
   };
+  const auto add_text = [&add](const std::string& text) {
+    add(text.size(), 4);
+    for (char c : text) add(static_cast<unsigned char>(c), 1);
+  };
+  add_text(record.format != nullptr ? record.format : "");
+  add_text(FileSystemText(record));
   for (const DirectoryEntry& entry : record.entries) {
     add(entry.raw_name.size(), 2);
     for (char c : entry.raw_name) add(static_cast<unsigned char>(c), 1);

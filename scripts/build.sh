@@ -2,5 +2,6 @@
 # Configures and builds Brenvik into build/ (programs, tests, help documents).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The benchmark programs are left out: bench/*.sh build their own.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENVIK_BENCH=OFF >/dev/null
 cmake --build build -j2

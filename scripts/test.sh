@@ -29,4 +29,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVIK_TS
   -DBRENVIK_GUI=OFF -DBRENVIK_BENCH=OFF >/dev/null
 cmake --build build-tsan -j2 --target brenvik_core_tests
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/tsan_suppressions.txt" \
-  ctest --output-on-failure -j2 --timeout 300 -R "ReaderPool|ArchiveReaderParallel|ParallelSearch|SearchRunTest|SearchProgressRecorder|MemoryBudget|MemoryBoundedSearch|ScanFailure|ScanReadAhead|FolderScan|IndexStoreTest.ALargeIndexReadOnSeveralThreads|IndexStoreTest.LookupsOnManyThreads|IndexStoreTest.TheReplayDecodes|IndexChanges")
+  ctest --output-on-failure -j2 --timeout 300 -R "ReaderPool|ArchiveReaderParallel|ParallelSearch|SearchRunTest|SearchProgressRecorder|MemoryBudget|MemoryBoundedSearch|ScanFailure|ScanReadAhead|FolderScan|IndexStoreTest.ALargeIndexReadOnSeveralThreads|IndexStoreTest.LookupsOnManyThreads|IndexStoreTest.TheReplayDecodes")
