@@ -98,7 +98,13 @@ std::unique_ptr<IndexLookup> IndexLookup::Open(std::unique_ptr<Database> databas
   lookup->database_ = std::move(database);
   lookup->slots_ = std::vector<Slot>(kSlots);
   lookup->listing_ = std::async(std::launch::async, [raw = lookup.get(), folder_ids] {
-    return ListImages(*raw->database_, folder_ids, raw->listed_);
+    // A listing that fails (even for want of memory) only means that no
+    // image is dropped after this search.
+    try {
+      return ListImages(*raw->database_, folder_ids, raw->listed_);
+    } catch (...) {
+      return false;
+    }
   });
   return lookup;
 }
@@ -155,29 +161,44 @@ bool IndexLookup::Find(const std::string& folder, const std::string& name, Found
   const auto folder_id = folder_ids_.find(folder);
   if (folder_id == folder_ids_.end()) return false;
   Slot& slot = TakeSlot();
+  // Let go however the lookup ends, a lack of memory included: a slot kept
+  // would leave the other readers waiting for it.
+  struct Release {
+    Slot& slot;
+    ~Release() { slot.busy.store(false, std::memory_order_release); }
+  };
   found.slot = static_cast<std::size_t>(&slot - slots_.data());
-  Connection* connection = ConnectionOf(slot);
   bool held = false;
-  bool failed = connection == nullptr;
-  if (connection != nullptr) {
-    Statement& find = *connection->find;
-    find.Bind(1, folder_id->second).BindBlob(2, name);
-    held = find.Step();
-    if (held) {
-      found.id = find.Integer(0);
-      const std::string_view packed = find.BlobView(1);
-      if (packed.size() <= kMaxPackedBytes) found.packed.assign(packed.data(), packed.size());
+  bool failed = false;
+  {
+    const Release release{slot};
+    Connection* connection = ConnectionOf(slot);
+    failed = connection == nullptr;
+    if (connection != nullptr) {
+      Statement& find = *connection->find;
+      find.Bind(1, folder_id->second).BindBlob(2, name);
+      held = find.Step();
+      if (held) {
+        found.id = find.Integer(0);
+        const std::string_view packed = find.BlobView(1);
+        try {
+          if (packed.size() <= kMaxPackedBytes) found.packed.assign(packed.data(), packed.size());
+        } catch (...) {
+          find.Reset();  // ready for the next lookup
+          throw;
+        }
+      }
+      failed = find.failed();
+      find.Reset();
+      if (!failed && ++connection->lookups % kLookupsPerRead == 0) {
+        // A new read transaction, so that the writer's log can be folded
+        // into the file behind it.
+        failed = !connection->database->Execute("COMMIT") ||
+                 !connection->database->Execute("BEGIN");
+      }
+      if (failed) Failed(*connection->database);
     }
-    failed = find.failed();
-    find.Reset();
-    if (!failed && ++connection->lookups % kLookupsPerRead == 0) {
-      // A new read transaction, so that the writer's log can be folded into
-      // the file behind it.
-      failed = !connection->database->Execute("COMMIT") || !connection->database->Execute("BEGIN");
-    }
-    if (failed) Failed(*connection->database);
   }
-  slot.busy.store(false, std::memory_order_release);
   if (failed) return false;
   if (!held) return false;
 
@@ -211,7 +232,12 @@ bool IndexLookup::Records(const FoundImage& found, const std::string& folder,
 void IndexLookup::MarkSeen(const FoundImage& found) {
   Slot& slot = slots_[found.slot];
   while (slot.busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
-  slot.seen.push_back(found.id);
+  try {
+    slot.seen.push_back(found.id);
+  } catch (...) {
+    slot.busy.store(false, std::memory_order_release);
+    throw;
+  }
   slot.busy.store(false, std::memory_order_release);
 }
 

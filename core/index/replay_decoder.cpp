@@ -57,11 +57,17 @@ void ReplayDecoder::Work() {
       if (stopping_) return;
     }
     std::vector<ReplayedImage> images;
-    Decode(run, images);
+    std::exception_ptr failure;
+    try {
+      Decode(run, images);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Run& slot = runs_[run % kRunsAhead];
       slot.images = std::move(images);
+      slot.failure = failure;
       slot.ready = true;
     }
     ready_.notify_all();
@@ -77,6 +83,7 @@ ReplayedImage ReplayDecoder::Next() {
     std::unique_lock<std::mutex> lock(mutex_);
     Run& slot = runs_[run % kRunsAhead];
     ready_.wait(lock, [&] { return slot.ready; });
+    if (slot.failure != nullptr) std::rethrow_exception(slot.failure);
     image = std::move(slot.images[within]);
     if (within + 1 == slot.images.size()) {
       slot.images.clear();

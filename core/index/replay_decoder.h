@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,7 +39,8 @@ class ReplayDecoder {
   ReplayDecoder& operator=(const ReplayDecoder&) = delete;
 
   // The next image, in the order of the folders and their images; waits
-  // until it is decoded. Called once for each image.
+  // until it is decoded. Called once for each image. What decoding it threw
+  // (a lack of memory) is thrown here, on the caller's thread.
   ReplayedImage Next();
 
  private:
@@ -49,6 +51,7 @@ class ReplayDecoder {
 
   struct Run {
     std::vector<ReplayedImage> images;
+    std::exception_ptr failure;  // what decoding the run threw, passed on by Next
     bool ready = false;
   };
 
