@@ -1,7 +1,8 @@
 // What a search asks the index of each image file it meets, at the moment it
-// meets it: the readers look their images up themselves, each on a
-// connection of its own, so that nothing of the index is loaded before the
-// scan starts and the lookups go on beside the reading of the other images.
+// meets it: the readers look their images up themselves, on a few
+// connections they share (each used by one reader at a time), so that
+// nothing of the index is loaded before the scan starts and the lookups go
+// on beside the reading of the other images.
 // Only the folders below the top are read up front; the images the index
 // holds there are listed on a thread of their own while the scan runs, so
 // that those the search did not meet can be dropped after it.
