@@ -18,7 +18,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #endif
 
 namespace brenvik {
@@ -99,16 +98,7 @@ class ImageToolsTest : public ::testing::Test {
 
   // Runs PROGRAM with ARGUMENTS (already quoted) in the folder WORK.
   Outcome Run(const char* program, const std::string& arguments) {
-    const fs::path out = scratch.path() / "out";
-    const fs::path err = scratch.path() / "err";
-    const std::string command = "cd " + Quote(work.path().string()) + " && " + Quote(program) + " " +
-                                arguments + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(out);
-    outcome.err = ReadText(err);
-    return outcome;
+    return testing::RunIn(work.path(), Quote(program) + " " + arguments, scratch.path());
   }
 
   // The names in the folder WORK, sorted.

@@ -56,17 +56,8 @@ class IndexProgramsTest : public ::testing::Test {
     return Run(program, arguments, (scratch.path() / "cache").string());
   }
   Outcome Run(const char* program, const std::string& arguments, const std::string& cache) {
-    const fs::path out = scratch.path() / "out";
-    const fs::path err = scratch.path() / "err";
-    const std::string command = "XDG_CACHE_HOME=" + Quote(cache) + " " + Quote(program) + " " +
-                                arguments + " >" + Quote(out.string()) + " 2>" +
-                                Quote(err.string());
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(out);
-    outcome.err = ReadText(err);
-    return outcome;
+    return testing::Run("XDG_CACHE_HOME=" + Quote(cache) + " " + Quote(program) + " " + arguments,
+                        scratch.path());
   }
 
   fs::path Index() const { return scratch.path() / "cache" / "brenvik" / "index.sqlite"; }

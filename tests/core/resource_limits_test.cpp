@@ -65,8 +65,6 @@ class ResourceLimitsTest : public ::testing::Test {
   // address space (0: no limit) and 8 MiB stacks.
   // WITH_INDEX: the search keeps a collection index, in a cache folder of the test's own.
   Outcome Find(const std::string& folder, long long address_space, bool with_index = false) {
-    const fs::path out = scratch.path() / "out";
-    const fs::path err = scratch.path() / "err";
     const std::string limit =
         address_space > 0
             ? "prlimit --as=" + std::to_string(address_space) + " --stack=8388608 -- "
@@ -74,16 +72,10 @@ class ResourceLimitsTest : public ::testing::Test {
     const std::string index =
         with_index ? "env XDG_CACHE_HOME=" + Quote((scratch.path() / "cache").string()) + " "
                    : std::string();
-    const std::string command = index + limit + Quote(BRENVIK_FIND_PROGRAM) +
-                                (with_index ? " --lang en " : " --no-index --lang en ") +
-                                Quote(folder) + " '*.*' >" + Quote(out.string()) + " 2>" +
-                                Quote(err.string());
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(out);
-    outcome.err = ReadText(err);
-    return outcome;
+    return testing::Run(index + limit + Quote(BRENVIK_FIND_PROGRAM) +
+                            (with_index ? " --lang en " : " --no-index --lang en ") +
+                            Quote(folder) + " '*.*'",
+                        scratch.path());
   }
 
   testing::TempFolder scratch;

@@ -22,18 +22,22 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-Outcome RunIn(const std::filesystem::path& work, const std::string& command_line,
-              const std::filesystem::path& scratch) {
+Outcome Run(const std::string& command_line, const std::filesystem::path& scratch) {
   const std::filesystem::path out = scratch / "out";
   const std::filesystem::path err = scratch / "err";
-  const std::string command = "cd " + Quote(work.string()) + " && " + command_line + " >" +
-                              Quote(out.string()) + " 2>" + Quote(err.string());
+  const std::string command =
+      command_line + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
   const int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   outcome.out = ReadText(out);
   outcome.err = ReadText(err);
   return outcome;
+}
+
+Outcome RunIn(const std::filesystem::path& work, const std::string& command_line,
+              const std::filesystem::path& scratch) {
+  return Run("cd " + Quote(work.string()) + " && " + command_line, scratch);
 }
 
 std::string ReadText(const std::filesystem::path& path) {

@@ -17,8 +17,11 @@ struct Outcome {
 // TEXT as one word for the shell, whatever it holds.
 std::string Quote(const std::string& text);
 
-// Runs COMMAND_LINE (program and arguments, quoted) in the folder WORK, its
-// output kept in files of the folder SCRATCH.
+// Runs COMMAND_LINE (a shell command line: program and arguments, quoted),
+// its output kept in files of the folder SCRATCH.
+Outcome Run(const std::string& command_line, const std::filesystem::path& scratch);
+
+// The same in the folder WORK.
 Outcome RunIn(const std::filesystem::path& work, const std::string& command_line,
               const std::filesystem::path& scratch);
 
