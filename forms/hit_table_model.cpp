@@ -151,12 +151,18 @@ void HitTableModel::AppendBatch(HitStore&& batch) {
   // The check's rows of these images are among the new ones or came before.
   if (!checked.empty()) SupersedeChecked(checked);
   const std::size_t rows = store_.rows.size();
-  // In the order found, the rows checked so far end where the answer's begin.
   const auto is_checked = [this](std::uint32_t row) { return !RowFromIndex(row); };
-  const std::size_t checked_end = static_cast<std::size_t>(
-      std::partition_point(ordered_.begin(), ordered_.end(), is_checked) - ordered_.begin());
+  // In the order found, the rows checked so far end where the answer's
+  // begin; taken before confirmed rows change sides.
+  std::size_t checked_end = 0;
   std::vector<std::uint32_t> now_checked;  // with confirmations: this batch's checked rows in order
-  if (!confirmed.empty()) now_checked = ConfirmAnswerRows(confirmed, first_row);
+  if (!confirmed.empty()) {
+    if (sort_column_ < 0) {
+      checked_end = static_cast<std::size_t>(
+          std::partition_point(ordered_.begin(), ordered_.end(), is_checked) - ordered_.begin());
+    }
+    now_checked = ConfirmAnswerRows(confirmed, first_row);
+  }
   if (rows == first_row && now_checked.empty()) return;
 
   MatchImages(first_image);

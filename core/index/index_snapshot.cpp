@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "core/index/packed_image.h"
@@ -48,7 +49,6 @@ std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> dat
                                                     : DatabaseError::kOther;
     return nullptr;
   }
-  snapshot->MakeTable();
   return snapshot;
 }
 
@@ -206,7 +206,7 @@ std::size_t IndexSnapshot::Slot(std::uint32_t folder, std::string_view name) con
   return hash & (table_.size() - 1);
 }
 
-void IndexSnapshot::MakeTable() {
+void IndexSnapshot::MakeTable() const {
   std::size_t size = 16;
   while (size < images_.size() * 2) size *= 2;
   table_.assign(size, 0);
@@ -221,6 +221,9 @@ void IndexSnapshot::MakeTable() {
 const StoredImage* IndexSnapshot::Find(const std::string& folder, const std::string& name) const {
   const auto found = folder_by_path_.find(folder);
   if (found == folder_by_path_.end()) return nullptr;
+  // The table is made for the first look only: the answers from the index
+  // go through the images in order and never need it.
+  std::call_once(table_made_, [this] { MakeTable(); });
   for (std::size_t slot = Slot(found->second, name); table_[slot] != 0;
        slot = (slot + 1) & (table_.size() - 1)) {
     const StoredImage& image = images_[table_[slot] - 1];

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,7 +120,7 @@ class IndexSnapshot {
                   bool leave_quiet, LoadedPart& part) const;
   void Keep(std::int64_t id, std::uint32_t folder, std::string_view name, std::string_view packed,
             bool leave_quiet, LoadedPart& part) const;
-  void MakeTable();
+  void MakeTable() const;
   std::size_t Slot(std::uint32_t folder, std::string_view name) const;
 
   std::string top_;
@@ -132,7 +133,9 @@ class IndexSnapshot {
   std::unordered_map<std::string, std::uint32_t> folder_by_path_;
   std::vector<LoadedPart> parts_;  // names and values kept, one part per reading thread
   std::vector<StoredImage> images_;
-  std::vector<std::uint32_t> table_;  // open addressing: image position + 1, 0 for free
+  // Made by the first Find: open addressing, image position + 1, 0 for free.
+  mutable std::once_flag table_made_;
+  mutable std::vector<std::uint32_t> table_;
 };
 
 // The end of the range of paths that begin with PREFIX: every such path P has
