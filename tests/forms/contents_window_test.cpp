@@ -16,7 +16,7 @@
 
 #include "core/program_state.h"
 #include "forms/program_windows.h"
-#include "tests/forms/fake_prompter.h"
+#include "tests/forms/program_windows_test_base.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/sparta_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -46,20 +46,8 @@ Bytes SpartaDisk(int sector_length, int sector_count) {
   return disk.Atr();
 }
 
-class ContentsWindowTest : public ::testing::Test {
+class ContentsWindowTest : public testing::ProgramWindowsTestBase {
  protected:
-  ContentsWindowTest() : previous_folder_(fs::current_path()) { fs::current_path(home_.path()); }
-  ~ContentsWindowTest() override {
-    windows_.reset();
-    fs::current_path(previous_folder_);
-  }
-
-  void StartIn(const std::string& language) {
-    const std::string settings = work_.Folder() + "\r\n" + language + "\r\n";
-    home_.Write("brenvik.cfg", Bytes(settings.begin(), settings.end()));
-    windows_ = std::make_unique<ProgramWindows>(*state_, prompter_);
-    windows_->HauptForm.FormActivate();
-  }
 
   // Opens the image NAME of the main window's list as a double-click does.
   ImageContentsWindow& Open(const std::string& name) {
@@ -90,15 +78,6 @@ class ContentsWindowTest : public ::testing::Test {
         .toStdString();
   }
 
-  TempFolder home_;
-  TempFolder work_;
-  TempFolder out_;
-  std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
-  testing::FakePrompter prompter_;
-  std::unique_ptr<ProgramWindows> windows_;
-
- private:
-  fs::path previous_folder_;
 };
 
 TEST_F(ContentsWindowTest, TheHeaderTellsTheDiskInBothLanguages) {

@@ -52,7 +52,7 @@
 #include "forms/image_contents_window.h"
 #include "forms/problem_table_model.h"
 #include "forms/program_windows.h"
-#include "tests/forms/fake_prompter.h"
+#include "tests/forms/program_windows_test_base.h"
 #include "tests/helpers/archive_writer.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -121,20 +121,8 @@ DiskImageBuilder ToolsDisk() {
 
 QString Label(const fs::path& path) { return QString::fromStdString(BytesFromPath(path)); }
 
-class HitListTest : public ::testing::Test {
+class HitListTest : public testing::ProgramWindowsTestBase {
  protected:
-  HitListTest() : previous_folder_(fs::current_path()) { fs::current_path(home_.path()); }
-  ~HitListTest() override {
-    windows_.reset();
-    fs::current_path(previous_folder_);
-  }
-
-  void StartIn(const std::string& language = "de") {
-    const std::string settings = work_.Folder() + "\r\n" + language + "\r\n";
-    home_.Write("brenvik.cfg", Bytes(settings.begin(), settings.end()));
-    windows_ = std::make_unique<ProgramWindows>(*state_, prompter_);
-    Main().FormActivate();
-  }
 
   THauptForm& Main() { return windows_->HauptForm; }
   HitListWindow& List() { return windows_->HitList; }
@@ -211,15 +199,6 @@ class HitListTest : public ::testing::Test {
     ADD_FAILURE() << "no hit " << name.toStdString() << " in " << image.toStdString();
   }
 
-  TempFolder home_;
-  TempFolder work_;
-  TempFolder out_;
-  std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
-  testing::FakePrompter prompter_;
-  std::unique_ptr<ProgramWindows> windows_;
-
- private:
-  fs::path previous_folder_;
 };
 
 // The list opens by itself when a search starts and fills while it runs, a
