@@ -11,8 +11,6 @@
 namespace brenvik {
 namespace {
 
-constexpr std::size_t kMaxStoredPathBytes = 65536;
-
 // Lookups made in one read transaction: one for each lookup would take a
 // lock of the file each time, one for all would keep the writer from folding
 // its log into the file until the search ends (the log growing as large as
@@ -73,23 +71,10 @@ std::unique_ptr<IndexLookup> IndexLookup::Open(std::unique_ptr<Database> databas
   // never taken for one it did not meet.
   Database& db = *database;
   std::vector<std::int64_t> folder_ids;
-  bool good = db.Execute("BEGIN");
-  if (good) {
-    Statement folders(db, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
-    folders.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
-    while (folders.Step()) {
-      const std::string_view path_bytes = folders.BlobView(1);
-      // Longer than any path a system names, or not ending in the separator
-      // as every folder path does: no folder a search meets.
-      if (path_bytes.size() > kMaxStoredPathBytes || path_bytes.empty() ||
-          path_bytes.back() != top.back()) {
-        continue;
-      }
-      const std::int64_t id = folders.Integer(0);
-      if (lookup->folder_ids_.emplace(std::string(path_bytes), id).second) folder_ids.push_back(id);
-    }
-    good = !folders.failed();
-  }
+  const bool good = db.Execute("BEGIN") && ReadStoredFolders(db, top, [&](StoredFolder folder) {
+    folder_ids.push_back(folder.id);
+    lookup->folder_ids_.emplace(std::move(folder.path), folder.id);
+  });
   if (!good || !db.ok()) {
     db.Execute("ROLLBACK");
     *error = db.ok() ? DatabaseError::kOther : db.error();

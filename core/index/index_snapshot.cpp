@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "core/index/packed_image.h"
 #include "core/index/stored_records.h"
@@ -22,6 +23,23 @@ std::string PathRangeEnd(const std::string& prefix) {
   if (end.empty()) return std::string(prefix.size() + 1, '\xFF');
   end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
   return end;
+}
+
+bool ReadStoredFolders(Database& database, const std::string& top,
+                       const std::function<void(StoredFolder folder)>& take) {
+  std::unordered_set<std::string> met;
+  Statement folders(database, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
+  folders.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
+  while (folders.Step()) {
+    const std::string_view path = folders.BlobView(1);
+    // Longer than any path a system names, or not ending in the separator
+    // as every folder path does (the top's too): no folder a search meets.
+    if (path.size() > kMaxStoredPathBytes || path.empty() || path.back() != top.back()) continue;
+    StoredFolder folder{folders.Integer(0), std::string(path)};
+    if (!met.insert(folder.path).second) continue;
+    take(std::move(folder));
+  }
+  return !folders.failed();
 }
 
 std::unique_ptr<IndexSnapshot> IndexSnapshot::Load(std::unique_ptr<Database> database,
@@ -56,22 +74,13 @@ bool IndexSnapshot::LoadImages(Database& db, std::size_t readers,
                                const ConnectionOpener& open_connection, const std::string& top,
                                bool leave_quiet, DatabaseError* helper_error) {
   std::unordered_map<std::int64_t, std::uint32_t> folder_by_id;
-  {
-    Statement folders(db, "SELECT id, path FROM folder WHERE path >= ?1 AND path < ?2");
-    folders.BindBlob(1, top).BindBlob(2, PathRangeEnd(top));
-    while (folders.Step()) {
-      // Longer than any path a system names: no folder a search meets.
-      if (folders.BlobView(1).size() > kMaxStoredPathBytes) continue;
-      std::string path = folders.Blob(1);
-      // Every folder path ends in the separator, as the top does.
-      if (path.empty() || path.back() != top.back()) continue;
-      const auto position = static_cast<std::uint32_t>(folders_.size());
-      if (!folder_by_path_.emplace(path, position).second) continue;
-      folder_by_id.emplace(folders.Integer(0), position);
-      folders_.push_back(std::move(path));
-    }
-    if (folders.failed()) return false;
-  }
+  const bool folders_read = ReadStoredFolders(db, top, [&](StoredFolder folder) {
+    const auto position = static_cast<std::uint32_t>(folders_.size());
+    folder_by_path_.emplace(folder.path, position);
+    folder_by_id.emplace(folder.id, position);
+    folders_.push_back(std::move(folder.path));
+  });
+  if (!folders_read) return false;
   // Checking and copying the values takes most of the time: with further
   // connections, a large index is read on one thread for each, every thread
   // reading its own range of ids. Each image lies in one range whatever

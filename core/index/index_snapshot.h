@@ -138,6 +138,19 @@ class IndexSnapshot {
   mutable std::vector<std::uint32_t> table_;
 };
 
+// A folder the index holds: its id and whole path (ending in the separator).
+struct StoredFolder {
+  std::int64_t id = 0;
+  std::string path;
+};
+
+// Calls TAKE for every folder DATABASE holds below TOP (a path ending in the
+// separator, TOP included), each path once; paths no folder a search meets
+// can have (too long, or not ending in the separator) are passed over.
+// False when they could not be read.
+bool ReadStoredFolders(Database& database, const std::string& top,
+                       const std::function<void(StoredFolder folder)>& take);
+
 // The end of the range of paths that begin with PREFIX: every such path P has
 // PREFIX <= P < PathRangeEnd(PREFIX). PREFIX must not be empty.
 std::string PathRangeEnd(const std::string& prefix);
