@@ -1,5 +1,5 @@
-// The index during one scan: the snapshot the readers answer unchanged images
-// from, the writer that stores what they read, and the tidying after the scan
+// The index during one scan: the lookups the readers answer unchanged images
+// with, the writer that stores what they read, and the tidying after the scan
 // (images gone are dropped, a database found damaged is moved aside).
 #pragma once
 
