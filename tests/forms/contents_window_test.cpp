@@ -17,6 +17,7 @@
 #include "core/program_state.h"
 #include "forms/program_windows.h"
 #include "tests/forms/program_windows_test_base.h"
+#include "tests/forms/window_pictures.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/sparta_image_builder.h"
 #include "tests/helpers/temp_folder.h"
@@ -60,16 +61,6 @@ class ContentsWindowTest : public testing::ProgramWindowsTestBase {
     EXPECT_TRUE(list->currentItem()->text().startsWith(QString::fromStdString(name)));
     windows_->HauptForm.PcListDblClick();
     return windows_->HitList.contents_window();
-  }
-  // A picture of CONTENTS, to be looked at, in the folder the tests keep them in.
-  static void Grab(QWidget& contents, const QString& name) {
-    const QString folder = qEnvironmentVariableIsSet("BRENVIK_GRAB_DIR")
-                               ? qEnvironmentVariable("BRENVIK_GRAB_DIR")
-                               : QStringLiteral(BRENVIK_GRAB_FOLDER);
-    QDir().mkpath(folder);
-    const QImage picture = contents.grab().toImage();
-    EXPECT_FALSE(picture.isNull());
-    EXPECT_TRUE(picture.save(QDir(folder).filePath(name)));
   }
   // The header's two labels, one line after the other.
   static std::string Header(const ImageContentsWindow& contents) {
@@ -138,7 +129,7 @@ TEST_F(ContentsWindowTest, TheHeaderTellsTheDiskInBothLanguages) {
     StartIn(c.language);
     ImageContentsWindow& contents = Open(c.image);
     EXPECT_TRUE(contents.isVisible());
-    Grab(contents, QStringLiteral("contents_%1_%2.png").arg(c.language, c.image));
+    testing::SaveWindowPicture(contents, QStringLiteral("contents_%1_%2.png").arg(c.language, c.image));
     EXPECT_EQ(contents.windowTitle().toStdString(),
               (c.language == std::string("de") ? "Inhalt von " : "Contents of ") + std::string(c.image));
     EXPECT_EQ(Header(contents), c.header);
@@ -160,7 +151,7 @@ TEST_F(ContentsWindowTest, TheTreeShowsIsoDatesAndDirectoriesWithoutSize) {
     SCOPED_TRACE(language);
     StartIn(language);
     ImageContentsWindow& contents = Open("TOOLS.ATR");
-    Grab(contents, QStringLiteral("contents_tree_%1.png").arg(language));
+    testing::SaveWindowPicture(contents, QStringLiteral("contents_tree_%1.png").arg(language));
     QTreeWidget* tree = contents.tree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     const QTreeWidgetItem* directory = tree->topLevelItem(0);

@@ -17,6 +17,7 @@
 #include "forms/file_view_window.h"
 #include "forms/image_contents_window.h"
 #include "tests/forms/fake_prompter.h"
+#include "tests/forms/window_pictures.h"
 #include "tests/helpers/basic_program_builder.h"
 #include "tests/helpers/disk_image_builder.h"
 #include "tests/helpers/program_run.h"
@@ -54,14 +55,6 @@ class FileViewTest : public ::testing::Test {
     return window;
   }
 
-  // A picture of WINDOW to look at, in the folder of the window pictures.
-  static void Grab(QWidget& window, const QString& name) {
-    const QString folder = qEnvironmentVariableIsSet("BRENVIK_GRAB_DIR")
-                               ? qEnvironmentVariable("BRENVIK_GRAB_DIR")
-                               : QStringLiteral(BRENVIK_GRAB_FOLDER);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(name)));
-  }
 
   QTreeWidgetItem* Item(ImageContentsWindow& window, const QString& name) {
     const QList<QTreeWidgetItem*> found =
@@ -101,7 +94,7 @@ TEST_F(FileViewTest, ViewShowsTheViewTheBytesCallForAndAnyOther) {
     EXPECT_TRUE(window.text()->font().fixedPitch() || window.text()->font().styleHint() == QFont::TypeWriter ||
                 QFontInfo(window.text()->font()).fixedPitch());
     EXPECT_TRUE(window.note()->isHidden());
-    Grab(window, QStringLiteral("file_view_%1.png").arg(language));
+    testing::SaveWindowPicture(window, QStringLiteral("file_view_%1.png").arg(language));
 
     // The hex dump of the same file; a BASIC listing of a text stops with a note.
     window.ViewChosen(3);
@@ -112,8 +105,8 @@ TEST_F(FileViewTest, ViewShowsTheViewTheBytesCallForAndAnyOther) {
     EXPECT_EQ(window.view_box()->currentText(), "Text");
     EXPECT_EQ(window.text()->toPlainText(), "HI\n");
     window.ViewChosen(0);
-    Grab(window, QStringLiteral("file_view_note_%1.png").arg(language));
-    Grab(*contents, QStringLiteral("image_contents_%1.png").arg(language));
+    testing::SaveWindowPicture(window, QStringLiteral("file_view_note_%1.png").arg(language));
+    testing::SaveWindowPicture(*contents, QStringLiteral("image_contents_%1.png").arg(language));
     EXPECT_FALSE(window.note()->isHidden());
     EXPECT_TRUE(window.note()->text().startsWith(german ? "Die Ansicht endet vorzeitig: "
                                                         : "The view stops early: "));
